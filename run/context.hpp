@@ -1,0 +1,43 @@
+// The run context: every table of the run, owned by the subsystem that fills it, gathered in one
+// object that the driver passes to each routine by reference.
+#pragma once
+
+#include <ostream>
+
+#include "run/deck.hpp"
+#include "run/input.hpp"
+#include "run/output_files.hpp"
+#include "run/random.hpp"
+#include "run/tables.hpp"
+
+namespace velmo {
+
+// Counters that live for the whole run, not per task.
+struct RunCounters {
+  int NDIMAT = 0;   // evaporation table limit ("DIMENSION FOR AT WAS EXCEEDED")
+  int NCHARG = 0;   // charge counter; printed, never incremented
+};
+
+// The driver's own per-task state.
+struct DriverState {
+  int NREJ = 0;                      // rejected events of the task
+  Table2<float, 0, 20, 0, 20> AMASS; // rest mass of the residual that lost i + j nucleons, MeV
+};
+
+struct RunContext {
+  explicit RunContext(std::ostream& console) : out(console) {}
+
+  InputUnit deck{"velmo.dat", ""};
+  RunParams params;
+  FixedSettings fixed;
+  RunCounters counters;
+  Rng rng;
+  DriverState driver;
+  OutputFiles out;
+
+  Printer& iout() { return out.unit(fixed.IOUT); }
+  Printer& iout2() { return out.unit(fixed.IOUT2); }
+  Printer& console() { return out.console(); }
+};
+
+}  // namespace velmo

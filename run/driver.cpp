@@ -1,0 +1,108 @@
+#include "run/driver.hpp"
+
+#include <memory>
+
+#include "run/errors.hpp"
+#include "run/particles.hpp"
+
+namespace velmo {
+using namespace velmo::literals;
+
+namespace {
+
+// The event routine of the program.  The cascade is not part of the program yet: every event
+// finishes at once.
+int event_routine(RunContext&) { return EVENT_DONE; }
+
+void fill_amass(RunContext& ctx) {
+  const RunParams& p = ctx.params;
+  float ac = p.IPROJ == 3 ? p.AT + 4.0f : p.AT + 1.0f;
+  for (int j = 0; j <= 20; ++j)
+    for (int i = 0; i <= 20; ++i)
+      ctx.driver.AMASS(i, j) =
+          (ac - static_cast<float>(i) - static_cast<float>(j)) * constants::AMU;
+}
+
+void zero_task_tallies(RunContext& ctx) { ctx.driver.NREJ = 0; }
+
+void write_lines(Printer& out, const std::string& text) {
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find('\n', start);
+    out.line(std::string_view(text).substr(start, end - start));
+    if (end == std::string::npos) return;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+void run_events(RunContext& ctx, EventRoutine event) {
+  RunParams& p = ctx.params;
+  p.KHIST = p.KHIST0;
+  int last_block = -1;
+  for (int i = 1; i <= p.KHIST; ++i) {
+    if (p.IPROGR == 1 && i / 500 != last_block) {
+      last_block = i / 500;
+      ctx.console().write("(1X,'******* EVENT ',I6)"_f, i);
+    }
+    int status = event(ctx);
+    if (status == EVENT_DONE) continue;
+    if (status == EVENT_STORAGE_FULL) {
+      p.KHIST = i;
+      break;
+    }
+    ++ctx.driver.NREJ;
+  }
+}
+
+void run_tasks(RunContext& ctx, EventRoutine event) {
+  RunParams& p = ctx.params;
+  do {
+    read_task_group(ctx.deck, p);
+    ctx.console().write("(1X,' T0=',F7.1,' BONNE=',F5.3,' KHIST=',I6,/,1X,' XPARAM=',F7.3)"_f,
+                        p.T0, ctx.fixed.BONNE, p.KHIST, p.XPARAM);
+    adjust_icsnon(p);
+    zero_task_tallies(ctx);
+    fill_amass(ctx);
+    run_events(ctx, event);
+  } while (p.NEXTT0 == 1);
+}
+
+int run_velmo(const std::filesystem::path& dir, std::ostream& console_stream) {
+  auto ctx = std::make_unique<RunContext>(console_stream);
+  Printer& console = ctx->console();
+  if (!InputUnit::load(dir / "velmo.dat", "velmo.dat", ctx->deck)) {
+    console.line(" ERROR: the input deck velmo.dat cannot be read in " + dir.string());
+    return 1;
+  }
+  try {
+    RunParams& p = ctx->params;
+    p.JOBNAM = read_job_name(ctx->deck);
+    if (p.JOBNAM.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+      console.line(" ERROR in velmo.dat, line 1: the job name \"" + p.JOBNAM +
+                   "\" names the output files and must not hold a '/' or a NUL character");
+      return 1;
+    }
+    std::string failed = ctx->out.open(dir, p.JOBNAM);
+    if (!failed.empty()) {
+      console.line(" ERROR: the output file \"" + failed + "\" cannot be opened in " + dir.string());
+      ctx->out.flush_all();
+      return 1;
+    }
+    read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2());
+    run_tasks(*ctx, event_routine);
+  } catch (const RunStop&) {
+    ctx->out.flush_all();
+    return 1;
+  } catch (const InputError& e) {
+    write_lines(console, e.what());
+    if (ctx->out.is_open()) write_lines(ctx->iout(), e.what());
+    ctx->out.flush_all();
+    return 1;
+  }
+  ctx->out.flush_all();
+  return 0;
+}
+
+}  // namespace velmo

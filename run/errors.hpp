@@ -1,0 +1,36 @@
+// The two ways a run ends early.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace velmo {
+
+// A stop of the run: the routine that stops it has already written its message on the units it
+// names.  main flushes and closes every output file and exits with status 1.
+class RunStop : public std::runtime_error {
+ public:
+  explicit RunStop(const std::string& why = "stop of the run") : std::runtime_error(why) {}
+};
+
+// Input text that does not hold what a read asked for.  The driver writes message() on the
+// console and the main output file, then stops the run.
+class InputError : public std::runtime_error {
+ public:
+  InputError(std::string file, int line, std::string text, std::string expected, std::string found)
+      : std::runtime_error(compose(file, line, text, expected, found)),
+        file_(std::move(file)),
+        line_(line) {}
+
+  const std::string& file() const { return file_; }
+  // 1-based line of the offending record; one past the last line when the file ended.
+  int line() const { return line_; }
+
+ private:
+  static std::string compose(const std::string& file, int line, const std::string& text,
+                             const std::string& expected, const std::string& found);
+  std::string file_;
+  int line_;
+};
+
+}  // namespace velmo
