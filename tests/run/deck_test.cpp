@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "run/deck.hpp"
+#include "run/errors.hpp"
+
+namespace velmo {
+namespace {
+
+// A deck's header read into fresh parameters, with the text each unit received.
+struct Header {
+  RunParams p;
+  FixedSettings fixed;
+  std::ostringstream console_text, iout_text, iout2_text;
+  Printer console{&console_text}, iout{&iout_text}, iout2{&iout2_text};
+  InputUnit deck;
+
+  explicit Header(const std::string& text) : deck("velmo.dat", text) {
+    p.JOBNAM = read_job_name(deck);
+    read_header(deck, p, fixed, console, iout, iout2);
+  }
+};
+
+// Records 1 to 3 of a deck, then `middle` (selection list, angular blocks), then records 5 to 7.
+std::string deck(const std::string& rec3, const std::string& middle = "",
+                 const std::string& rec7 = "2 26. 56.", const std::string& tasks = "20.0\n") {
+  return "job1\nA test deck\n" + rec3 + "\n" + middle + "1.0 10. 0.1 2 1\n1000\n" + rec7 + "\n" +
+         tasks;
+}
+
+const std::string kNotice =
+    " " + std::string(60, '*') + "\n           Characteritics of secondary particles are not stored\n " +
+    std::string(60, '*') + "\n";
+
+TEST(DeckHeader, RecordsAndFixedSettings) {
+  Header h(deck("1 1 1 0 11 12", "26 55\n-25 55\n"));
+  EXPECT_EQ(h.p.JOBNAM, "job1    ");
+  EXPECT_EQ(h.p.TITLE, "A test deck" + std::string(61, ' '));
+  EXPECT_EQ(h.p.ILIB, 1);
+  EXPECT_EQ(h.p.ISEL, 2);
+  EXPECT_EQ(h.p.INFDM, 1);
+  EXPECT_EQ(h.p.INFDEN, 1);
+  EXPECT_FLOAT_EQ(h.p.XPARAM, 0.1f);
+  EXPECT_EQ(h.p.KZONESC, 1);
+  EXPECT_EQ(h.p.KHIST0, 1000);
+  EXPECT_EQ(h.fixed.IOUT, 8);
+  EXPECT_EQ(h.fixed.IBOND, 3);
+  EXPECT_EQ(h.console_text.str(), kNotice);  // no angular block
+  // Residuals of p + Fe-56: 26 55 is one neutron and one proton, 25 55 two protons.
+  ASSERT_EQ(h.p.NSEL, 2);
+  EXPECT_EQ(h.p.NSELN(1), 1);
+  EXPECT_EQ(h.p.NSELP(1), 1);
+  EXPECT_EQ(h.p.NSELN(2), 0);
+  EXPECT_EQ(h.p.NSELP(2), 2);
+}
+
+TEST(DeckHeader, ResidualListForAnAlphaProjectile) {
+  Header h(deck("1 1 0 0 1 2", "-26 56\n", "3 26. 56."));
+  EXPECT_EQ(h.p.ICSNON, 1);  // forced for alphas
+  EXPECT_EQ(h.p.ISEL, 2);    // a negative value marks the last entry
+  EXPECT_EQ(h.p.NSEL, 1);
+  EXPECT_EQ(h.p.NSELN(1), 2);
+  EXPECT_EQ(h.p.NSELP(1), 2);
+}
+
+TEST(DeckHeader, EmissionLists) {
+  struct Case {
+    const char* list;
+    int isel, nsel, last_a;
+  } cases[] = {
+      {"2 1 0\n1 0 -1\n", 1, 2, 1},  // a negative sign ends the list
+      {"0 0 0\n", 0, 1, 0},          // a first entry of zeros turns the selection off
+      {"1 0 0\n0 0 0\n", 0, 2, 0},
+  };
+  for (const auto& c : cases) {
+    Header h(deck("1 1 0 0 1 1", c.list));
+    EXPECT_EQ(h.p.ISEL, c.isel) << c.list;
+    EXPECT_EQ(h.p.NSEL, c.nsel) << c.list;
+    EXPECT_EQ(h.p.NSELA(h.p.NSEL), c.last_a) << c.list;
+  }
+}
+
+TEST(DeckHeader, AngularBlocksInAnyOrder) {
+  const std::string n = "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
+                        "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
+  const std::string a = "A   200   300   400   500   600   700   800   900  1000\n"
+                        "    5.0  10.0  10.0  20.0  20.0  30.0  30.0  40.0  40.0  99.9\n";
+  Header na(deck("1 1 0 0 1 0", n + a));
+  Header an(deck("1 1 0 0 1 0", a + n));
+  for (Header* h : {&na, &an}) {
+    EXPECT_EQ(h->console_text.str(), "");
+    EXPECT_EQ(h->p.ISTORE(0), 1);
+    EXPECT_EQ(h->p.ISTORE(1), 1);
+    EXPECT_EQ(h->p.ISTORE(2), 0);
+    EXPECT_EQ(h->p.ISTORE(3), 1);
+    EXPECT_FLOAT_EQ(h->p.ANGDD(9, 1), 165.0f);
+    EXPECT_FLOAT_EQ(h->p.ANGDD(1, 3), 20.0f);  // F6.1 without a point: one implied decimal
+    EXPECT_FLOAT_EQ(h->p.THLO(5, 1), 40.0f);
+    EXPECT_FLOAT_EQ(h->p.THHI(5, 3), 99.9f);
+    EXPECT_EQ(h->p.KHIST0, 1000);
+  }
+}
+
+TEST(DeckHeader, SelectionListOverflowStops) {
+  struct Case {
+    const char* rec3;
+    const char* entry;
+    const char* message;
+  } cases[] = {
+      {"1 1 0 0 1 1", "1 0 0\n", "  SUBR INSEP.  NUMBER OF REACTIONS REQUIRED > 100\n"},
+      {"1 1 0 0 1 2", "26 55\n", " SUBR INSEP2. NUMBER OF REACTIONS REQUIRED >  100\n"},
+  };
+  for (const auto& c : cases) {
+    std::string list;
+    for (int i = 0; i < 101; ++i) list += c.entry;
+    std::ostringstream con, o, o2;
+    Printer console(&con), iout(&o), iout2(&o2);
+    RunParams p;
+    FixedSettings f;
+    InputUnit in("velmo.dat", deck(c.rec3, list));
+    read_job_name(in);
+    EXPECT_THROW(read_header(in, p, f, console, iout, iout2), RunStop);
+    EXPECT_EQ(o.str(), c.message);
+    EXPECT_EQ(o2.str(), c.message);
+  }
+}
+
+TEST(DeckHeader, RefusedValuesAndMalformedRecords) {
+  struct Case {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {deck("5 1 0 0 1 0"), "line 3: expected IREAC from 0 to 3, but IREAC = 5"},
+      {deck("1 0 0 0 1 0"), "line 3: expected ICSNON from 1 to 4 (0 only with IREAC above 1)"},
+      {deck("1 1 0 0 1 0", "", "4 26. 56."), "line 6: expected IPROJ 1 (neutron)"},
+      {deck("1 1 0 0 2 0", "", "1 82. 238."), "INFDEN = 2 with AT = 238"},
+      {deck("1 1 x 0 1 0"), "line 3: expected record 3: six integers"},
+      {deck("1 1 0 0 1"), "line 4: expected record 3: six integers"},
+      {"job1\nA test deck\n1 1 0 0 1 0\n1.0 10. 0.1 2 1\n",
+       "line 5: expected record 6: KHIST (the number of events, an integer), but the file ends"},
+      {"job1\n", "line 2: expected record 2 (the title, columns 1-72), but the file ends"},
+      {"job1\nA\n1 1 0 0 1 0\n1.0 0. 0.1 2 1\n", "ALDDIV = 0"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Header h(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const InputError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("velmo.dat"), std::string::npos);
+    }
+  }
+  // ICSNON = 0 is fine when IREAC > 1 (it becomes 1 at the first task).
+  Header h(deck("2 0 0 0 1 0"));
+  adjust_icsnon(h.p);
+  EXPECT_EQ(h.p.ICSNON, 1);
+}
+
+// The task groups of a deck, read one after the other as the driver does.
+std::vector<RunParams> tasks_of(const std::string& rec3, const std::string& groups) {
+  Header h(deck(rec3, "", "2 26. 56.", groups));
+  std::vector<RunParams> out;
+  do {
+    read_task_group(h.deck, h.p);
+    adjust_icsnon(h.p);
+    out.push_back(h.p);
+  } while (h.p.NEXTT0 == 1 && out.size() < 10);
+  return out;
+}
+
+TEST(DeckTasks, LookAheadForms) {
+  auto one = tasks_of("1 1 0 0 1 0", "20.0\n");
+  ASSERT_EQ(one.size(), 1u);
+  auto blank_tail = tasks_of("1 1 0 0 1 0", "20.0\n\n   \n");
+  ASSERT_EQ(blank_tail.size(), 1u);
+  auto bare = tasks_of("1 1 0 0 1 0", "20.0\n40.0\n0.0\n");
+  ASSERT_EQ(bare.size(), 2u);
+  EXPECT_FLOAT_EQ(bare[1].T0, 40.0f);
+  auto integer = tasks_of("1 3 0 0 1 0", "20.0\n1\n1.25\n1\n30.0\n0\n0\n");
+  ASSERT_EQ(integer.size(), 2u);
+  EXPECT_EQ(integer[0].IOPTIC, 1);
+  EXPECT_FLOAT_EQ(integer[0].CSOPTIC, 1.25f);
+  EXPECT_EQ(integer[0].ICSNON, 3);
+  EXPECT_EQ(integer[1].IOPTIC, 0);
+  EXPECT_EQ(integer[1].ICSNON, 1);  // no optical value: BARASH from here on
+  auto fallback = tasks_of("1 3 0 0 1 0", "20.0\n30.0\n");
+  EXPECT_EQ(fallback[0].ICSNON, 1);
+  EXPECT_EQ(fallback[1].ICSNON, 1);
+}
+
+}  // namespace
+}  // namespace velmo
