@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds velmo and runs one example deck: tools/run-example.sh examples/NAME
+# The outputs are written to build/runs/NAME/.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+example=${1:?usage: tools/run-example.sh examples/NAME}
+name=$(basename "$example")
+deck="$top/examples/$name/velmo.dat"
+[ -f "$deck" ] || { echo "no deck $deck" >&2; exit 1; }
+bash "$top/tools/build.sh" "$top/build"
+out="$top/build/runs/$name"
+mkdir -p "$out"
+cp "$deck" "$out/velmo.dat"
+cd "$out"
+status=0
+"$top/build/velmo" || status=$?
+echo
+echo "velmo exited with status $status; the output files are in $out:"
+ls -1 "$out"
+exit $status
