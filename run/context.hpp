@@ -4,6 +4,8 @@
 
 #include <ostream>
 
+#include "cascade/event_state.hpp"
+#include "nucleus/zone_model.hpp"
 #include "run/deck.hpp"
 #include "run/input.hpp"
 #include "run/output_files.hpp"
@@ -33,6 +35,9 @@ struct RunContext {
   RunCounters counters;
   Rng rng;
   DriverState driver;
+  ZoneModel zone;
+  EventState ev;
+  CascadeCounters casc;
   OutputFiles out;
 
   Printer& iout() { return out.unit(fixed.IOUT); }
