@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cascade/event_state.hpp"
+#include "nucdata/nucdata.hpp"
 #include "nucleus/zone_model.hpp"
 #include "run/deck.hpp"
 #include "run/input.hpp"
@@ -35,6 +36,7 @@ struct RunContext {
   RunCounters counters;
   Rng rng;
   DriverState driver;
+  NucData nuc;
   ZoneModel zone;
   EventState ev;
   CascadeCounters casc;

@@ -1,0 +1,18 @@
+// Nonelastic cross-section of a nucleon on a nucleus from the Barashenkov systematics.
+#pragma once
+
+#include "run/printer.hpp"
+
+namespace velmo {
+
+struct RunContext;
+
+// sigma in mb for projectile IPROJ (2 proton, any other value neutron), target mass number A and
+// kinetic energy E (MeV), interpolated linearly in E then in A.  A outside (0, 238] writes its
+// message on the console and stops the run; E below 14 MeV writes its message on the console,
+// `sho` (unit 1) and `ful` (unit 8) and returns 0; A below 23 and E above 10 GeV are extrapolated
+// with a warning on the console.
+float BARASH(int IPROJ, float A, float E, Printer& console, Printer& sho, Printer& ful);
+float BARASH(RunContext& ctx, int IPROJ, float A, float E);
+
+}  // namespace velmo

@@ -1,0 +1,20 @@
+// The Cameron binding-energy table: mass excesses ATO of every nuclide between the compound
+// nucleus and Z = 1, N = 1, and from them the separation energies QBON of the six evaporated
+// particles.
+#pragma once
+
+#include "nucdata/nucdata.hpp"
+#include "run/deck.hpp"
+#include "run/printer.hpp"
+
+namespace velmo {
+
+// Builds ATO, QBON, NA, NZ (and INNUCL, IZNUCL) from ZT, AT and IPROJ.  A compound nucleus with
+// more than MAXN neutrons or MAXP protons, or a grid with NA or NZ at most 5, writes its message
+// on iout and stops the run (RunStop).
+void PRECAM(const RunParams& p, NucData& nd, Printer& iout);
+
+// Mass excesses of the emitted particles in the order of K (n, p, d, t, helium-3, alpha), MeV.
+float particle_mass_excess(int K);
+
+}  // namespace velmo

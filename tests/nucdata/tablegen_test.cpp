@@ -1,0 +1,120 @@
+// The checks of the build-time table generator: a malformed table must fail (and so break the
+// build) with a message naming the line.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "data/tablegen.hpp"
+
+namespace velmo::tablegen {
+namespace {
+
+const std::string pions = "   -999  -1   0   139.067\n      0   0   0   134.975\n    999   1   0   140.089\n";
+
+std::string parse_error_mass(const std::string& text) {
+  std::istringstream in(text);
+  try {
+    parse_mass_table(in, "m.dat");
+  } catch (const TableError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(TableGenerator, MassTableChecks) {
+  const std::string good = "# count 6\n" + pions + "1 0 1 8.071318\n# comment\n1000 1 1 7.288971\n\n1001 1 2 13.135723\n";
+  std::istringstream in(good);
+  const auto rows = parse_mass_table(in, "m.dat");
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[5].key, 1001);
+  EXPECT_EQ(rows[5].excess, 13.135723f);
+
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {"# count 5\n" + pions + "1 0 1 8.07\n1000 1 1 7.29\n1001 1 2 13.1\n", "m.dat:1: '# count 5' but the table has 6 rows"},
+      {pions + "1 0 1 8.07\n", "no '# count N' line"},
+      {"# count 4\n# count 4\n" + pions + "1 0 1 8.07\n", "m.dat:2: a second '# count' line"},
+      {"# count 4\n" + pions + "2 0 1 8.07\n", "m.dat:5: key 2 is not 999 Z + A"},
+      {"# count 5\n" + pions + "1000 1 1 7.29\n1 0 1 8.07\n", "m.dat:6: keys must ascend"},
+      {"# count 5\n" + pions + "1000 1 1 7.29\n1000 1 1 7.29\n", "m.dat:6: keys must ascend"},
+      {"# count 4\n1 0 1 8.07\n" + pions, "m.dat:2: the three leading rows must be the pions"},
+      {"# count 4\n" + pions + "1 0 1 8.07x\n", "m.dat:5: a row must hold four values"},
+      {"# count 4\n" + pions + "1 0 1\n", "m.dat:5: a row must hold four values"},
+      {"# count 4\n" + pions + "1 0 1 nan\n", "m.dat:5: a row must hold four values"},
+      {"# count 4\n" + pions + "100100 100 200 1.0\n", "m.dat:5: not a nuclide"},
+      // An element whose rows begin before the estimated start of its lookup.
+      {"# count 4\n" + pions + "30040 30 70 -60.0\n", "m.dat:5: the lookup for Z = 30 starts at entry 200"},
+  };
+  for (const Case& c : cases) {
+    const std::string err = parse_error_mass(c.text);
+    EXPECT_NE(err.find(c.error), std::string::npos) << "got: " << err << "\nwanted: " << c.error;
+  }
+}
+
+std::string barash_text(int rows_n, int rows_p, int values = 12) {
+  std::ostringstream o;
+  o << "# comment\n";
+  for (int b = 0; b < 2; ++b) {
+    o << (b == 0 ? "neutron\n" : "proton\n");
+    for (int i = 0; i < (b == 0 ? rows_n : rows_p); ++i) {
+      o << BARASH_ENERGIES[i];
+      for (int k = 0; k < values; ++k) o << ' ' << 100 + 10 * k + (BARASH_ENERGIES[i] < 1000 ? b : 0);
+      o << '\n';
+    }
+  }
+  return o.str();
+}
+
+std::string parse_error_barash(const std::string& text) {
+  std::istringstream in(text);
+  try {
+    parse_barash_table(in, "b.dat");
+  } catch (const TableError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(TableGenerator, NonelasticTableChecks) {
+  std::istringstream in(barash_text(46, 46));
+  const BarashTable t = parse_barash_table(in, "b.dat");
+  EXPECT_EQ(t.sigma[1][0][11], 211.0f);  // proton, 14 MeV, uranium
+
+  std::string wrong_energy = barash_text(46, 46);
+  wrong_energy.replace(wrong_energy.find("\n15 "), 4, "\n16 ");
+  std::string negative = barash_text(46, 46);
+  negative.replace(negative.find(" 100 "), 5, " -100 ");
+  std::string unequal = barash_text(46, 46);
+  unequal.replace(unequal.rfind("\n10000 100"), 10, "\n10000 101");
+  struct Case {
+    std::string text, error;
+  } cases[] = {
+      {barash_text(45, 46), "b.dat:48: the neutron block has 45 rows, not 46"},
+      {barash_text(46, 45), "the proton block has 45 rows, not 46"},
+      {barash_text(46, 46, 11), "b.dat:3: a row must hold the energy and 12 cross-sections, found 12 values"},
+      {barash_text(46, 0).substr(0, barash_text(46, 0).find("proton")), "expected the line 'proton'"},
+      {barash_text(46, 46).substr(18), "b.dat:1: expected the line 'neutron'"},
+      {wrong_energy, "b.dat:4: energy 16 where the grid has 15.0f"},
+      {negative, "b.dat:3: cross-section -100 is not a positive number"},
+      {unequal, "neutron and proton rows differ at 10000.0f MeV"},
+      {barash_text(46, 46) + "1 2 3\n", "text after the proton block"},
+  };
+  for (const Case& c : cases) {
+    const std::string err = parse_error_barash(c.text);
+    EXPECT_NE(err.find(c.error), std::string::npos) << "got: " << err << "\nwanted: " << c.error;
+  }
+}
+
+TEST(TableGenerator, FloatLiteralsReadBackExactly) {
+  for (float v : {14.0f, 0.1f, -2.05f, 139.067f, 1e-30f, 8.071318f}) {
+    const std::string s = float_literal(v);
+    EXPECT_EQ(s.back(), 'f');
+    EXPECT_EQ(std::stof(s.substr(0, s.size() - 1)), v) << s;
+  }
+  EXPECT_EQ(float_literal(14.0f), "14.0f");
+}
+
+}  // namespace
+}  // namespace velmo::tablegen
