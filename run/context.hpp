@@ -4,8 +4,12 @@
 
 #include <ostream>
 
+#include "cascade/emission_tallies.hpp"
+#include "cascade/collision.hpp"
 #include "cascade/event_state.hpp"
+#include "cascade/residual.hpp"
 #include "nucdata/nucdata.hpp"
+#include "evap/evaporation.hpp"
 #include "nucleus/zone_model.hpp"
 #include "run/deck.hpp"
 #include "run/input.hpp"
@@ -40,6 +44,10 @@ struct RunContext {
   ZoneModel zone;
   EventState ev;
   CascadeCounters casc;
+  CollisionState coll;
+  ResidualTables res;
+  EmissionTallies tally;
+  EvapTables evap;
   OutputFiles out;
 
   Printer& iout() { return out.unit(fixed.IOUT); }

@@ -2,6 +2,12 @@
 
 #include <memory>
 
+#include "cascade/cascad.hpp"
+#include "cascade/collision.hpp"
+#include "cascade/residual.hpp"
+#include "evap/evaporation.hpp"
+#include "nucdata/separation_energies.hpp"
+#include "nucleus/zonset.hpp"
 #include "run/errors.hpp"
 #include "run/particles.hpp"
 
@@ -9,10 +15,6 @@ namespace velmo {
 using namespace velmo::literals;
 
 namespace {
-
-// The event routine of the program.  The cascade is not part of the program yet: every event
-// finishes at once.
-int event_routine(RunContext&) { return EVENT_DONE; }
 
 void fill_amass(RunContext& ctx) {
   const RunParams& p = ctx.params;
@@ -23,7 +25,14 @@ void fill_amass(RunContext& ctx) {
           (ac - static_cast<float>(i) - static_cast<float>(j)) * constants::AMU;
 }
 
-void zero_task_tallies(RunContext& ctx) { ctx.driver.NREJ = 0; }
+// Every tally and counter of a task starts from zero (the emission tallies are zeroed with their
+// grids by the zone model).
+void zero_task_tallies(RunContext& ctx) {
+  ctx.driver.NREJ = 0;
+  ctx.casc = CascadeCounters{};
+  zero_residual_tallies(ctx);
+  zero_collision_counters(ctx);
+}
 
 void write_lines(Printer& out, const std::string& text) {
   std::size_t start = 0;
@@ -36,6 +45,15 @@ void write_lines(Printer& out, const std::string& text) {
 }
 
 }  // namespace
+
+void prepare_task(RunContext& ctx) {
+  prepare_separation_energies(ctx);
+  zero_task_tallies(ctx);
+  ZONSET(ctx, ctx.params.KZONESC);
+  set_recoil_grid(ctx);
+  fill_amass(ctx);
+  EVAPREP(ctx);
+}
 
 void run_events(RunContext& ctx, EventRoutine event) {
   RunParams& p = ctx.params;
@@ -63,8 +81,7 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
     ctx.console().write("(1X,' T0=',F7.1,' BONNE=',F5.3,' KHIST=',I6,/,1X,' XPARAM=',F7.3)"_f,
                         p.T0, ctx.fixed.BONNE, p.KHIST, p.XPARAM);
     adjust_icsnon(p);
-    zero_task_tallies(ctx);
-    fill_amass(ctx);
+    prepare_task(ctx);
     run_events(ctx, event);
   } while (p.NEXTT0 == 1);
 }
@@ -91,7 +108,7 @@ int run_velmo(const std::filesystem::path& dir, std::ostream& console_stream) {
       return 1;
     }
     read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2());
-    run_tasks(*ctx, event_routine);
+    run_tasks(*ctx, CASCAD);
   } catch (const RunStop&) {
     ctx->out.flush_all();
     return 1;

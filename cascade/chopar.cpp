@@ -1,0 +1,151 @@
+#include "cascade/chopar.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cascade/emission_tallies.hpp"
+#include "cascade/fermom.hpp"
+#include "cascade/sigcol.hpp"
+#include "run/context.hpp"
+#include "run/errors.hpp"
+
+namespace velmo {
+using namespace velmo::literals;
+
+namespace {
+
+void set_radius(Particle& p) { p.r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
+
+void move(Particle& p, float h) {
+  float f = h / p.p;
+  p.x += p.px * f;
+  p.y += p.py * f;
+  p.z += p.pz * f;
+  set_radius(p);
+}
+
+// Cosine between the position and the momentum.
+float radial_cosine(const Particle& p) { return (p.x * p.px + p.y * p.py + p.z * p.pz) / (p.p * p.r); }
+
+}  // namespace
+
+float boundary_distance(const ZoneModel& zm, const Particle& p, bool& inner) {
+  inner = false;
+  const int k = p.zone;
+  const float rin = zm.rz(k - 1), rout = zm.rz(k);
+  if (!(p.r > 1e-6f)) return rout;
+  float c = radial_cosine(p);
+  float perp2 = p.r * p.r * (1.0f - c * c);
+  if (c < 0.0f) {
+    float dd = rin * rin - perp2;
+    if (dd > 0.0f) {
+      inner = true;
+      return -p.r * c - std::sqrt(dd);
+    }
+  }
+  float dd = rout * rout - perp2;
+  return dd > 0.0f ? -p.r * c + std::sqrt(dd) : 0.0f;
+}
+
+bool cross_boundary(RunContext& ctx, Particle& p, float tf_next, float tf_here, int next_zone) {
+  float tn = p.t + tf_next - tf_here;
+  float pn = std::sqrt((2.0f * p.mass + tn) * tn);
+  float c = radial_cosine(p);
+  float s = std::sqrt(std::fabs(1.0f - c * c)) * p.p / pn;
+  float a = 0.0f;
+  if (!(s < 1.0f)) {  // also when the particle cannot enter (tn < 0: s is not a number)
+    ctx.ev.NREFL += 1.0f;
+    ctx.casc.REFLTOT += 1.0f;
+    if (ctx.ev.NREFL > ctx.zone.REFMAX) return false;
+    a = -2.0f * p.p * c / p.r;
+  } else {
+    a = c == 0.0f ? 0.0f : (c * pn * std::sqrt(std::fabs(1.0f - s * s)) / std::fabs(c) - p.p * c) / p.r;
+    p.t = tn;
+    p.p = pn;
+    p.zone = next_zone;
+  }
+  p.e = p.mass + p.t;
+  p.px += a * p.x;
+  p.py += a * p.y;
+  p.pz += a * p.z;
+  return true;
+}
+
+namespace {
+
+// The particle has crossed the surface: sums, tallies, counts.
+int escape(RunContext& ctx) {
+  EventState& ev = ctx.ev;
+  Particle& p = ev.cur;
+  ev.PXOUT += p.px;
+  ev.PYOUT += p.py;
+  ev.PZOUT += p.pz;
+  ev.TOUT += p.t;
+  int k = p.type == 3 ? 6 : p.type;
+  ev.BOUT += ctx.nuc.QBON(ev.NCASN + 2 * ev.NCASA + 1, ev.NCASP + 2 * ev.NCASA + 1, k);
+  const RunParams& par = ctx.params;
+  if (par.ISTORE(0) == 1 && par.ISTORE(p.type) == 1 && ev.INTER != 0)
+    MEMPRE(ctx, p.type, p.px, p.py, p.pz, p.t);
+  if (p.type == 1)
+    ++ev.NCASN;
+  else if (p.type == 2)
+    ++ev.NCASP;
+  else
+    ++ev.NCASA;
+  return ev.NSTACK > 0 ? 0 : -1;
+}
+
+}  // namespace
+
+FlightResult CHOPAR(RunContext& ctx) {
+  EventState& ev = ctx.ev;
+  Particle& p = ev.cur;
+  const ZoneModel& zm = ctx.zone;
+  const int n = zm.NZONE;
+  const int ty = p.type;
+
+  float tau = std::log(ctx.rng.RAN());  // optical depth still to go, counted up towards 0
+  for (;;) {
+    int k = p.zone;  // the zone does not change during the steps below
+    if (k > n) {
+      const Format& f = "(1X,' INTPOP  FALSE  J1=',I4,' K=',I4)"_f;
+      ctx.console().write(f, k, n);
+      ctx.iout().write(f, k, n);
+      throw RunStop("zone index beyond the nucleus");
+    }
+    bool inner = false;
+    float d = boundary_distance(zm, p, inner);
+    // Steps inside the zone.
+    do {
+      float sigma = SIGCOL(ctx, k);
+      if (ev.KPART == 0) {
+        const Format& f = "(1X,' ERROR IN CHOPAR: M=',I5,' MX=',I5,' L=',I5)"_f;
+        ctx.console().write(f, p.type, ev.KPART, ev.KIND);
+        ctx.iout().write(f, p.type, ev.KPART, ev.KIND);
+        throw RunStop("no collision partner");
+      }
+      float lambda = 1.0f / (sigma * zm.DENZ(k));
+      float h = std::min(d, lambda);
+      d -= h;
+      move(p, h);
+      tau += h / lambda;
+      if (tau >= 0.0f) {
+        float back = (tau == 0.0f && d == 0.0f) ? 0.001f : lambda * tau;
+        move(p, -back);
+        FERMOM(ctx, k);
+        return {1, false};
+      }
+    } while (std::fabs(d) > 0.0001f);
+
+    if (inner || k + 1 <= n) {
+      int next = inner ? k - 1 : k + 1;
+      if (!cross_boundary(ctx, p, zm.TF(ty, next), zm.TF(ty, k), next)) return {0, true};
+      continue;
+    }
+    // The outer surface.
+    if (!cross_boundary(ctx, p, zm.TF(ty, n + 1), zm.TF(ty, n), n + 1)) return {0, true};
+    if (p.zone == n + 1) return {escape(ctx), false};
+  }
+}
+
+}  // namespace velmo

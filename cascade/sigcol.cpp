@@ -1,0 +1,88 @@
+#include "cascade/sigcol.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "run/context.hpp"
+
+namespace velmo {
+
+float sigma_unlike(float T) {
+  if (T <= 40.0f) return -505.74f / (T * T) + 0.69466f + 906.92f / T;
+  if (T <= 400.0f) return 23938.0f / (T * T) + 2.7147f + 180.2f / T;
+  return 3.45f;
+}
+
+float sigma_like(float T) {
+  if (T <= 40.0f) return -117.42f / (T * T) + 0.53107f + 308.85f / T;
+  if (T <= 310.0f) return 9307.4f / (T * T) + 2.2429f - 1.1148f / T;
+  return 88.737f / T + 0.35475f + 0.005337f * T;
+}
+
+float SIGALF(int set, float E) {
+  if (E <= 1.125f) return (6754.8f * E - 1608.5f) * E + 778.94f;
+  if (set == 1) {
+    if (E <= 20.0f) return 1773.7f - 51.109f * E + 7467.2f / std::pow(E, 1.6089f);
+    if (E <= 190.0f) return 5230.0f / std::pow(E, 0.43473f) - 658.81f + 1.227f * E;
+    return 3425.3f / E + 74.41f + 0.073484f * E;
+  }
+  if (E <= 20.0f) return 1815.2f - 53.939f * E + 7466.4f / std::pow(E, 1.6338f);
+  if (E <= 190.0f) return 10182.0f / std::pow(E, 0.76746f) - 282.56f + 0.6819f * E;
+  return 4833.8f / E - 2.9546f + 0.036414f * E;
+}
+
+float SIGCOL(RunContext& ctx, int k) {
+  EventState& ev = ctx.ev;
+  const ZoneModel& z = ctx.zone;
+  const RunParams& par = ctx.params;
+  ev.KIND = ev.KPART = ev.IBRK = 0;
+  const int ty = ev.cur.type;
+  const float t = ev.cur.t;
+  const bool clusters = k >= par.KZALF;
+  const float fp = clusters ? z.FRACPA : z.FRACP;
+  const float fn = clusters ? z.FRACNA : z.FRACN;
+
+  if (ty == 3) {
+    float f = t / 4.0f;
+    float stot = 0.1f * SIGALF(1, f);
+    float sel = 0.1f * SIGALF(2, f);
+    float sigma = std::max(sel, stot);
+    if (ctx.rng.RAN() * sigma > sel) {
+      ev.KIND = 7;
+      ev.IBRK = 1;
+    } else {
+      ev.KIND = 4;
+    }
+    ev.KPART = (fn + fp) * ctx.rng.RAN() > fp ? 1 : 2;
+    return sigma;
+  }
+  if (ty != 1 && ty != 2) return 0.0f;
+
+  const float unlike = ty == 1 ? fp : fn;
+  const float like = ty == 1 ? fn : fp;
+  float su = sigma_unlike(t) * unlike;
+  float sl = sigma_like(t) * like;
+  float sa = 0.1f * z.FALPHA * SIGALF(1, t);
+  float ep = std::max(0.0f, t - z.TF(ty, k));
+  float pick = ((-1.011e-06f * ep + 1.748e-04f) * ep - 0.01128f) * ep + 0.275742f;
+  float sp = std::max(0.0f, 0.1f * pick / (z.RC * z.DENZ(k)));
+  float sigma = clusters ? su + sa + par.PPICK * sp + sl : su + sl;
+
+  float s = ctx.rng.RAN() * sigma;
+  if (s <= sl) {
+    ev.KIND = 2;
+    ev.KPART = ty;
+  } else if (s <= sl + su) {
+    ev.KIND = 1;
+    ev.KPART = ty == 1 ? 2 : 1;
+  } else if (s <= sl + su + sa) {
+    ev.KIND = 3;
+    ev.KPART = 3;
+  } else {
+    ev.KIND = 6;
+    ev.KPART = 4;
+  }
+  return sigma;
+}
+
+}  // namespace velmo

@@ -1,0 +1,172 @@
+#include "nucleus/zonset.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "run/context.hpp"
+#include "run/errors.hpp"
+#include "run/particles.hpp"
+
+namespace velmo {
+using namespace velmo::literals;
+
+namespace {
+
+constexpr float DENREL_10[10] = {0.9f, 0.8f, 0.5f, 0.3f, 0.2f, 0.1f, 0.075f, 0.05f, 0.025f, 0.01f};
+constexpr float DENREL_33[33] = {0.98f, 0.95f, 0.9f,   0.85f,   0.8f,    0.75f,   0.7f,
+                                 0.6f,  0.5f,  0.4f,   0.3f,    0.2f,    0.1f,    0.08f,
+                                 0.06f, 0.04f, 0.02f,  0.01f,   0.008f,  0.006f,  0.004f,
+                                 0.002f, 0.001f, 0.0008f, 0.0006f, 0.0004f, 0.0002f, 0.0001f,
+                                 8e-5f, 6e-5f, 4e-5f,  2e-5f,   1e-5f};
+
+// Displacement threshold of the target element, keV.
+float displacement_threshold(int z) {
+  switch (z) {
+    case 4: case 6: return 0.031f;
+    case 12: case 14: case 82: return 0.025f;
+    case 13: return 0.027f;
+    case 40: case 41: return 0.04f;
+    case 42: case 47: return 0.06f;
+    case 73: case 74: return 0.09f;
+    case 79: return 0.03f;
+    default: return 0.04f;
+  }
+}
+
+// Writes a line on the console, and on the main output when IREAC > 0.
+template <class... A>
+void zone_line(RunContext& ctx, const Format& f, const A&... v) {
+  ctx.console().write(f, v...);
+  if (ctx.params.IREAC > 0) ctx.iout().write(f, v...);
+}
+
+void write_cutoffs(RunContext& ctx) {
+  const ZoneModel& z = ctx.zone;
+  ctx.console().write(
+      "(1X,' QN=',F6.2,' QP=',F6.2,' BONCUT(1)=',F6.2,' (2)=',F6.2,' (3)=',F6.2,' TF(max)=',F6.2,' BONNE=',F6.2,' VP=',F6.2)"_f,
+      z.QN, z.QP, z.BONCUT(1), z.BONCUT(2), z.BONCUT(3), z.TF(1, z.NZONE + 1), ctx.fixed.BONNE,
+      z.VP);
+}
+
+// The energy grid of the emission spectra, the cosine grid, the angular windows.
+void set_tally_grids(RunContext& ctx) {
+  const RunParams& p = ctx.params;
+  const ZoneModel& z = ctx.zone;
+  EmissionTallies& s = ctx.tally;
+  float smin = std::min(std::min(z.BPROJ, z.QN), std::min(z.QP, ctx.nuc.QBON(1, 1, 6)));
+  float degrid = (p.T0 + z.BPROJ - smin) / 20.0f;
+  s.EGRID(1) = 0.0f;
+  for (int i = 2; i <= 21; ++i) s.EGRID(i) = static_cast<float>(i - 1) * degrid;
+  const float deg = constants::PI / 180.0f;
+  for (int j = 0; j <= 18; ++j) s.CBIN(j) = std::cos(static_cast<float>(10 * j) * deg);
+  for (int t = 1; t <= 3; ++t)
+    for (int w = 1; w <= 9; ++w) {
+      float a = p.ANGDD(w, t);
+      s.CWIN(w, 1, t) = std::cos(std::min(a + 4.0f, 180.0f) * deg);
+      s.CWIN(w, 2, t) = std::cos(std::max(a - 4.0f, 0.0f) * deg);
+    }
+  s.zero();
+}
+
+}  // namespace
+
+void ZONSET(RunContext& ctx, int& KZONESC) {
+  RunParams& p = ctx.params;
+  ZoneModel& z = ctx.zone;
+  const NucData& nd = ctx.nuc;
+
+  // 1. Scheme.
+  if (KZONESC == 0) KZONESC = 1;
+  if (KZONESC != 1 && KZONESC != 2) {
+    const Format& f = "(' Parameter KZONESC =',I5,' is not valid')"_f;
+    ctx.console().write(f, KZONESC);
+    ctx.iout().write(f, KZONESC);
+    throw RunStop("invalid zone scheme");
+  }
+  z.NZONE = KZONESC == 1 ? 10 : 33;
+  for (int k = 1; k <= z.NZONE; ++k) z.DENREL(k) = KZONESC == 1 ? DENREL_10[k - 1] : DENREL_33[k - 1];
+
+  // 2. Scatterer fractions.
+  z.FRACP = p.ZT / p.AT;
+  z.FRACN = (p.AT - p.ZT) / p.AT;
+  float d = p.AT - 3.0f * p.AT * p.RALPHA;
+  z.FRACPA = (p.ZT - 2.0f * p.RALPHA * p.AT) / d;
+  z.FRACNA = (p.AT - p.ZT - 2.0f * p.RALPHA * p.AT) / d;
+  z.FALPHA = p.RALPHA * p.AT / d;
+  p.RALPHA = z.FALPHA;
+  ctx.console().write("(1X,'ONE=',F12.8)"_f, z.FRACPA + z.FALPHA + z.FRACNA);
+
+  // 3. Radii constants.
+  float a3 = std::cbrt(p.AT);
+  z.RC = 1.25f * a3;
+
+  // 4, 5. Zone table.
+  zone_line(ctx, "(1X,'ZONE RADIUS  DENS ',' PF(P) PF(N)  PF(A) TF(P) TF(N) TF(A) PF(Eff) TF(Eff)')"_f);
+  for (int k = 1; k <= z.NZONE; ++k) {
+    float v = z.DENREL(k);
+    z.DENZ(k) = 0.17f * v;
+    z.RZ(k) = 1.07f * a3 + 0.545f * std::log((1.0f - v) / v);
+    float rhop = z.FRACP * z.DENZ(k);
+    float rhon = z.FRACN * z.DENZ(k);
+    float pfp = 610.4688f * std::cbrt(rhop);
+    float tfp = 198.45673f * std::pow(rhop, 2.0f / 3.0f);
+    float pfn = 610.4688f * std::cbrt(rhon);
+    float tfn = 198.45673f * std::pow(rhon, 2.0f / 3.0f);
+    float tfe = z.FRACP * tfp + z.FRACN * tfn;
+    float pfe = std::sqrt(1877.8528f * tfe);
+    z.TF(3, k) = 4.0f * tfe;
+    z.PF(3, k) = std::sqrt(4.0f * tfe * 7452.0f);
+    z.TF(4, k) = 3.0f * tfe;
+    z.PF(4, k) = std::sqrt(3.0f * tfe * 5589.0f);
+    zone_line(ctx, "(1X,1X,I2,1X,F7.2,F7.4,2F6.1,F7.1,3F6.1,2F8.2)"_f, k, z.RZ(k), z.DENZ(k), pfp,
+              pfn, z.PF(3, k), tfp, tfn, z.TF(3, k), pfe, tfe);
+    z.PF(1, k) = z.PF(2, k) = pfe;
+    z.TF(1, k) = z.TF(2, k) = tfe;
+  }
+
+  // 6. Projectile mass.
+  z.AMPROJ = p.IPROJ == 2 ? 938.2796f : p.IPROJ == 3 ? 3728.35f : 939.5731f;
+
+  // 7. Geometric cross-section, barn.
+  float r = z.RZ(z.NZONE);
+  float rr = r + 4.552f / std::sqrt(p.T0);
+  z.CSGEOM = 0.031415924f * rr * rr;
+
+  // 8. Outside region and the separation energies of the compound nucleus.
+  const int out = z.NZONE + 1;
+  z.QN = nd.QBON(1, 1, 1);
+  z.QP = nd.QBON(1, 1, 2);
+  z.TF(1, out) = z.TF(2, out) = -(z.FRACP * z.QP + z.FRACN * z.QN);
+  z.TF(3, out) = -nd.QBON(1, 1, 6);
+  z.TF(4, out) = -(nd.QBON(1, 1, 4) + nd.QBON(1, 1, 5)) / 2.0f;
+  z.BPROJ = p.IPROJ == 2 ? z.QP : p.IPROJ == 3 ? nd.QBON(1, 1, 6) : z.QN;
+
+  // 9. Coulomb terms.
+  z.VP = p.ZT / z.RC;
+  z.VAL = 0.21f * p.ZT + 2.5f;
+  ctx.console().write("(1X,10X,'VP=',F6.1,' VAL=',F6.1)"_f, z.VP, z.VAL);
+
+  // 10, 11. Cut-off energies, then their correction.
+  const float bonne = ctx.fixed.BONNE;
+  z.BONCUT(1) = bonne - z.TF(1, out);
+  z.BONCUT(2) = z.VP - z.TF(2, out) + bonne;
+  z.BONCUT(3) = z.VAL - z.TF(3, out) + bonne;
+  write_cutoffs(ctx);
+  if (z.QN > -z.TF(1, out)) z.BONCUT(1) = z.QN + bonne;
+  if (z.QP > -z.TF(2, out)) z.BONCUT(2) = z.QP + z.VP + bonne;
+  write_cutoffs(ctx);
+
+  // 12. Per-task grids and tallies.
+  set_tally_grids(ctx);
+  z.REFMAX = 100.0f;
+  z.DIVFP = 3.0f;
+
+  // 13.
+  zone_line(ctx, "(1X,' Average binding energy ',E12.5)"_f, z.TF(1, out));
+
+  // 14. Displacement threshold.
+  z.EDISP = displacement_threshold(static_cast<int>(p.ZT + 0.0001f));
+}
+
+}  // namespace velmo

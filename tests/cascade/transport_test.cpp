@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cascade/chopar.hpp"
+#include "cascade/fermom.hpp"
+#include "cascade/sigcol.hpp"
+#include "support/context_fixture.hpp"
+
+namespace velmo {
+namespace {
+
+using velmo::testing::ContextFixture;
+using velmo::testing::TargetSetup;
+
+Particle at(float x, float y, float z, float px, float py, float pz, int zone, float t = 50) {
+  Particle p;
+  p.type = 1;
+  p.mass = 939.5731f;
+  p.x = x, p.y = y, p.z = z;
+  p.r = std::sqrt(x * x + y * y + z * z);
+  p.px = px, p.py = py, p.pz = pz;
+  p.p = std::sqrt(px * px + py * py + pz * pz);
+  p.t = t;
+  p.e = p.mass + t;
+  p.zone = zone;
+  return p;
+}
+
+struct Transport : ::testing::Test {
+  ContextFixture f;
+  ZoneModel& z = f.ctx->zone;
+  void SetUp() override { f.zonset(); }
+};
+
+TEST_F(Transport, PathToTheZoneBoundary) {
+  const float r3 = (z.RZ(2) + z.RZ(3)) / 2;
+  bool inner = true;
+  // Inward, but the line passes outside the inner sphere: the outer boundary.
+  Particle miss = at(r3, 0, 0, -0.05f, 1, 0, 3);
+  float c = -0.05f / std::sqrt(1.0025f);
+  float d = boundary_distance(z, miss, inner);
+  EXPECT_FALSE(inner);
+  EXPECT_NEAR(d, -r3 * c + std::sqrt(z.RZ(3) * z.RZ(3) - r3 * r3 * (1 - c * c)), 1e-4);
+  // Straight inward: the inner boundary.
+  d = boundary_distance(z, at(r3, 0, 0, -1, 0, 0, 3), inner);
+  EXPECT_TRUE(inner);
+  EXPECT_NEAR(d, r3 - z.RZ(2), 1e-5);
+  // Zone 1 has no inner boundary; a particle at the centre goes to the outer one.
+  d = boundary_distance(z, at(0.5f, 0, 0, -1, 0, 0, 1), inner);
+  EXPECT_FALSE(inner);
+  EXPECT_NEAR(d, 0.5f + z.RZ(1), 1e-5);
+  EXPECT_EQ(boundary_distance(z, at(0, 0, 0, 0, 0, 1, 1), inner), z.RZ(1));
+}
+
+TEST_F(Transport, ReflectionWhenTheNextZoneIsForbidden) {
+  Particle p = at(z.RZ(5), 0, 0, 10, 3, 0, 5, 0.5f);
+  ASSERT_TRUE(cross_boundary(*f.ctx, p, z.TF(1, 6) - 100, z.TF(1, 5), 6));
+  EXPECT_EQ(p.zone, 5);
+  EXPECT_EQ(p.t, 0.5f);
+  EXPECT_FLOAT_EQ(p.px, -10.0f);  // the radial component changes sign
+  EXPECT_FLOAT_EQ(p.py, 3.0f);
+  EXPECT_EQ(f.ctx->ev.NREFL, 1.0f);
+  EXPECT_EQ(f.ctx->casc.REFLTOT, 1.0f);
+  // Refraction inward: the energy rises by the difference of the Fermi energies.
+  Particle q = at(z.RZ(4), 0, 0, -400, 0, 0, 5, 80);
+  ASSERT_TRUE(cross_boundary(*f.ctx, q, z.TF(1, 4), z.TF(1, 5), 4));
+  EXPECT_EQ(q.zone, 4);
+  EXPECT_FLOAT_EQ(q.t, 80 + z.TF(1, 4) - z.TF(1, 5));
+  EXPECT_FLOAT_EQ(q.p, std::sqrt((2 * q.mass + q.t) * q.t));
+  EXPECT_NEAR(q.px, -q.p, 1e-2);
+}
+
+TEST_F(Transport, EscapeBookkeeping) {
+  for (int k = 1; k <= z.NZONE; ++k) z.DENZ(k) = 1e-30f;  // no collision on the way
+  EventState& ev = f.ctx->ev;
+  ev.cur = at(0, 0, 1, 0, 0, 600, 1, 150);
+  ev.INTER = 1;
+  FlightResult r = CHOPAR(*f.ctx);
+  EXPECT_FALSE(r.reject);
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(ev.cur.zone, z.NZONE + 1);
+  EXPECT_EQ(ev.NCASN, 1);
+  EXPECT_FLOAT_EQ(ev.BOUT, 11.2f);  // QBON(1, 1, 1)
+  EXPECT_NEAR(ev.TOUT, 150 + z.TF(1, z.NZONE + 1) - z.TF(1, 1), 1e-3);
+  EXPECT_FLOAT_EQ(ev.PZOUT, ev.cur.pz);
+}
+
+TEST_F(Transport, TheHundredAndFirstReflectionRejectsTheEvent) {
+  for (int k = 1; k <= z.NZONE; ++k) z.DENZ(k) = 1e-30f;
+  z.TF(1, z.NZONE + 1) = -1000;  // the particle can never leave
+  EventState& ev = f.ctx->ev;
+  ev.cur = at(0, 0.3f, 1, 0, 40, 600, 1, 150);
+  FlightResult r = CHOPAR(*f.ctx);
+  EXPECT_TRUE(r.reject);
+  EXPECT_EQ(ev.NREFL, 101.0f);
+  EXPECT_EQ(f.ctx->casc.REFLTOT, 101.0f);
+  EXPECT_EQ(ev.NCASN, 0);
+}
+
+TEST(CrossSections, BranchEdges) {
+  EXPECT_FLOAT_EQ(sigma_unlike(40), -505.74f / 1600 + 0.69466f + 906.92f / 40);
+  EXPECT_FLOAT_EQ(sigma_unlike(400), 23938.0f / 160000 + 2.7147f + 180.2f / 400);
+  EXPECT_EQ(sigma_unlike(400.5f), 3.45f);
+  EXPECT_FLOAT_EQ(sigma_like(40), -117.42f / 1600 + 0.53107f + 308.85f / 40);
+  EXPECT_FLOAT_EQ(sigma_like(310), 9307.4f / 96100 + 2.2429f - 1.1148f / 310);
+  EXPECT_FLOAT_EQ(sigma_like(310.5f), 88.737f / 310.5f + 0.35475f + 0.005337f * 310.5f);
+  EXPECT_EQ(SIGALF(1, 1.125f), SIGALF(2, 1.125f));
+  EXPECT_NE(SIGALF(1, 1.2f), SIGALF(2, 1.2f));
+}
+
+TEST(CrossSections, CollisionKindsByZone) {
+  TargetSetup s;
+  s.ralpha = 0.1f;
+  s.ppick = 1.0f;
+  s.kzalf = 6;
+  ContextFixture f(s);
+  f.zonset();
+  EventState& ev = f.ctx->ev;
+  ev.cur = at(0, 0, 0, 0, 0, 300, 1, 50);
+  int seen[8] = {};
+  for (int k : {1, 5, 6, 10})
+    for (int i = 0; i < 2000; ++i) {
+      SIGCOL(*f.ctx, k);
+      if (k < 6) {
+        EXPECT_TRUE(ev.KIND == 1 || ev.KIND == 2) << k;
+      }
+      ++seen[ev.KIND];
+    }
+  EXPECT_GT(seen[3], 0);
+  EXPECT_GT(seen[6], 0);
+  // An alpha below 1.125 MeV per nucleon has only elastic collisions.
+  ev.cur.type = 3;
+  ev.cur.t = 4.0f;
+  for (int i = 0; i < 200; ++i) {
+    SIGCOL(*f.ctx, 7);
+    EXPECT_EQ(ev.KIND, 4);
+    EXPECT_EQ(ev.IBRK, 0);
+  }
+}
+
+TEST(CrossSections, PickUpBelowTheFermiEnergy) {
+  TargetSetup s;
+  s.ppick = 0.5f;
+  s.kzalf = 1;
+  ContextFixture f(s);
+  f.zonset();
+  ZoneModel& z = f.ctx->zone;
+  EventState& ev = f.ctx->ev;
+  ev.cur = at(0, 0, 0, 0, 0, 100, 1, z.TF(1, 4) - 1);
+  float sigma = SIGCOL(*f.ctx, 4);
+  float t = ev.cur.t;
+  float su = sigma_unlike(t) * z.FRACPA, sl = sigma_like(t) * z.FRACNA;
+  float sp = 0.1f * 0.275742f / (z.RC * z.DENZ(4));
+  EXPECT_FLOAT_EQ(sigma, su + 0.0f + 0.5f * sp + sl);  // no clusters: RALPHA = 0
+}
+
+TEST(PartnerMomentum, FermiSeaAndBreakUp) {
+  TargetSetup s;
+  s.ralpha = 0.1f;
+  s.kzalf = 1;
+  ContextFixture f(s);
+  f.zonset();
+  EventState& ev = f.ctx->ev;
+  for (int i = 0; i < 200; ++i) {
+    ev.cur = at(0, 0, 1, 0, 0, 500, 3, 120);
+    SIGCOL(*f.ctx, 3);
+    int kpart = ev.KPART;
+    FERMOM(*f.ctx, 3);
+    EXPECT_LE(ev.Q, f.ctx->zone.PF(kpart, 3));
+    EXPECT_NEAR(std::sqrt(ev.PX2 * ev.PX2 + ev.PY2 * ev.PY2 + ev.PZ2 * ev.PZ2), ev.Q, 1e-3f * ev.Q + 1e-3f);
+  }
+  // A current alpha broken up: one of its nucleons carries a quarter of everything.
+  int breakups = 0;
+  for (int i = 0; i < 400 && breakups < 20; ++i) {
+    Particle alpha = at(0, 0, 1, 0, 0, 2000, 3, 400);
+    alpha.type = 3;
+    alpha.mass = 3726;
+    alpha.e = alpha.mass + alpha.t;
+    ev.cur = alpha;
+    SIGCOL(*f.ctx, 3);
+    if (ev.KIND != 7) continue;
+    ++breakups;
+    FERMOM(*f.ctx, 3);
+    EXPECT_TRUE(ev.KIND == 1 || ev.KIND == 2);
+    EXPECT_TRUE(ev.cur.type == 1 || ev.cur.type == 2);
+    EXPECT_EQ(ev.cur.t, 100.0f);
+    EXPECT_EQ(ev.cur.mass, 3726.0f / 4);
+    EXPECT_EQ(ev.saved_alpha.type, 3);
+    EXPECT_EQ(ev.saved_alpha.t, 400.0f);
+  }
+  EXPECT_GT(breakups, 0);
+}
+
+}  // namespace
+}  // namespace velmo

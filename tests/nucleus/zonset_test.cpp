@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "run/errors.hpp"
+#include "support/context_fixture.hpp"
+
+namespace velmo {
+namespace {
+
+using velmo::testing::ContextFixture;
+using velmo::testing::TargetSetup;
+
+TEST(ZoneModel, RadiiDensitiesAndFermiEnergies) {
+  TargetSetup s;
+  s.zt = 13;
+  s.at = 27;
+  ContextFixture f(s);
+  f.zonset();
+  const ZoneModel& z = f.ctx->zone;
+  ASSERT_EQ(z.NZONE, 10);
+  EXPECT_NEAR(z.RZ(1), 3.21 + 0.545 * std::log(0.1 / 0.9), 1e-4);  // about 2.012 fm
+  EXPECT_NEAR(z.RZ(10), 3.21 + 0.545 * std::log(99.0), 1e-4);       // about 5.714 fm
+  EXPECT_FLOAT_EQ(z.DENZ(3), 0.085f);
+  for (int k = 1; k <= 10; ++k) {
+    EXPECT_EQ(z.TF(1, k), z.TF(2, k));
+    EXPECT_FLOAT_EQ(z.TF(3, k), 4 * z.TF(1, k));
+    EXPECT_FLOAT_EQ(z.TF(4, k), 3 * z.TF(1, k));
+    EXPECT_FLOAT_EQ(z.PF(1, k), std::sqrt(1877.8528f * z.TF(1, k)));
+  }
+  EXPECT_FLOAT_EQ(z.RC, 1.25f * 3.0f);
+  EXPECT_FLOAT_EQ(z.AMPROJ, 939.5731f);
+  EXPECT_FLOAT_EQ(z.EDISP, 0.027f);
+  EXPECT_FLOAT_EQ(z.REFMAX, 100.0f);
+  // Zone table on the console and, with IREAC > 0, on the main output: header, 10 zones, and
+  // the average binding energy.
+  const std::string ful = f.ful_text.str();
+  EXPECT_EQ(ful.rfind(" ZONE RADIUS  DENS  PF(P) PF(N)  PF(A) TF(P) TF(N) TF(A) PF(Eff) TF(Eff)\n", 0),
+            0u);
+  EXPECT_NE(ful.find("\n   1    2.01 0.1530"), std::string::npos) << ful;
+  EXPECT_NE(ful.find("  Average binding energy "), std::string::npos);
+}
+
+TEST(ZoneModel, ScattererFractions) {
+  TargetSetup none;
+  ContextFixture f0(none);
+  f0.zonset();
+  const ZoneModel& z0 = f0.ctx->zone;
+  EXPECT_FLOAT_EQ(z0.FRACPA, z0.FRACP);
+  EXPECT_FLOAT_EQ(z0.FRACNA, z0.FRACN);
+  EXPECT_EQ(z0.FALPHA, 0.0f);
+  EXPECT_NE(f0.console_text.str().find(" ONE=  1.00000000\n"), std::string::npos)
+      << f0.console_text.str();
+
+  TargetSetup some;
+  some.ralpha = 0.05f;
+  ContextFixture f1(some);
+  f1.zonset();
+  const ZoneModel& z1 = f1.ctx->zone;
+  float d = 56.0f - 3 * 56.0f * 0.05f;
+  EXPECT_FLOAT_EQ(z1.FALPHA, 0.05f * 56.0f / d);
+  EXPECT_FLOAT_EQ(f1.ctx->params.RALPHA, z1.FALPHA);  // the deck value is restored per task
+  EXPECT_NEAR(z1.FRACPA + z1.FALPHA + z1.FRACNA, 1.0f, 1e-6f);
+}
+
+TEST(ZoneModel, CutOffEnergiesAndTheirCorrection) {
+  // A neutron-poor compound nucleus: QN above the weighted average of QN and QP.
+  TargetSetup rich;
+  rich.qn = 15.0f;
+  rich.qp = 5.0f;
+  ContextFixture f(rich);
+  f.zonset();
+  const ZoneModel& z = f.ctx->zone;
+  const int out = z.NZONE + 1;
+  float avg = (26.0f / 56.0f) * 5.0f + (30.0f / 56.0f) * 15.0f;
+  EXPECT_FLOAT_EQ(z.TF(1, out), -avg);
+  EXPECT_FLOAT_EQ(z.BONCUT(1), 15.0f + 0.01f);               // corrected
+  EXPECT_FLOAT_EQ(z.BONCUT(2), z.VP - z.TF(2, out) + 0.01f);  // QP below the average: kept
+  EXPECT_FLOAT_EQ(z.BONCUT(3), z.VAL + 7.0f + 0.01f);
+  EXPECT_FLOAT_EQ(z.TF(4, out), -(18.0f + 19.0f) / 2);
+  EXPECT_FLOAT_EQ(z.BPROJ, 15.0f);
+  // The cut-off line is written twice, before and after the correction.
+  const std::string con = f.console_text.str();
+  EXPECT_NE(con.find(" QN= 15.00 QP=  5.00 BONCUT(1)= 10.37"), std::string::npos) << con;
+  EXPECT_NE(con.find(" QN= 15.00 QP=  5.00 BONCUT(1)= 15.01"), std::string::npos) << con;
+}
+
+TEST(ZoneModel, TallyGrids) {
+  TargetSetup s;
+  s.iproj = 2;
+  s.t0 = 62;
+  ContextFixture f(s);
+  f.ctx->params.ANGDD(1, 2) = 2.0f;
+  f.ctx->params.ANGDD(2, 2) = 90.0f;
+  f.zonset();
+  const EmissionTallies& t = f.ctx->tally;
+  float smin = 7.0f;  // the alpha separation energy
+  EXPECT_FLOAT_EQ(t.EGRID(21), 20 * ((62.0f + 10.2f - smin) / 20));
+  EXPECT_EQ(t.EGRID(1), 0.0f);
+  EXPECT_EQ(t.CBIN(0), 1.0f);
+  EXPECT_EQ(t.CBIN(18), -1.0f);
+  EXPECT_EQ(t.CWIN(1, 2, 2), 1.0f);  // 2 - 4 degrees is limited to 0
+  EXPECT_NEAR(t.CWIN(2, 1, 2), std::cos(94 * M_PI / 180), 1e-6);
+  EXPECT_NEAR(t.CWIN(2, 2, 2), std::cos(86 * M_PI / 180), 1e-6);
+}
+
+TEST(ZoneModel, SchemesAndTheRefusedScheme) {
+  TargetSetup s;
+  s.kzonesc = 0;
+  ContextFixture f0(s);
+  f0.zonset();
+  EXPECT_EQ(f0.ctx->params.KZONESC, 1);
+  s.kzonesc = 2;
+  ContextFixture f2(s);
+  f2.zonset();
+  EXPECT_EQ(f2.ctx->zone.NZONE, 33);
+  s.kzonesc = 3;
+  ContextFixture f3(s);
+  EXPECT_THROW(f3.zonset(), RunStop);
+  EXPECT_EQ(f3.console_text.str(), " Parameter KZONESC =    3 is not valid\n");
+  EXPECT_EQ(f3.ful_text.str(), " Parameter KZONESC =    3 is not valid\n");
+}
+
+}  // namespace
+}  // namespace velmo
