@@ -39,6 +39,14 @@ struct EventState {
   int KIND = 0, KPART = 0, IBRK = 0;
   float PX2 = 0, PY2 = 0, PZ2 = 0, Q = 0;
   Particle saved_alpha;  // the alpha of a break-up collision, restored when it is rejected
+
+  // The residual nucleus of the event.
+  float AMRES = 0;                  // its mass after the cascade, MeV
+  float VRX = 0, VRY = 0, VRZ = 0;  // its recoil velocity after the cascade, c
+  float EXC = 0;                    // its excitation energy, MeV
+  float AMFIN = 0;                  // mass of the final nucleus after evaporation, MeV
+  float EREC = 0;                   // kinetic energy of the final nucleus, MeV
+  float DISPL = 0;                  // atoms displaced by the final nucleus
 };
 
 // Cascade counters of a task.

@@ -1,0 +1,227 @@
+#include "cascade/colkin.hpp"
+
+#include <cmath>
+
+#include "cascade/coltst.hpp"
+#include "run/context.hpp"
+#include "run/particles.hpp"
+
+namespace velmo {
+using namespace velmo::literals;
+
+namespace {
+
+// The tabulated nucleon-nucleon law dsigma/dOmega = A + B c^3 (c > 0), A + C |c|^n (c < 0), on
+// the relative-energy grid E(1..16).  C4 (n = 4) is given up to 300 MeV, C6 (n = 6) from 300 MeV;
+// index 0 is unused.
+constexpr int NPGRID = 16;
+constexpr float NP_E[NPGRID + 1] = {0,   0,   40,  80,  120, 160, 200, 240, 280,
+                                    300, 320, 360, 400, 440, 480, 520, 560};
+constexpr float NP_A[NPGRID + 1] = {0,    1592, 12,  5.2f, 3.3f, 2.3f, 2.0f, 1.9f, 1.8f,
+                                    1.75f, 1.7f, 1.5f, 1.4f, 1.3f, 1.2f, 1.1f, 1.0f};
+constexpr float NP_B[NPGRID + 1] = {0,    0,    7,    8.1f, 6.6f, 3.9f, 3.6f, 3.6f, 3.6f,
+                                    3.6f, 3.6f, 3.6f, 3.6f, 3.6f, 3.6f, 3.6f, 3.6f};
+constexpr float NP_C4[NPGRID + 1] = {0, 0, 7, 8.3f, 9, 7.7f, 6.5f, 6.2f, 6.0f, 5.807143f,
+                                     0, 0, 0, 0,    0, 0,    0};
+constexpr float NP_C6[NPGRID + 1] = {0,     0,    0,    0,    0,    0,    0,    0,   0,
+                                     8.13f, 7.8f, 7.4f, 7.0f, 6.7f, 6.4f, 6.1f, 5.8f};
+
+// Linear interpolation of X between grid points i - 1 and i.
+float interpolate(const float* X, int i, float trel) {
+  return ((X[i] - X[i - 1]) * trel + (X[i - 1] * NP_E[i] - X[i] * NP_E[i - 1])) /
+         (NP_E[i] - NP_E[i - 1]);
+}
+
+// Isotropic law: the cosine first, then the azimuth.
+void isotropic_angle(RunContext& ctx, float& c, float& phi) {
+  c = 1.0f - 2.0f * ctx.rng.RAN();
+  phi = constants::TWOPI * ctx.rng.RAN();
+}
+
+// The lowest energy at which the alpha-cluster law is evaluated.  Its envelope 1.91 - 0.238 ln e
+// grows without bound as e goes to 0 (and is undefined for e <= 0, which rounding can give when
+// the two particles move alike), so that the rejection loop would never end; at 1e-4 MeV the
+// law already has its limiting shape g(theta) sin(theta).
+constexpr float ALPHA_LAW_EMIN = 1.0e-4f;
+
+// Pick-up of the struck mass-3 cluster by the current nucleon: an alpha is formed.
+int pickup(RunContext& ctx) {
+  EventState& ev = ctx.ev;
+  const ZoneModel& z = ctx.zone;
+  Particle& cur = ev.cur;
+  const Vec3 p2{ev.PX2, ev.PY2, ev.PZ2};
+  const float m2 = rest_mass_c(ev.KPART);
+  const float T = dot(p2, p2) / (2.0f * m2) + cur.t;
+  const float p = std::sqrt(T * (T + constants::TWO_ALPHA_MASS));
+  const Vec3 sum = momentum(cur) + p2;
+  const float sn = norm(sum);
+  const Vec3 pv = sn > 0.0f ? (p / sn) * sum : Vec3{0.0f, 0.0f, p};
+  const int k = cur.zone;
+
+  if (T < z.TF(3, k)) return 1;
+  if (T <= z.BONCUT(3) + z.TF(3, k)) {
+    if (ev.NSTACK > 0) return 0;
+    ev.INTER = 1;
+    return -1;
+  }
+  // The orbital rule, whatever IMOM says.
+  const float tout = T - z.TF(3, k) + z.TF(3, k + 1);
+  if (tout >= 0.0f && std::sqrt(tout * (tout + constants::TWO_ALPHA_MASS)) * z.RZ(k) <
+                          norm(cross(position(cur), pv))) {
+    ctx.coll.LIMIT += 1.0f;
+    return 1;
+  }
+  const float ma = rest_mass_c(3);
+  cur.mass = ma;
+  cur.type = 3;
+  cur.px = pv.x;
+  cur.py = pv.y;
+  cur.pz = pv.z;
+  cur.p = p;
+  cur.t = T;
+  cur.e = T + ma;
+  ev.INTER = 1;
+  return 3;
+}
+
+}  // namespace
+
+float alpha_law_f(float theta) {
+  if (theta < 30.0f) return 0.004f * theta;
+  if (theta <= 165.0f) {
+    const float t2 = theta * theta, t3 = t2 * theta, t4 = t3 * theta, t5 = t4 * theta;
+    return -0.0776363f - 0.00387393f * theta + 6.10544e-4f * t2 - 1.05389e-5f * t3 +
+           6.68681e-8f * t4 - 1.45194e-10f * t5;
+  }
+  return 0.3688948f;
+}
+
+float alpha_law_g(float theta) {
+  return ((1.44465e-6f * theta + 1.07744e-4f) * theta - 0.0887089f) * theta + 6.74152f;
+}
+
+void alpha_cluster_angle(RunContext& ctx, float e, float& c, float& phi) {
+  phi = constants::TWOPI * ctx.rng.RAN();
+  (void)ctx.rng.RAN();  // drawn and not used
+  if (!(e >= ALPHA_LAW_EMIN)) e = ALPHA_LAW_EMIN;
+  const float q = std::sqrt(e);
+  const float h = 1.91f - 0.238f * std::log(e);
+  constexpr float pi = 3.1415925f;
+  for (;;) {
+    const float theta = 180.0f * ctx.rng.RAN();
+    const float u2 = ctx.rng.RAN();
+    const float rad = pi * theta / 180.0f;
+    if (alpha_law_g(theta) * std::sin(rad) * std::exp(-q * alpha_law_f(theta)) - u2 * h >= 0.0f) {
+      c = std::cos(rad);
+      return;
+    }
+  }
+}
+
+void NPDRAW(RunContext& ctx, float TREL, float& c, float& phi) {
+  CollisionState& cs = ctx.coll;
+  CollisionWork& w = cs.w;
+  ++cs.NPDTST;
+  int i = 2;
+  while (i < NPGRID && !(TREL <= NP_E[i])) ++i;
+  if (TREL > NP_E[NPGRID]) ++cs.NPDOVL;  // extrapolated from the last interval
+  const bool n4 = i <= 9;
+  const float wt = n4 ? 0.2f : 0.14285713f;
+  w.QEXP = wt;
+  const float A = interpolate(NP_A, i, TREL);
+  const float B = interpolate(NP_B, i, TREL);
+  const float C = interpolate(n4 ? NP_C4 : NP_C6, i, TREL);
+
+  const float a = A, b = B / 4.0f, g = wt * C;
+  const float S = 2.0f * a + b + g;
+  w.P1 = a / S;
+  w.P2 = w.P1 + b / S;
+  w.P3 = w.P2 + a / S;
+  w.P4 = w.P3 + g / S;
+
+  const float u = ctx.rng.RAN();
+  int j = u <= w.P1 ? 1 : u <= w.P2 ? 2 : u <= w.P3 ? 3 : u <= w.P4 ? 4 : 0;
+  if (j == 0) {
+    const Format& f = "(1X,'CONTROL NPDRAW',/,1X,5G15.8)"_f;
+    ctx.console().write(f, u, w.P1, w.P2, w.P3, w.P4);
+    ctx.out.unit(1).write(f, u, w.P1, w.P2, w.P3, w.P4);
+    ctx.out.unit(8).write(f, u, w.P1, w.P2, w.P3, w.P4);
+    ctx.out.unit(12).write(f, u, w.P1, w.P2, w.P3, w.P4);
+    j = 4;
+  }
+  phi = constants::TWOPI * ctx.rng.RAN();
+  const float ua = ctx.rng.RAN();
+  switch (j) {
+    case 1: c = 1.0f - ua; break;
+    case 2: c = std::pow(1.0f - ua, 0.25f); break;
+    case 3: c = -ua; break;
+    default: c = -std::pow(ua, w.QEXP); break;
+  }
+}
+
+void collision_frame(RunContext& ctx) {
+  const EventState& ev = ctx.ev;
+  CollisionWork& w = ctx.coll.w;
+  const Particle& cur = ev.cur;
+  const Vec3 p1 = momentum(cur);
+  const Vec3 p2{ev.PX2, ev.PY2, ev.PZ2};
+  const float m1 = cur.mass, e1 = cur.e;
+  w.KT2 = ev.KPART;
+  w.AM2 = rest_mass_c(ev.KPART);
+  const float m2 = w.AM2;
+  const float e2 = std::sqrt(dot(p2, p2) + m2 * m2);
+
+  w.BETA = Vec3{(p1.x + p2.x) / (e1 + e2), (p1.y + p2.y) / (e1 + e2), (p1.z + p2.z) / (e1 + e2)};
+  w.B2 = dot(w.BETA, w.BETA);
+  w.GAMMA = 1.0f / std::sqrt(1.0f - w.B2);
+  // Both particles at rest together: no boost.
+  const float d = w.B2 > 0.0f ? (w.GAMMA - 1.0f) * dot(p1, w.BETA) / w.B2 : 0.0f;
+  w.PSTAR = p1 + (d - w.GAMMA * e1) * w.BETA;
+  w.TREL = (e1 * e2 - dot(p1, p2)) / m2 - m1;
+  w.G1 = w.GAMMA * w.GAMMA * (e1 - dot(p1, w.BETA));
+  w.G2 = w.GAMMA * std::sqrt(m2 * m2 + dot(w.PSTAR, w.PSTAR));
+}
+
+void scatter_cm(RunContext& ctx, float c, float phi, float& T1, float& T2) {
+  CollisionWork& w = ctx.coll.w;
+  const Vec3 ps = w.PSTAR;
+  const float pn = norm(ps);
+  if (pn > 0.0f) {
+    const Vec3 a = std::fabs(ps.z) >= 1.0e-6f ? Vec3{400.0f, 400.0f, -400.0f * (ps.x + ps.y) / ps.z}
+                                              : Vec3{0.0f, 0.0f, 400.0f};
+    const float an = norm(a);
+    const Vec3 pxa = cross(ps, a);
+    const float s = std::sqrt(std::fabs(1.0f - c * c));
+    const float cp = std::cos(phi), sp = std::sin(phi);
+    const Vec3 dir{c * ps.x / pn + s * (cp * a.x / an + sp * pxa.x / (pn * an)),
+                   c * ps.y / pn + s * (cp * a.y / an + sp * pxa.y / (pn * an)),
+                   c * ps.z / pn + s * (cp * a.z / an + sp * pxa.z / (pn * an))};
+    w.PSTARP = pn * dir;
+  } else {
+    w.PSTARP = Vec3{};
+  }
+  w.BPS = dot(w.BETA, w.PSTARP);
+  T1 = w.GAMMA * w.BPS + w.G1 - ctx.ev.cur.mass;
+  T2 = w.G2 - w.AM2 - w.GAMMA * w.BPS;
+}
+
+int COLKIN(RunContext& ctx) {
+  const int kind = ctx.ev.KIND;
+  if (kind == 6) return pickup(ctx);
+
+  collision_frame(ctx);
+  const float trel = ctx.coll.w.TREL;
+  float c = 1.0f, phi = 0.0f;
+  switch (kind) {
+    case 2: isotropic_angle(ctx, c, phi); break;
+    case 3: alpha_cluster_angle(ctx, trel, c, phi); break;
+    case 4:
+    case 5: alpha_cluster_angle(ctx, trel / 4.0f, c, phi); break;
+    default: NPDRAW(ctx, trel, c, phi); break;
+  }
+  float T1 = 0.0f, T2 = 0.0f;
+  scatter_cm(ctx, c, phi, T1, T2);
+  return COLTST(ctx, T1, T2);
+}
+
+}  // namespace velmo

@@ -1,0 +1,35 @@
+// COLKIN: the final state of a cascade collision.  The boost to the centre-of-mass system, the
+// scattering angle from the angular law of the collision kind (the tabulated nucleon-nucleon law
+// NPDRAW, isotropic, or the alpha-cluster law), the boost back, and the acceptance tests of
+// COLTST; a pick-up (kind 6) forms an alpha directly.
+#pragma once
+
+#include "cascade/collision.hpp"
+
+namespace velmo {
+
+struct RunContext;
+
+// Final state of the collision chosen by SIGCOL/FERMOM (KIND, KPART, partner momentum).
+// Returns  3: the interaction happened (the current particle is the outgoing one),
+//          1: rejected, the current particle flies on unchanged,
+//          0: both outgoing particles absorbed, take the next particle from the stack,
+//         -1: both absorbed and the stack is empty, the cascade ends.
+int COLKIN(RunContext& ctx);
+
+// The pieces of COLKIN, for the kinematics tests.
+// Step 1-3 of the kinematics: beta, gamma, p*, TREL and the partner mass and type into ctx.coll.w.
+void collision_frame(RunContext& ctx);
+// Scatters p* by the angle (c, phi) into p*' and returns the lab kinetic energies T1', T2'.
+void scatter_cm(RunContext& ctx, float c, float phi, float& T1, float& T2);
+
+// The tabulated nucleon-nucleon law at relative energy TREL: cosine c and azimuth phi.
+// Counts the draw (and the overload above 560 MeV).  Three random numbers.
+void NPDRAW(RunContext& ctx, float TREL, float& c, float& phi);
+// The alpha-cluster law at energy e: cosine c and azimuth phi.
+void alpha_cluster_angle(RunContext& ctx, float e, float& c, float& phi);
+// The two functions of the alpha-cluster law, theta in degrees.
+float alpha_law_f(float theta);
+float alpha_law_g(float theta);
+
+}  // namespace velmo

@@ -1,0 +1,81 @@
+#include "cascade/massiv.hpp"
+
+#include "run/context.hpp"
+
+namespace velmo {
+using namespace velmo::literals;
+
+namespace {
+
+FinalState event_state_row(const EventState& ev) {
+  FinalState f;
+  f.NCN = ev.NCASN;
+  f.NCP = ev.NCASP;
+  f.NED = ev.NEVD;
+  f.NET = ev.NEVT;
+  f.NEH = ev.NEVH;
+  f.NTA = ev.NCASA + ev.NEVA;
+  f.NTN = ev.NCASN + ev.NEVN;
+  f.NTP = ev.NCASP + ev.NEVP;
+  f.NCA = ev.NCASA;
+  return f;
+}
+
+bool same_state(const FinalState& a, const FinalState& b) {
+  return a.NCN == b.NCN && a.NTN == b.NTN && a.NCP == b.NCP && a.NCA == b.NCA &&
+         a.NTP == b.NTP && a.NTA == b.NTA && a.NED == b.NED && a.NET == b.NET && a.NEH == b.NEH;
+}
+
+}  // namespace
+
+bool MASSIV(RunContext& ctx) {
+  const EventState& ev = ctx.ev;
+  const RunParams& par = ctx.params;
+  ResidualTables& r = ctx.res;
+  const FinalState e = event_state_row(ev);
+
+  if (par.IREAC == 0) {
+    // One row holds the sums over all events.
+    FinalState& row = r.MASOUT(1);
+    row.NCN += e.NCN;
+    row.NCP += e.NCP;
+    row.NED += e.NED;
+    row.NET += e.NET;
+    row.NEH += e.NEH;
+    row.NTA += e.NTA;
+    row.NTN += e.NTN;
+    row.NTP += e.NTP;
+    row.NCA += e.NCA;
+    row.NEV += 1;
+    row.DSUM += ev.DISPL;
+    r.KN = 1;
+  } else {
+    int found = 0;
+    for (int i = 1; i <= r.KN && found == 0; ++i)
+      if (same_state(r.MASOUT(i), e)) found = i;
+    if (found != 0) {
+      r.MASOUT(found).NEV += 1;
+      r.MASOUT(found).DSUM += ev.DISPL;
+    } else if (r.KN + 1 > MAXKN) {
+      ctx.console().write("(1X,' SUBROUTINE MASSIV. KN =',I5,'  EXCEEDS LIMIT')"_f, r.KN + 1);
+      return true;
+    } else {
+      ++r.KN;
+      FinalState& row = r.MASOUT(r.KN);
+      row = e;
+      row.NEV = 1;
+      row.DSUM = ev.DISPL;
+    }
+  }
+
+  if (par.ISEL != 0 && par.NSEL > 0) {
+    const int alphas = ev.NCASA + ev.NEVA;
+    const int nn = ev.NCASN + ev.NEVN + ev.NEVD + ev.NEVH + 2 * ev.NEVT + 2 * alphas;
+    const int np = ev.NCASP + ev.NEVP + ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * alphas;
+    for (int i = 1; i <= par.NSEL; ++i)
+      if (par.NSELN(i) == nn && par.NSELP(i) == np) r.NSELCT(i) += 1;
+  }
+  return false;
+}
+
+}  // namespace velmo

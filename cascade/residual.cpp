@@ -1,0 +1,25 @@
+#include "cascade/residual.hpp"
+
+#include "run/context.hpp"
+
+namespace velmo {
+
+void zero_residual_tallies(RunContext& ctx) {
+  ResidualTables& r = ctx.res;
+  r.YRES.fill(0.0f);
+  r.HREC.fill(0.0f);
+  r.MASOUT.fill(FinalState{});
+  r.KN = 0;
+  r.NSELCT.fill(0);
+}
+
+void set_recoil_grid(RunContext& ctx) {
+  const RunParams& p = ctx.params;
+  ResidualTables& r = ctx.res;
+  const float top = 9.0f * p.T0 / p.AT;
+  r.DER = p.IPROJ == 3 ? 0.3f * p.T0 / 20.0f : (top + 0.2f) / 20.0f;
+  for (int i = 1; i <= 20; ++i) r.ERBIN(i) = static_cast<float>(i - 1) * r.DER;
+  r.ERBIN(21) = top + 3.0f;
+}
+
+}  // namespace velmo

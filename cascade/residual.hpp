@@ -1,0 +1,49 @@
+// The residual nucleus of the cascade and the tables it feeds: the residual-nuclide yields YRES,
+// the recoil-energy histogram, the final-state table MASOUT and the selected-reaction counters.
+// All accumulate over the events of a task.
+#pragma once
+
+#include "run/deck.hpp"
+#include "run/tables.hpp"
+
+namespace velmo {
+
+struct RunContext;
+
+inline constexpr int MAXKN = 990;  // rows of the final-state table
+
+// One distinct final state: numbers of emitted particles, its events and their displacements.
+struct FinalState {
+  float DSUM = 0;  // displaced atoms summed over the events of the row
+  int NCN = 0;     // neutrons emitted in the cascade
+  int NCP = 0;     // protons emitted in the cascade
+  int NED = 0;     // deuterons evaporated
+  int NET = 0;     // tritons evaporated
+  int NEH = 0;     // helium-3 evaporated
+  int NTA = 0;     // all alphas
+  int NTN = 0;     // all neutrons
+  int NTP = 0;     // all protons
+  int NEV = 0;     // events of the row
+  int NCA = 0;     // alphas emitted in the cascade
+};
+
+struct ResidualTables {
+  Table2<float, 1, 100, 1, 250> YRES;  // events ending with the nuclide (Z, A), when ILIB = 1
+  Table1<float, 1, 21> ERBIN;          // recoil-energy bounds, MeV; ERBIN(1) = 0
+  float DER = 0;                       // their step
+  Table1<float, 1, 21> HREC;           // recoil-energy histogram
+  Table1<FinalState, 1, MAXKN> MASOUT;
+  int KN = 0;                          // rows of MASOUT in use
+  Table1<int, 1, MAXSEL> NSELCT;       // events of each selected reaction
+};
+
+// Zeroes YRES, the recoil histogram, MASOUT with KN and the selected-reaction counters; called
+// by the driver before the first event of a task.
+void zero_residual_tallies(RunContext& ctx);
+
+// The recoil-energy bounds of the task from T0, AT and the projectile: ERBIN(i) = (i - 1) DER
+// for i = 1..20 and ERBIN(21) = 9 T0/AT + 3, with DER = (9 T0/AT + 0.2)/20 (0.3 T0/20 for an
+// alpha projectile).  Part of the target initialisation of each task.
+void set_recoil_grid(RunContext& ctx);
+
+}  // namespace velmo

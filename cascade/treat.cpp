@@ -1,0 +1,53 @@
+#include "cascade/treat.hpp"
+
+#include <cmath>
+
+#include "cascade/libgen.hpp"
+#include "run/context.hpp"
+#include "run/errors.hpp"
+
+namespace velmo {
+using namespace velmo::literals;
+
+void TREAT1(RunContext& ctx) {
+  EventState& ev = ctx.ev;
+  const RunParams& par = ctx.params;
+  const ZoneModel& z = ctx.zone;
+  // Each alpha takes two neutrons and two protons.
+  const int n1 = ev.NCASN + 1 + 2 * ev.NCASA;
+  const int n2 = ev.NCASP + 1 + 2 * ev.NCASA;
+  if (n1 >= 22 || n2 >= 22) {
+    ctx.iout().write("(1X,'ERROR IN SUBROUTINE TREAT1: ',/,1X,' N1  OR','  N2 EXCEED MAXIMUM ',/,"
+                     "1X,' N1=',I5,' N2=',I5)"_f,
+                     n1, n2);
+    throw RunStop("too many particles emitted by the cascade");
+  }
+  ev.AMRES = ctx.driver.AMASS(n1 - 1, n2 - 1);
+  const float p0 = std::sqrt((2.0f * z.AMPROJ + par.T0) * par.T0);
+  const float px = -ev.PXOUT, py = -ev.PYOUT, pz = p0 - ev.PZOUT;
+  ev.VRX = px / ev.AMRES;
+  ev.VRY = py / ev.AMRES;
+  ev.VRZ = pz / ev.AMRES;
+  ev.EXC = z.BPROJ - ev.BOUT + par.T0 - ev.TOUT - (px * px + py * py + pz * pz) / (2.0f * ev.AMRES);
+  // The final nucleus starts as the residual one; the evaporation carries it on.
+  ev.AMFIN = ev.AMRES;
+  ev.IREMN = n1;
+  ev.IREMZ = n2;
+}
+
+void TREAT2(RunContext& ctx) {
+  EventState& ev = ctx.ev;
+  ResidualTables& r = ctx.res;
+  LIBGEN(ctx);
+  const float vx = ev.VRX + ev.VEX, vy = ev.VRY + ev.VEY, vz = ev.VRZ + ev.VEZ;
+  ev.EREC = 0.5f * ev.AMFIN * (vx * vx + vy * vy + vz * vz);
+  if (ctx.params.ISTORE(0) == 0) return;
+  for (int i = 1; i <= 21; ++i)
+    if (ev.EREC <= r.ERBIN(i)) {
+      r.HREC(i) += 1.0f;
+      return;
+    }
+  ctx.iout().write("(1X,' CONTROL SUBR TREAT2.   RECOIL=',G12.5)"_f, ev.EREC);
+}
+
+}  // namespace velmo

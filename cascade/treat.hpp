@@ -1,0 +1,19 @@
+// The residual nucleus of an interacting event: TREAT1 before the evaporation (mass, recoil
+// velocity and excitation energy left by the cascade), TREAT2 after it (the residual-nuclide
+// yield and the recoil energy of the final nucleus with its histogram).
+#pragma once
+
+namespace velmo {
+
+struct RunContext;
+
+// Sets AMRES, VRX, VRY, VRZ and EXC from the cascade sums of the event.  It also starts the final
+// nucleus at the residual one (AMFIN = AMRES, IREMN and IREMZ from the cascade emissions), which
+// the evaporation then carries on; a run without evaporation finds the final nucleus there.
+// Stops the run when more than 20 neutrons or protons have left.
+void TREAT1(RunContext& ctx);
+
+// Calls LIBGEN, sets EREC and counts it in the recoil histogram.
+void TREAT2(RunContext& ctx);
+
+}  // namespace velmo

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "cascade/displacements.hpp"
+#include "cascade/libgen.hpp"
+#include "cascade/massiv.hpp"
+#include "cascade/residual.hpp"
+#include "cascade/treat.hpp"
+#include "run/errors.hpp"
+#include "run/particles.hpp"
+#include "support/context_fixture.hpp"
+
+namespace velmo {
+namespace {
+
+using velmo::testing::ContextFixture;
+using velmo::testing::TargetSetup;
+
+TargetSetup target(int iproj, float zt = 26, float at = 56) {
+  TargetSetup s;
+  s.iproj = iproj;
+  s.zt = zt;
+  s.at = at;
+  return s;
+}
+
+// A task ready for its events: zone model, residual masses, recoil bins and zeroed tables.
+struct Task {
+  ContextFixture f;
+  RunContext& ctx = *f.ctx;
+  explicit Task(const TargetSetup& s = {}) : f(s) {
+    f.zonset();
+    const float ac = ctx.params.AT + static_cast<float>(mass_number_s(ctx.params.IPROJ));
+    for (int j = 0; j <= 20; ++j)
+      for (int i = 0; i <= 20; ++i)
+        ctx.driver.AMASS(i, j) =
+            (ac - static_cast<float>(i) - static_cast<float>(j)) * constants::AMU;
+    set_recoil_grid(ctx);
+    zero_residual_tallies(ctx);
+  }
+};
+
+// The projectile interacted but nothing left the nucleus: the compound nucleus recoils with the
+// whole beam momentum and keeps the rest as excitation.
+TEST(Treat1, EventWithoutEmission) {
+  for (int iproj : {1, 2, 3}) {
+    SCOPED_TRACE(iproj);
+    Task t(target(iproj));
+    RunContext& ctx = t.ctx;
+    ctx.ev = EventState{};
+    TREAT1(ctx);
+    const EventState& ev = ctx.ev;
+    const float amres = (56.0f + mass_number_s(iproj)) * constants::AMU;
+    const double p0 = std::sqrt((2.0 * ctx.zone.AMPROJ + 14) * 14);
+    EXPECT_FLOAT_EQ(ev.AMRES, amres);
+    EXPECT_NEAR(ev.EXC, ctx.zone.BPROJ + 14 - p0 * p0 / (2 * amres), 1e-4);
+    EXPECT_EQ(ev.VRX, 0.0f);
+    EXPECT_EQ(ev.VRY, 0.0f);
+    EXPECT_NEAR(ev.VRZ, p0 / amres, 1e-8);
+    // The final nucleus starts as this one.
+    EXPECT_EQ(ev.AMFIN, ev.AMRES);
+    EXPECT_EQ(ev.IREMN, 1);
+    EXPECT_EQ(ev.IREMZ, 1);
+  }
+}
+
+TEST(Treat1, CascadeSumsAndTheLimitOfTwentyRemovals) {
+  Task t;
+  RunContext& ctx = t.ctx;
+  EventState& ev = ctx.ev;
+  ev.NCASA = 10;  // ten alphas: N1 = N2 = 21, the last allowed
+  ev.PXOUT = 30, ev.PYOUT = -40, ev.PZOUT = 50, ev.TOUT = 9, ev.BOUT = 6;
+  TREAT1(ctx);
+  EXPECT_FLOAT_EQ(ev.AMRES, ctx.driver.AMASS(20, 20));
+  const double p0 = std::sqrt((2.0 * ctx.zone.AMPROJ + 14) * 14);
+  const double p2 = 30 * 30 + 40 * 40 + (p0 - 50) * (p0 - 50);
+  EXPECT_NEAR(ev.EXC, ctx.zone.BPROJ - 6 + 14 - 9 - p2 / (2 * ev.AMRES), 1e-4);
+  EXPECT_NEAR(ev.VRX, -30 / ev.AMRES, 1e-9);
+  EXPECT_EQ(ev.IREMN, 21);
+
+  ev = EventState{};
+  ev.NCASN = 21;
+  t.f.ful_text.str("");
+  EXPECT_THROW(TREAT1(ctx), RunStop);
+  EXPECT_EQ(t.f.ful_text.str(),
+            " ERROR IN SUBROUTINE TREAT1: \n  N1  OR  N2 EXCEED MAXIMUM \n  N1=   22 N2=    1\n");
+}
+
+TEST(RecoilHistogram, BinsAndTheLastBound) {
+  Task t;
+  RunContext& ctx = t.ctx;
+  ResidualTables& r = ctx.res;
+  EXPECT_FLOAT_EQ(r.DER, (9 * 14.0f / 56 + 0.2f) / 20);
+  EXPECT_FLOAT_EQ(r.ERBIN(21), 9 * 14.0f / 56 + 3);
+  ctx.params.ISTORE(0) = 1;
+  EventState& ev = ctx.ev;
+  auto recoil = [&](float erec) {  // half from the cascade, half from the evaporation
+    ev.AMFIN = 50000;
+    ev.VRZ = ev.VEZ = 0.5f * std::sqrt(2 * erec / ev.AMFIN);
+    TREAT2(ctx);
+  };
+  recoil(2.5f * r.DER);
+  EXPECT_NEAR(ev.EREC, 2.5f * r.DER, 1e-5);
+  EXPECT_EQ(r.HREC(4), 1.0f);
+  recoil(0.0f);
+  EXPECT_EQ(r.HREC(1), 1.0f);
+  recoil(r.ERBIN(21) + 1);  // beyond the last bound: a line, no count
+  float sum = 0;
+  for (int i = 1; i <= 21; ++i) sum += r.HREC(i);
+  EXPECT_EQ(sum, 2.0f);
+  EXPECT_NE(t.f.ful_text.str().find("  CONTROL SUBR TREAT2.   RECOIL="), std::string::npos);
+  ctx.params.ISTORE(0) = 0;  // no secondary characteristics: nothing counted
+  recoil(r.DER);
+  EXPECT_EQ(r.HREC(2), 0.0f);
+
+  TargetSetup a = target(3);
+  Task ta(a);
+  EXPECT_FLOAT_EQ(ta.ctx.res.DER, 0.3f * 14 / 20);
+}
+
+TEST(Libgen, FinalNuclideOfTheEvent) {
+  struct Case { int iproj, iremn, iremz, z, a; };
+  for (const Case& c : {Case{1, 2, 1, 26, 56}, Case{2, 2, 1, 27, 56}, Case{3, 1, 1, 28, 60},
+                        Case{1, 4, 3, 24, 52}}) {
+    Task t(target(c.iproj));
+    t.ctx.params.ILIB = 1;
+    t.ctx.ev.IREMN = c.iremn, t.ctx.ev.IREMZ = c.iremz;
+    LIBGEN(t.ctx);
+    EXPECT_EQ(t.ctx.res.YRES(c.z, c.a), 1.0f) << c.iproj << " " << c.iremn << " " << c.iremz;
+  }
+  Task off;  // no library requested
+  off.ctx.ev.IREMN = off.ctx.ev.IREMZ = 1;
+  LIBGEN(off.ctx);
+  EXPECT_EQ(off.ctx.res.YRES(26, 57), 0.0f);
+}
+
+TEST(Libgen, BeyondTheTableStopsTheRun) {
+  Task t(target(2, 100, 250));
+  RunContext& ctx = t.ctx;
+  std::ostringstream lib, sho;
+  ctx.out.unit(12).attach(&lib);
+  ctx.out.unit(1).attach(&sho);
+  ctx.params.ILIB = 1;
+  ctx.ev.IREMN = ctx.ev.IREMZ = 1;
+  t.f.console_text.str("");
+  EXPECT_THROW(LIBGEN(ctx), RunStop);
+  const std::string msg = "  SUBR. LIBGEN : IAA=   251 IZZ=   101 EXCEED LIMIT\n";
+  EXPECT_EQ(lib.str(), msg);
+  EXPECT_EQ(sho.str(), msg);
+  EXPECT_EQ(t.f.console_text.str(), msg);
+}
+
+// A light target that lost every proton leaves no nuclide of the table: not counted, no stop.
+TEST(Libgen, NoProtonsLeft) {
+  Task t(target(1, 3, 7));
+  t.ctx.params.ILIB = 1;
+  t.ctx.ev.IREMN = 2, t.ctx.ev.IREMZ = 4;
+  LIBGEN(t.ctx);
+  float sum = 0;
+  for (float y : t.ctx.res.YRES.v) sum += y;
+  EXPECT_EQ(sum, 0.0f);
+}
+
+TEST(Displacements, ThresholdAndNrtCount) {
+  Task t;  // n + 56Fe, Ed = 40 eV
+  RunContext& ctx = t.ctx;
+  ASSERT_FLOAT_EQ(ctx.zone.EDISP, 0.04f);
+  ctx.ev.IREMN = 2, ctx.ev.IREMZ = 1;  // 56Fe recoils in iron
+  auto displ = [&](float kev) {
+    ctx.ev.EREC = kev / 1000;
+    count_displacements(ctx);
+    return ctx.ev.DISPL;
+  };
+  EXPECT_EQ(displ(0.039f), 0.0f);
+  const float at2ed = displ(0.08f);
+  EXPECT_NEAR(at2ed, 0.697f, 0.002f);  // 0.8 / (1 + k g(eps)), eps = 80 eV / 174 keV
+  EXPECT_EQ(displ(0.04f), at2ed);  // from Ed to 2 Ed: the value at 2 Ed
+  EXPECT_EQ(displ(0.06f), at2ed);
+  // Iron in iron at 10 keV: Lindhard energy unit 174 keV, k = 0.156, damage energy 7.43 keV.
+  EXPECT_NEAR(displ(10.0f), 74.2f, 0.3f);
+}
+
+TEST(Displacements, ResidualWithoutCharge) {
+  Task t(target(2, 1, 2));
+  t.ctx.ev.IREMN = 1, t.ctx.ev.IREMZ = 3;
+  t.ctx.ev.EREC = 0.01f;
+  count_displacements(t.ctx);
+  EXPECT_EQ(t.ctx.ev.DISPL, 0.0f);
+}
+
+// An event with the given emissions and displacements.
+void event(RunContext& ctx, int ncn, int ncp, int nca, int nevn, int nevp, int nevd, int nevt,
+           int nevh, int neva, float displ) {
+  EventState& ev = ctx.ev;
+  ev = EventState{};
+  ev.NCASN = ncn, ev.NCASP = ncp, ev.NCASA = nca;
+  ev.NEVN = nevn, ev.NEVP = nevp, ev.NEVD = nevd, ev.NEVT = nevt, ev.NEVH = nevh, ev.NEVA = neva;
+  ev.DISPL = displ;
+}
+
+TEST(Massiv, RowsAndSelectedReactions) {
+  Task t;
+  RunContext& ctx = t.ctx;
+  ResidualTables& r = ctx.res;
+  ctx.params.ISEL = 1;
+  ctx.params.NSEL = 2;
+  ctx.params.NSELN(1) = 3, ctx.params.NSELP(1) = 1;  // (n,3n p), however reached
+  ctx.params.NSELN(2) = 3, ctx.params.NSELP(2) = 3;
+
+  event(ctx, 1, 1, 0, 2, 0, 0, 0, 0, 0, 2.5f);
+  EXPECT_FALSE(MASSIV(ctx));
+  event(ctx, 1, 0, 0, 2, 1, 0, 0, 0, 0, 1.0f);  // same totals, another cascade: a new row
+  EXPECT_FALSE(MASSIV(ctx));
+  event(ctx, 1, 1, 0, 2, 0, 0, 0, 0, 0, 4.0f);  // the first state again
+  EXPECT_FALSE(MASSIV(ctx));
+  event(ctx, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0.0f);  // a triton and a helium-3 count twice
+  EXPECT_FALSE(MASSIV(ctx));
+
+  ASSERT_EQ(r.KN, 3);
+  const FinalState& row = r.MASOUT(1);
+  EXPECT_EQ(row.NEV, 2);
+  EXPECT_FLOAT_EQ(row.DSUM, 6.5f);
+  EXPECT_EQ(row.NCN, 1);
+  EXPECT_EQ(row.NTN, 3);
+  EXPECT_EQ(row.NTP, 1);
+  const FinalState& last = r.MASOUT(3);
+  EXPECT_EQ(last.NCA, 1);
+  EXPECT_EQ(last.NTA, 2);
+  EXPECT_EQ(last.NET, 1);
+  EXPECT_EQ(last.NEH, 1);
+  EXPECT_EQ(last.NTN, 1);
+  EXPECT_EQ(r.NSELCT(1), 3);
+  EXPECT_EQ(r.NSELCT(2), 0);  // the last event: Nn = 8, Np = 7
+
+  event(ctx, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0.0f);  // n p t h: Nn = 1 + 2 + 1, Np = 1 + 1 + 2
+  MASSIV(ctx);
+  EXPECT_EQ(r.NSELCT(1), 3);
+  ctx.params.NSELN(2) = 4, ctx.params.NSELP(2) = 4;
+  MASSIV(ctx);
+  EXPECT_EQ(r.NSELCT(2), 1);
+}
+
+TEST(Massiv, TheNineHundredAndNinetyFirstState) {
+  Task t;
+  RunContext& ctx = t.ctx;
+  ResidualTables& r = ctx.res;
+  ctx.params.ISEL = 1;
+  ctx.params.NSEL = 2;
+  ctx.params.NSELN(1) = 0, ctx.params.NSELP(1) = 0;
+  ctx.params.NSELN(2) = 2, ctx.params.NSELP(2) = 2;
+  for (int i = 0; i < MAXKN; ++i) {
+    event(ctx, i % 30, i / 30, 0, 0, 0, 0, 0, 0, 0, 1.0f);
+    ASSERT_FALSE(MASSIV(ctx));
+  }
+  EXPECT_EQ(r.KN, MAXKN);
+  EXPECT_EQ(r.NSELCT(1), 1);
+  EXPECT_EQ(r.NSELCT(2), 1);
+  t.f.console_text.str("");
+  event(ctx, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1.0f);  // one alpha evaporated: a new state
+  EXPECT_TRUE(MASSIV(ctx));
+  EXPECT_EQ(t.f.console_text.str(), "  SUBROUTINE MASSIV. KN =  991  EXCEEDS LIMIT\n");
+  EXPECT_EQ(r.KN, MAXKN);
+  EXPECT_EQ(r.NSELCT(2), 1);  // the event that did not fit is not selected either
+  // A state already in the table is still counted, with its selected reaction.
+  event(ctx, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f);
+  EXPECT_FALSE(MASSIV(ctx));
+  EXPECT_EQ(r.MASOUT(1).NEV, 2);
+  EXPECT_EQ(r.NSELCT(1), 2);
+}
+
+TEST(Massiv, OneRowOfSumsWithoutReactionTypes) {
+  Task t;
+  RunContext& ctx = t.ctx;
+  ctx.params.IREAC = 0;
+  event(ctx, 1, 0, 0, 2, 0, 0, 0, 0, 0, 1.5f);
+  EXPECT_FALSE(MASSIV(ctx));
+  EXPECT_EQ(ctx.res.KN, 1);
+  event(ctx, 0, 2, 1, 0, 1, 1, 0, 0, 1, 2.0f);
+  EXPECT_FALSE(MASSIV(ctx));
+  const FinalState& row = ctx.res.MASOUT(1);
+  EXPECT_EQ(ctx.res.KN, 1);
+  EXPECT_EQ(row.NEV, 2);
+  EXPECT_FLOAT_EQ(row.DSUM, 3.5f);
+  EXPECT_EQ(row.NCN, 1);
+  EXPECT_EQ(row.NCP, 2);
+  EXPECT_EQ(row.NTN, 3);
+  EXPECT_EQ(row.NTP, 3);
+  EXPECT_EQ(row.NTA, 2);
+  EXPECT_EQ(row.NCA, 1);
+  EXPECT_EQ(row.NED, 1);
+}
+
+}  // namespace
+}  // namespace velmo
