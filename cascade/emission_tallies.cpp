@@ -1,0 +1,91 @@
+#include "cascade/emission_tallies.hpp"
+
+#include <cmath>
+
+#include "run/context.hpp"
+#include "run/errors.hpp"
+#include "run/particles.hpp"
+
+namespace velmo {
+using namespace velmo::literals;
+
+namespace {
+
+constexpr int STOP_AFTER = 10001;  // equilibrium overflows that stop the run
+
+// First energy bin i with tw <= EGRID(i); 0 above the last edge.
+int energy_bin(const EmissionTallies& s, float tw) {
+  for (int i = 1; i <= 21; ++i)
+    if (tw <= s.EGRID(i)) return i;
+  return 0;
+}
+
+// Angular windows and energy windows of one particle.  Returns false on an angle overflow.
+bool tally_windows(RunContext& ctx, EmissionTallies& s, int t, int i, float tw, float qcos) {
+  const RunParams& p = ctx.params;
+  for (int w = 1; w <= ctx.fixed.NANGDD; ++w)
+    if (s.CWIN(w, 1, t) <= qcos && qcos <= s.CWIN(w, 2, t)) s.SPWIN(i, w, t) += 1;
+  for (int v = 1; v <= ctx.fixed.NWIN; ++v) {
+    if (!(p.THLO(v, t) <= tw && tw <= p.THHI(v, t))) continue;
+    int j = 1;
+    while (j <= 18 && !(qcos >= s.CBIN(j))) ++j;
+    if (j > 18) return false;
+    s.ANWIN(j, v, t) += 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+void EmissionTallies::zero() {
+  SPPRE.fill(0);
+  SPEQ.fill(0);
+  SPWIN.fill(0);
+  ANWIN.fill(0);
+  NOVERE = NOVERA = 0;
+}
+
+void MEMPRE(RunContext& ctx, int t, float px, float py, float pz, float tw) {
+  if (ctx.params.ISTORE(t) != 1) return;
+  EmissionTallies& s = ctx.tally;
+  float qcos = pz / std::sqrt(px * px + py * py + pz * pz);
+  int i = energy_bin(s, tw);
+  if (i == 0) {
+    ++s.NOVERE;
+    ctx.iout().write("(1X,'CONTROL MEMPRE ( ENERGY )','  TW=',E14.5)"_f, tw);
+    return;
+  }
+  s.SPPRE(i, t) += 1;
+  if (!tally_windows(ctx, s, t, i, tw, qcos)) {
+    ++s.NOVERA;
+    ctx.iout().write("(1X,'CONTROL MEMPRE (ANGULAR) ','QCOS=',E14.5)"_f, qcos);
+  }
+}
+
+void MEMEQ(RunContext& ctx, float tw, int t, float vrx, float vry, float vrz) {
+  EmissionTallies& s = ctx.tally;
+  float m = rest_mass_c(t);
+  float p = std::sqrt(tw * (2.0f * m + tw));
+  float c = 1.0f - 2.0f * ctx.rng.RAN();
+  float phi = constants::TWOPI * ctx.rng.RAN();
+  float sn = std::sqrt(1.0f - c * c);
+  float px = m * vrx + p * sn * std::cos(phi);
+  float py = m * vry + p * sn * std::sin(phi);
+  float pz = m * vrz + p * c;
+  float qcos = pz / std::sqrt(px * px + py * py + pz * pz);
+  int i = energy_bin(s, tw);
+  if (i == 0) {
+    ++s.NOVERE;
+    ctx.iout().write("(' CONTROL MEMEQ  ( ENERGY )','  TW=',E14.5)"_f, tw);
+    if (s.NOVERE >= STOP_AFTER) throw RunStop("equilibrium energy overflows");
+    return;
+  }
+  s.SPEQ(i, t) += 1;
+  if (!tally_windows(ctx, s, t, i, tw, qcos)) {
+    ++s.NOVERA;
+    ctx.iout().write("(' CONTROL MEMEQ  (ANGULAR) ','QCOS=',E14.5)"_f, qcos);
+    if (s.NOVERA >= STOP_AFTER) throw RunStop("equilibrium angle overflows");
+  }
+}
+
+}  // namespace velmo

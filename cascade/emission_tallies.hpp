@@ -1,0 +1,32 @@
+// Tallies of emitted neutrons, protons and alphas: energy spectra of the precompound and the
+// equilibrium stage, spectra in angular windows and angular distributions in energy windows.
+#pragma once
+
+#include "run/tables.hpp"
+
+namespace velmo {
+
+struct RunContext;
+
+struct EmissionTallies {
+  Table1<float, 1, 21> EGRID;  // energy edges, EGRID(1) = 0
+  Table1<float, 0, 18> CBIN;   // cos(10 j degrees)
+  // Angular windows: CWIN(w, 1, t) <= cos <= CWIN(w, 2, t).
+  Table3<float, 1, 9, 1, 2, 1, 3> CWIN;
+  Table2<float, 1, 21, 1, 3> SPPRE;           // precompound spectra
+  Table2<float, 1, 21, 1, 3> SPEQ;            // equilibrium spectra
+  Table3<float, 1, 21, 1, 9, 1, 3> SPWIN;     // spectra in angular windows
+  Table3<float, 1, 19, 1, 5, 1, 3> ANWIN;     // angular distributions in energy windows
+  int NOVERE = 0;  // energies above the last edge
+  int NOVERA = 0;  // cosines below the last bin
+
+  void zero();
+};
+
+// Precompound particle of type t (1..3) leaving with lab momentum (px, py, pz), energy tw.
+void MEMPRE(RunContext& ctx, int t, float px, float py, float pz, float tw);
+// Evaporated particle of type t (1..3) with energy tw in the frame of the emitter, which moves
+// with velocity (vrx, vry, vrz).  Draws two random numbers for the direction.
+void MEMEQ(RunContext& ctx, float tw, int t, float vrx, float vry, float vrz);
+
+}  // namespace velmo
