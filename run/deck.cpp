@@ -140,9 +140,12 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
 
   deck.read_list("record 5: RALPHA ALDDIV PPICK (reals) KZALF KZONESC (integers)", p.RALPHA,
                  p.ALDDIV, p.PPICK, p.KZALF, p.KZONESC);
+  const int line5 = deck.line();
   if (!(p.ALDDIV > 0))
-    deck.refuse(deck.line(), "a level-density divisor ALDDIV above 0",
+    deck.refuse(line5, "a level-density divisor ALDDIV above 0",
                 "ALDDIV = " + std::to_string(p.ALDDIV));
+  if (!(p.PPICK >= 0 && p.PPICK <= 1))
+    deck.refuse(line5, "a pick-up probability PPICK from 0 to 1", "PPICK = " + std::to_string(p.PPICK));
   p.RALPHA0 = p.RALPHA;
   p.XPARAM = 1.0f / p.ALDDIV;
   fixed.IBOND = 3;
@@ -155,6 +158,13 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
   if (p.IPROJ < 1 || p.IPROJ > 3)
     deck.refuse(deck.line(), "IPROJ 1 (neutron), 2 (proton) or 3 (alpha)",
                 "IPROJ = " + std::to_string(p.IPROJ));
+  // Alpha clusters take two protons and two neutrons each: no more than the target holds.
+  const float clustered = 2.0f * p.RALPHA * p.AT;
+  if (!(p.RALPHA >= 0 && clustered <= p.ZT && clustered <= p.AT - p.ZT))
+    deck.refuse(line5,
+                "RALPHA from 0 to min(ZT, AT - ZT)/(2 AT), so that the alpha clusters hold no more "
+                "protons and neutrons than the target",
+                "RALPHA = " + std::to_string(p.RALPHA));
   if (p.INFDEN == 2 && p.AT > 219.0f)
     deck.refuse(line3, "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
                 "INFDEN = 2 with AT = " + std::to_string(p.AT));
@@ -169,6 +179,8 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
 void read_task_group(InputUnit& deck, RunParams& p) {
   p.RALPHA = p.RALPHA0;
   deck.read_list("the incident energy T0 of a task (a real)", p.T0);
+  if (!(p.T0 > 0))
+    deck.refuse(deck.line(), "an incident energy T0 above 0 MeV", "T0 = " + std::to_string(p.T0));
   p.IOPTIC = 0;
   p.NEXTT0 = 0;
   // Only blank lines left (or none): this is the last task.

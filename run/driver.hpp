@@ -22,6 +22,10 @@ int run_velmo(const std::filesystem::path& dir, std::ostream& console);
 // that the loop can be exercised on its own.
 void run_tasks(RunContext& ctx, EventRoutine event);
 
+// The preparation of a task once its group is read: separation energies, zeroed tallies, the zone
+// model, the residual rest masses and the evaporation tables.
+void prepare_task(RunContext& ctx);
+
 // The event loop of one task; returns the number of events done (KHIST, shortened by status 3).
 void run_events(RunContext& ctx, EventRoutine event);
 

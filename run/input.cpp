@@ -63,6 +63,12 @@ bool store_real(const InTarget& t, std::size_t k, const std::string& text) {
   }
 }
 
+// "'text' is not an integer", for messages.
+std::string not_a(std::string_view text, const char* what) {
+  std::string m = "\"";
+  return m.append(text).append("\" is not ").append(what);
+}
+
 const char* kind_name(InTarget::Kind k) {
   switch (k) {
     case InTarget::Kind::Int: return "an integer";
@@ -171,14 +177,14 @@ void InputUnit::read_list_targets(std::string_view expected, std::span<const InT
     if (t.kind() == InTarget::Kind::Int) {
       int v = 0;
       if (!parse_int(tok, v))
-        fail_text(expected, "\"" + std::string(tok) + "\" is not " + kind_name(t.kind()));
+        fail_text(expected, not_a(tok, kind_name(t.kind())));
       *static_cast<int*>(t.ptr()) = v;
     } else if (t.kind() == InTarget::Kind::Text) {
       *static_cast<std::string*>(t.ptr()) = std::string(tok);
     } else {
       std::string text = real_text(tok);
       if (text.empty() || !store_real(t, tk, text))
-        fail_text(expected, "\"" + std::string(tok) + "\" is not " + kind_name(t.kind()));
+        fail_text(expected, not_a(tok, kind_name(t.kind())));
     }
     advance();
     ++filled;
@@ -247,9 +253,9 @@ class FormattedRead {
     std::string s;
     for (char c : field)
       if (!is_blank(c)) s += c;
-    if (s.empty()) s = "0";
+    if (s.empty()) s.push_back('0');
     std::string text = real_text(s);
-    if (text.empty()) fail("\"" + field + "\" is not a real number");
+    if (text.empty()) fail(not_a(field, "a real number"));
     if (text.find('.') == std::string::npos && it.d > 0) {
       std::size_t mant_end = text.find('E');
       if (mant_end == std::string::npos) mant_end = text.size();

@@ -26,7 +26,7 @@ struct Header {
 // Records 1 to 3 of a deck, then `middle` (selection list, angular blocks), then records 5 to 7.
 std::string deck(const std::string& rec3, const std::string& middle = "",
                  const std::string& rec7 = "2 26. 56.", const std::string& tasks = "20.0\n") {
-  return "job1\nA test deck\n" + rec3 + "\n" + middle + "1.0 10. 0.1 2 1\n1000\n" + rec7 + "\n" +
+  return "job1\nA test deck\n" + rec3 + "\n" + middle + "0.05 10. 0.1 2 1\n1000\n" + rec7 + "\n" +
          tasks;
 }
 
@@ -138,10 +138,12 @@ TEST(DeckHeader, RefusedValuesAndMalformedRecords) {
       {deck("1 1 0 0 2 0", "", "1 82. 238."), "INFDEN = 2 with AT = 238"},
       {deck("1 1 x 0 1 0"), "line 3: expected record 3: six integers"},
       {deck("1 1 0 0 1"), "line 4: expected record 3: six integers"},
-      {"job1\nA test deck\n1 1 0 0 1 0\n1.0 10. 0.1 2 1\n",
+      {"job1\nA test deck\n1 1 0 0 1 0\n0.05 10. 0.1 2 1\n",
        "line 5: expected record 6: KHIST (the number of events, an integer), but the file ends"},
       {"job1\n", "line 2: expected record 2 (the title, columns 1-72), but the file ends"},
       {"job1\nA\n1 1 0 0 1 0\n1.0 0. 0.1 2 1\n", "ALDDIV = 0"},
+      {"job1\nA\n1 1 0 0 1 0\n0.3 8. 0.1 2 1\n10\n1 26. 56.\n", "line 4: expected RALPHA from 0"},
+      {"job1\nA\n1 1 0 0 1 0\n0.0 8. 1.5 2 1\n", "PPICK = 1.5"},
   };
   for (const auto& c : cases) {
     try {

@@ -13,7 +13,7 @@ using velmo::testing::TempDir;
 
 std::string deck(const std::string& job, const std::string& rec3, int khist,
                  const std::string& tasks) {
-  return job + "\nDriver test\n" + rec3 + "\n1.0 10. 0.1 2 1\n" + std::to_string(khist) +
+  return job + "\nDriver test\n" + rec3 + "\n0.05 10. 0.1 2 1\n" + std::to_string(khist) +
          "\n2 26. 56.\n" + tasks;
 }
 
