@@ -1,0 +1,77 @@
+// Events per second of whole events (cascade, evaporation, tallies) for four reactions, and the
+// time to prepare a task (separation energies, zone model, evaporation tables).
+//
+//   cmake -S . -B build-bench -DVELMO_BENCH=ON -DVELMO_TESTS=OFF && cmake --build build-bench
+//   build-bench/velmo_bench
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "cascade/cascad.hpp"
+#include "run/context.hpp"
+#include "run/driver.hpp"
+
+namespace velmo {
+namespace {
+
+struct Reaction {
+  int iproj;
+  float zt, at, t0;
+};
+
+constexpr Reaction N_FE56_14{1, 26, 56, 14};
+constexpr Reaction P_FE56_100{2, 26, 56, 100};
+constexpr Reaction P_PB208_200{2, 82, 208, 200};
+constexpr Reaction A_AL27_100{3, 13, 27, 100};
+
+// A context whose deck asks for one task of the reaction, prepared as the driver does it.  The
+// console and the output units write nowhere.
+struct Prepared {
+  std::ostream nowhere{nullptr};
+  std::unique_ptr<RunContext> ctx = std::make_unique<RunContext>(nowhere);
+
+  explicit Prepared(const Reaction& r) {
+    std::string deck = "bench\nbenchmark\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n1000000\n" +
+                       std::to_string(r.iproj) + " " + std::to_string(r.zt) + " " +
+                       std::to_string(r.at) + "\n" + std::to_string(r.t0) + "\n";
+    ctx->deck = InputUnit("velmo.dat", deck);
+    ctx->params.JOBNAM = read_job_name(ctx->deck);
+    read_header(ctx->deck, ctx->params, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
+    read_task_group(ctx->deck, ctx->params);
+    adjust_icsnon(ctx->params);
+    prepare_task(*ctx);
+  }
+};
+
+void events(benchmark::State& state, Reaction r) {
+  Prepared p(r);
+  for (auto _ : state) {
+    int code = CASCAD(*p.ctx);
+    benchmark::DoNotOptimize(code);
+    if (code == 3) {  // the final-state table is full: start the task's tallies again
+      state.PauseTiming();
+      prepare_task(*p.ctx);
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void task_preparation(benchmark::State& state, Reaction r) {
+  Prepared p(r);
+  for (auto _ : state) prepare_task(*p.ctx);
+}
+
+BENCHMARK_CAPTURE(events, n_Fe56_14MeV, N_FE56_14);
+BENCHMARK_CAPTURE(events, p_Fe56_100MeV, P_FE56_100);
+BENCHMARK_CAPTURE(events, p_Pb208_200MeV, P_PB208_200);
+BENCHMARK_CAPTURE(events, alpha_Al27_100MeV, A_AL27_100);
+BENCHMARK_CAPTURE(task_preparation, n_Fe56_14MeV, N_FE56_14)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(task_preparation, p_Pb208_200MeV, P_PB208_200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velmo
+
+BENCHMARK_MAIN();
