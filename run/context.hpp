@@ -11,6 +11,7 @@
 #include "nucdata/nucdata.hpp"
 #include "evap/evaporation.hpp"
 #include "nucleus/zone_model.hpp"
+#include "output/results.hpp"
 #include "run/deck.hpp"
 #include "run/input.hpp"
 #include "run/output_files.hpp"
@@ -48,6 +49,7 @@ struct RunContext {
   ResidualTables res;
   EmissionTallies tally;
   EvapTables evap;
+  CrossSections xs;  // the cross-sections of the last summary
   OutputFiles out;
 
   Printer& iout() { return out.unit(fixed.IOUT); }

@@ -8,6 +8,7 @@
 #include "evap/evaporation.hpp"
 #include "nucdata/separation_energies.hpp"
 #include "nucleus/zonset.hpp"
+#include "output/summary.hpp"
 #include "run/errors.hpp"
 #include "run/particles.hpp"
 
@@ -83,6 +84,7 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
     adjust_icsnon(p);
     prepare_task(ctx);
     run_events(ctx, event);
+    SUMMARY(ctx);
   } while (p.NEXTT0 == 1);
 }
 

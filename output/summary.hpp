@@ -1,0 +1,20 @@
+// The summary of a task: normalises the tallies of its events into cross-sections and writes
+// them on the main output (.ful), the short summary (.sho), the multiplicity file (.mlt), the
+// alpha-production file (.alp), and, through the writers it calls, the spectra tables, the
+// residual-nuclide library and the recoil file.
+#pragma once
+
+namespace velmo {
+
+struct RunContext;
+
+// Called once per task after its events.  Fills ctx.xs and may change ICSNON for this and the
+// later tasks (below 14 MeV BARASH gives way to CHATTERJEE, above 50 MeV the reverse).  A task
+// without interacting events (or without events) prints zeros.
+void SUMMARY(RunContext& ctx);
+
+// The Chatterjee nonelastic cross-section (mb) of projectile IPROJ at T0 (MeV) on (ZT, AT); 0 for
+// an alpha.  Used up to 50 MeV.
+float chatterjee(int IPROJ, float ZT, float AT, float T0);
+
+}  // namespace velmo

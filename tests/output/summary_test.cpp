@@ -1,0 +1,176 @@
+#include "output/summary.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "output/output_fixture.hpp"
+#include "output/specout.hpp"
+
+namespace velmo {
+namespace {
+
+using velmo::testing::OutputFixture;
+
+bool contains(const std::string& text, const std::string& what) {
+  return text.find(what) != std::string::npos;
+}
+
+// Grids of the spectra and of the recoil histogram, so that the whole summary can run.
+void set_grids(RunContext& ctx) {
+  for (int i = 1; i <= 21; ++i) {
+    ctx.tally.EGRID(i) = static_cast<float>(i - 1);
+    ctx.res.ERBIN(i) = 0.1f * static_cast<float>(i - 1);
+  }
+  ctx.res.DER = 0.1f;
+  ctx.zone.CSGEOM = 1.9f;
+}
+
+TEST(Summary, WithoutInteractingEventsEverythingIsZero) {
+  for (int khist : {0, 10}) {
+    SCOPED_TRACE(khist);
+    OutputFixture f;
+    RunContext& ctx = *f.ctx;
+    RunParams& p = ctx.params;
+    set_grids(ctx);
+    p.KHIST = p.KHIST0 = khist;
+    p.IREAC = 3;
+    p.INFDM = 1;
+    p.ILIB = 1;
+    p.ISEL = 1;
+    p.NSEL = 1;
+    for (int t = 0; t <= 3; ++t) p.ISTORE(t) = 1;
+    SUMMARY(ctx);
+    for (auto& [unit, text] : f.units) {
+      SCOPED_TRACE(unit);
+      EXPECT_FALSE(contains(text.str(), "NaN")) << text.str();
+      EXPECT_FALSE(contains(text.str(), "Inf")) << text.str();
+    }
+    EXPECT_TRUE(contains(
+        f.text(10),
+        "\n   0.000  0.000  0.000  0.000  0.000  0.000  0.000  0.000  0.000  0.000  0.000\n"))
+        << f.text(10);
+    EXPECT_TRUE(contains(f.text(8),
+                         "  CSDNON  0.0000E+00  0.0000E+00  0.0000E+00  0.0000E+00  0.0000E+00\n"));
+    EXPECT_TRUE(contains(f.text(1), " NEUTRONS         0.0             0.0             0.0    \n"));
+  }
+}
+
+// A task cut short by a full final-state table reports the requested count and normalises to
+// the events done.
+TEST(Summary, ShortenedTask) {
+  OutputFixture f;
+  RunContext& ctx = *f.ctx;
+  ctx.params.KHIST = 40;
+  ctx.params.KHIST0 = 100;
+  ctx.zone.CSGEOM = 2.0f;
+  ctx.casc.NTRANS = 20;
+  f.add_row(1, 0, 1, 0, 20);
+  SUMMARY(ctx);
+  EXPECT_TRUE(
+      contains(f.text(8),
+               "\n KHIST   100 can not be treated: arrays of C-blocks MASOUT are overfilled\n"
+               " Events       40\n"
+               " Geometry cross-section=  2.000 b Elastic cross-section=  1.000 b\n"))
+      << f.text(8);
+  EXPECT_FLOAT_EQ(ctx.xs.CSNON(2), 1.0f);
+}
+
+// With IREAC = 0 the one row of the final-state table holds the particle numbers summed over its
+// events: the multiplicities divide them by the events once, not twice.
+TEST(Summary, OneSummedRowWithoutReactionTypes) {
+  OutputFixture f;
+  RunContext& ctx = *f.ctx;
+  ctx.params.IREAC = 0;
+  ctx.zone.EDISP = 0.04f;
+  FinalState& row = f.add_row(2, 1, 6, 2, 4);  // 4 events: 6 neutrons (2 cascade), 2 protons (1)
+  row.NTA = 1;
+  SUMMARY(ctx);
+  EXPECT_TRUE(contains(
+      f.text(10),
+      "\n   1.500  0.500  2.000  0.500  0.250  0.750  1.000  0.250  1.250  0.000  0.250\n"))
+      << f.text(10);
+  const std::string ful = f.text(8);
+  EXPECT_TRUE(contains(ful, "\n Level density parameter = A/ 8.0   Ed = 40.0 eV\n")) << ful;
+  EXPECT_FALSE(contains(ful, "LIMITATION RULE"));
+  EXPECT_FALSE(contains(ful, "Multiplicity of precompound"));
+  EXPECT_FLOAT_EQ(ctx.xs.PROD(PROD_N, 1), 1.5f * ctx.xs.CSNON(1));
+}
+
+TEST(Summary, NormalisationFollowsTheEnergyRules) {
+  OutputFixture f;
+  RunContext& ctx = *f.ctx;
+  RunParams& p = ctx.params;
+  p.IPROJ = 2;
+  p.IREAC = 2;
+  f.add_row(1, 0, 1, 1, 5);
+
+  // Below 14 MeV the BARASH column holds the CHATTERJEE value, and ICSNON 1 becomes 4.
+  p.T0 = 10;
+  SUMMARY(ctx);
+  EXPECT_NEAR(ctx.xs.CSNON(4), 0.935f, 0.001f);
+  EXPECT_EQ(ctx.xs.CSNON(1), ctx.xs.CSNON(4));
+  EXPECT_EQ(ctx.xs.CSNON(3), 0.0f);  // no optical value in this task
+  EXPECT_EQ(p.ICSNON, 4);
+  EXPECT_TRUE(contains(f.text(8), "Lumped cross-sections ( CSnon - CHAT-JEE ) :"));
+
+  // Above 50 MeV there is no CHATTERJEE value, and ICSNON 4 goes back to 1.
+  p.T0 = 60;
+  SUMMARY(ctx);
+  EXPECT_GT(ctx.xs.CSNON(1), 0.0f);
+  EXPECT_EQ(ctx.xs.CSNON(4), 0.0f);
+  EXPECT_EQ(ctx.xs.CSDNON(4), 0.0f);
+  EXPECT_EQ(p.ICSNON, 1);
+
+  // Without reaction tables and spectra the summary ends before the rules: ICSNON stays.
+  p.T0 = 10;
+  p.IREAC = 1;
+  SUMMARY(ctx);
+  EXPECT_EQ(p.ICSNON, 1);
+}
+
+TEST(Summary, LumpedGroupsInOrderOfFirstAppearance) {
+  OutputFixture f;
+  RunContext& ctx = *f.ctx;
+  RunParams& p = ctx.params;
+  p.IREAC = 2;
+  p.ICSNON = 3;
+  p.IOPTIC = 1;
+  p.CSOPTIC = 1.1f;  // 11 events: 0.1 b per event
+  f.add_row(1, 0, 2, 0, 3).DSUM = 1.0f;
+  f.add_row(0, 0, 1, 0, 2);
+  f.add_row(0, 0, 2, 0, 5).DSUM = 3.0f;  // same totals as the first row
+  f.add_row(0, 1, 0, 1, 1);
+  SUMMARY(ctx);
+  EXPECT_TRUE(contains(f.text(8),
+                       " Lumped cross-sections ( CSnon -  OPTIC   ) :\n"
+                       " ----------------------------------------------------------------------\n"
+                       "  N(TOT) P(TOT)  ALFA   DEUT   TRIT   HE3   CR.SECT   DISPL.CR.S.\n"
+                       " ----------------------------------------------------------------------\n"
+                       "    2      0      0      0      0      0   0.8000E+00 0.4000E+00\n"
+                       "    1      0      0      0      0      0   0.2000E+00 0.0000E+00\n"
+                       "    0      1      0      0      0      0   0.1000E+00 0.0000E+00\n"))
+      << f.text(8);
+}
+
+TEST(Summary, ChatterjeeReferenceValues) {
+  EXPECT_NEAR(chatterjee(1, 26, 56, 14), 1429.48f, 0.05f);
+  EXPECT_NEAR(chatterjee(2, 26, 56, 10), 935.24f, 0.05f);
+  EXPECT_EQ(chatterjee(3, 26, 56, 10), 0.0f);
+}
+
+TEST(Specout, SolidAngleOfTheWindows) {
+  struct Case {
+    float theta, sr;
+  };
+  // Angular widths 4 + 3, 8 and 4 + 2 degrees; at 0 and 180 degrees the cone of 4 degrees.
+  for (const Case c :
+       {Case{3, 0.1096558f * 7 * 0.0523360f}, Case{90, 0.1096558f * 8},
+        Case{178, 0.1096558f * 6 * 0.0348995f}, Case{0, 0.0153055f}, Case{180, 0.0153055f}}) {
+    SCOPED_TRACE(c.theta);
+    EXPECT_NEAR(window_solid_angle(c.theta, HALF_WIDTH), c.sr, 2e-6f);
+  }
+}
+
+}  // namespace
+}  // namespace velmo
