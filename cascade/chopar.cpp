@@ -17,10 +17,9 @@ namespace {
 void set_radius(Particle& p) { p.r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
 
 void move(Particle& p, float h) {
-  float f = h / p.p;
-  p.x += p.px * f;
-  p.y += p.py * f;
-  p.z += p.pz * f;
+  p.x += p.px * h / p.p;
+  p.y += p.py * h / p.p;
+  p.z += p.pz * h / p.p;
   set_radius(p);
 }
 

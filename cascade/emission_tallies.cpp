@@ -69,8 +69,8 @@ void MEMEQ(RunContext& ctx, float tw, int t, float vrx, float vry, float vrz) {
   float c = 1.0f - 2.0f * ctx.rng.RAN();
   float phi = constants::TWOPI * ctx.rng.RAN();
   float sn = std::sqrt(1.0f - c * c);
-  float px = m * vrx + p * sn * std::cos(phi);
-  float py = m * vry + p * sn * std::sin(phi);
+  float px = m * vrx + p * (sn * std::cos(phi));
+  float py = m * vry + p * (sn * std::sin(phi));
   float pz = m * vrz + p * c;
   float qcos = pz / std::sqrt(px * px + py * py + pz * pz);
   int i = energy_bin(s, tw);

@@ -69,8 +69,8 @@ void FERMOM(RunContext& ctx, int k) {
     float c = 1.0f - 2.0f * rng.RAN();
     float phi = constants::TWOPI * rng.RAN();
     float sn = std::sqrt(std::fabs(1.0f - c * c));
-    ev.PX2 = q * sn * std::cos(phi);
-    ev.PY2 = q * sn * std::sin(phi);
+    ev.PX2 = q * (sn * std::cos(phi));
+    ev.PY2 = q * (sn * std::sin(phi));
     ev.PZ2 = q * c;
     if (kind == 6) break;
     float dot = cur.px * ev.PX2 + cur.py * ev.PY2 + cur.pz * ev.PZ2;

@@ -131,7 +131,7 @@ void ZONSET(RunContext& ctx, int& KZONESC) {
   // 7. Geometric cross-section, barn.
   float r = z.RZ(z.NZONE);
   float rr = r + 4.552f / std::sqrt(p.T0);
-  z.CSGEOM = 0.031415924f * rr * rr;
+  z.CSGEOM = 0.031415924f * (rr * rr);
 
   // 8. Outside region and the separation energies of the compound nucleus.
   const int out = z.NZONE + 1;

@@ -51,6 +51,8 @@ class Format {
   // closing parenthesis: the last top-level group, or the start of the list.
   std::size_t reversion() const { return reversion_; }
   bool has_data() const { return has_data_; }
+  // Whether the items from the reversion point on take values (else reversion cannot place any).
+  bool reversion_has_data() const { return reversion_has_data_; }
   const std::string& source() const { return source_; }
 
  private:
@@ -58,6 +60,7 @@ class Format {
   std::vector<EditItem> items_;
   std::size_t reversion_ = 0;
   bool has_data_ = false;
+  bool reversion_has_data_ = false;
 };
 
 // A string literal usable as a template argument, so that each list in the code is parsed once.

@@ -17,7 +17,8 @@ class Statement {
     rec_.clear();
     if (exec(f_.items(), 0)) {
       while (values_left()) {
-        if (!f_.has_data()) fail("values left but the list has no data descriptor");
+        if (!f_.reversion_has_data())
+          fail("values left but the list takes no values from its point of reversion");
         end_record();
         if (!exec(f_.items(), f_.reversion())) break;
       }

@@ -104,6 +104,7 @@ TEST(OutputStatements, MalformedListsAndMismatchesAreProgrammingErrors) {
   EXPECT_THROW(format_records("(I5)"_f, 1.5), std::logic_error);
   EXPECT_THROW(format_records("(F5.1)"_f, 1), std::logic_error);
   EXPECT_THROW(format_records("('x')"_f, 1), std::logic_error);
+  EXPECT_THROW(format_records("(1X,I3,2('x'))"_f, 1, 2), std::logic_error);  // never an endless loop
 }
 
 TEST(FormattedInput, FieldsWithImpliedDecimals) {
