@@ -1,0 +1,173 @@
+// Checks over whole runs of small fixed decks: reproducibility, conservation of charge and mass
+// number in every event, the energy balance of the cascade stage, and the agreement of the
+// multiplicity and production tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cascade/cascad.hpp"
+#include "run/driver.hpp"
+#include "support/context_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmo {
+namespace {
+
+using velmo::testing::TempDir;
+
+const char* kFiles[] = {".sho", ".nnn", ".ppp", ".aaa", ".ful", ".mlt", ".lib", ".alp"};
+
+const std::string kDeck =
+    "whole\n"
+    "p + Fe-56, n + Fe-56 style run with every table\n"
+    "3 1 0 1 11 11\n"
+    "2 0 0\n"
+    "1 1 -1\n"
+    "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
+    "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0 100.0\n"
+    "P  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
+    "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0 100.0\n"
+    "0.05 8.0 0.2 4 1\n"
+    "400\n"
+    "2 26.0 56.0\n"
+    "20.0\n"
+    "62.0\n";
+
+TEST(WholeRun, TheSameDeckGivesTheSameFiles) {
+  TempDir a, b;
+  a.write("velmo.dat", kDeck);
+  b.write("velmo.dat", kDeck);
+  std::ostringstream ca, cb;
+  ASSERT_EQ(run_velmo(a.path(), ca), 0);
+  ASSERT_EQ(run_velmo(b.path(), cb), 0);
+  EXPECT_EQ(ca.str(), cb.str());
+  for (const char* ext : kFiles) {
+    std::string name = std::string("whole   ") + ext;
+    EXPECT_EQ(a.read(name), b.read(name)) << name;
+  }
+  EXPECT_EQ(a.read("d2sdedo.7r"), b.read("d2sdedo.7r"));
+  EXPECT_FALSE(a.read("whole   .ful").empty());
+}
+
+// The numbers of a line after its label.
+std::vector<double> numbers_after(const std::string& text, const std::string& label) {
+  std::size_t p = text.find(label);
+  std::vector<double> v;
+  if (p == std::string::npos) return v;
+  std::istringstream in(text.substr(p + label.size(), text.find('\n', p) - p - label.size()));
+  double x;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+TEST(WholeRun, MultiplicitiesAgreeWithTheProductionTable) {
+  TempDir dir;
+  dir.write("velmo.dat", kDeck);
+  std::ostringstream console;
+  ASSERT_EQ(run_velmo(dir.path(), console), 0);
+  const std::string mlt = dir.read("whole   .mlt");
+  const std::string sho = dir.read("whole   .sho");
+  // The first task's multiplicity line and its table.
+  std::size_t head = mlt.find("A(PRE) A(SUM without D-M)\n");
+  ASSERT_NE(head, std::string::npos) << mlt;
+  std::istringstream line(mlt.substr(head + 26, mlt.find('\n', head + 26) - head - 26));
+  std::vector<double> m;
+  for (double x; line >> x;) m.push_back(x);
+  ASSERT_EQ(m.size(), 11u);
+  EXPECT_NEAR(m[2], m[0] + m[1], 0.0015);  // T(SUM) = N(SUM) + P(SUM)
+  EXPECT_NEAR(m[0], m[3] + m[6], 0.0015);  // N(SUM) = N(PRE) + N(EQU)
+  std::vector<double> cs = numbers_after(sho, "20.00 PROTON  ");
+  ASSERT_GE(cs.size(), 1u) << sho;
+  const double csnon = cs[0];
+  std::vector<double> pn = numbers_after(sho, " NEUTRON PRODUCTION");
+  std::vector<double> pp = numbers_after(sho, "  PROTON PRODUCTION");
+  ASSERT_EQ(pn.size(), 4u);
+  ASSERT_EQ(pp.size(), 4u);
+  EXPECT_NEAR(pn[0] / csnon, m[0], 0.002);
+  EXPECT_NEAR(pp[0] / csnon, m[1], 0.002);
+}
+
+// A task prepared as the driver does it, and its events run one by one.
+struct Events : velmo::testing::ContextFixture {
+  explicit Events(const velmo::testing::TargetSetup& s) : ContextFixture(s) {
+    ctx->params.ALDDIV = 8.0f;
+    ctx->params.XPARAM = 0.125f;
+    ctx->params.RALPHA = ctx->params.RALPHA0 = 0.05f;
+    ctx->params.PPICK = 0.2f;
+    ctx->params.KZALF = 4;
+    prepare_task(*ctx);
+  }
+};
+
+struct Reaction {
+  int iproj;
+  float zt, at, t0;
+};
+
+TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
+  // Counted over all events: what the final nucleus lacks against the compound nucleus is what
+  // the cascade and the evaporation emitted, clusters included; the final nuclides are those the
+  // residual library records.
+  const Reaction reactions[] = {{1, 26, 56, 14}, {2, 82, 208, 200}, {3, 13, 27, 100}};
+  for (const Reaction& r : reactions) {
+    velmo::testing::TargetSetup s;
+    s.iproj = r.iproj;
+    s.zt = r.zt;
+    s.at = r.at;
+    s.t0 = r.t0;
+    Events e(s);
+    RunContext& ctx = *e.ctx;
+    ctx.params.ILIB = 1;
+    const int zc = static_cast<int>(r.zt) + (r.iproj == 1 ? 0 : r.iproj == 2 ? 1 : 2);
+    const int ac = static_cast<int>(r.at) + (r.iproj == 3 ? 4 : 1);
+    double z_final = 0, a_final = 0;
+    int interacting = 0, negative = 0;
+    float lowest = 0;
+    for (int i = 0; i < 1500; ++i) {
+      double before = 0;
+      for (float y : ctx.res.YRES.v) before += y;
+      ASSERT_NE(CASCAD(ctx), 3);
+      const EventState& ev = ctx.ev;
+      if (ev.INTER == 0) continue;
+      ++interacting;
+      const int z_out = ev.NCASP + 2 * ev.NCASA + ev.NEVP + ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * ev.NEVA;
+      const int a_out = ev.NCASN + ev.NCASP + 4 * ev.NCASA + ev.NEVN + ev.NEVP + 2 * ev.NEVD +
+                        3 * (ev.NEVT + ev.NEVH) + 4 * ev.NEVA;
+      z_final += zc - z_out;
+      a_final += ac - a_out;
+      double after = 0;
+      for (float y : ctx.res.YRES.v) after += y;
+      ASSERT_EQ(after, before + 1) << "every interacting event adds its final nucleus";
+      if (ev.EXC < 0) {
+        ++negative;
+        lowest = std::min(lowest, ev.EXC);
+        // Left below its ground state by the cascade: nothing evaporates from it.
+        ASSERT_EQ(ev.NEVN + ev.NEVP + ev.NEVD + ev.NEVT + ev.NEVH + ev.NEVA, 0);
+      }
+    }
+    double z_lib = 0, a_lib = 0;
+    for (int z = 1; z <= 100; ++z)
+      for (int a = 1; a <= 250; ++a) {
+        z_lib += static_cast<double>(ctx.res.YRES(z, a)) * z;
+        a_lib += static_cast<double>(ctx.res.YRES(z, a)) * a;
+      }
+    EXPECT_EQ(z_lib, z_final) << r.iproj;
+    EXPECT_EQ(a_lib, a_final) << r.iproj;
+    EXPECT_GT(interacting, 100);
+    // The cascade's energy bookkeeping (zone-averaged Fermi energies against the separation
+    // energies of the actual nuclides) leaves a few residual nuclei below their ground state.
+    // At most a tenth of the interacting events, and never by more than 30 MeV.
+    EXPECT_LT(negative, interacting / 10) << r.iproj;
+    EXPECT_GT(lowest, -30.0f) << r.iproj;
+    std::printf("reaction %d: %d of %d interacting events below the ground state, lowest %.2f MeV\n",
+                r.iproj, negative, interacting, lowest);
+  }
+}
+
+}  // namespace
+}  // namespace velmo
