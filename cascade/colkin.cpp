@@ -38,10 +38,10 @@ void isotropic_angle(RunContext& ctx, float& c, float& phi) {
   phi = constants::TWOPI * ctx.rng.RAN();
 }
 
-// The lowest energy at which the alpha-cluster law is evaluated.  Its envelope 1.91 - 0.238 ln e
-// grows without bound as e goes to 0 (and is undefined for e <= 0, which rounding can give when
-// the two particles move alike), so that the rejection loop would never end; at 1e-4 MeV the
-// law already has its limiting shape g(theta) sin(theta).
+// The energy at which the alpha-cluster law is evaluated when the relative energy is not positive
+// (rounding can give that when the two particles move alike): there the envelope
+// 1.91 - 0.238 ln e is undefined and the rejection loop would never end.  At 1e-4 MeV the law
+// already has its limiting shape g(theta) sin(theta).
 constexpr float ALPHA_LAW_EMIN = 1.0e-4f;
 
 // Pick-up of the struck mass-3 cluster by the current nucleon: an alpha is formed.
@@ -103,7 +103,7 @@ float alpha_law_g(float theta) {
 void alpha_cluster_angle(RunContext& ctx, float e, float& c, float& phi) {
   phi = constants::TWOPI * ctx.rng.RAN();
   (void)ctx.rng.RAN();  // drawn and not used
-  if (!(e >= ALPHA_LAW_EMIN)) e = ALPHA_LAW_EMIN;
+  if (!(e > 0.0f)) e = ALPHA_LAW_EMIN;
   const float q = std::sqrt(e);
   const float h = 1.91f - 0.238f * std::log(e);
   constexpr float pi = 3.1415925f;
@@ -142,7 +142,7 @@ void NPDRAW(RunContext& ctx, float TREL, float& c, float& phi) {
   const float u = ctx.rng.RAN();
   int j = u <= w.P1 ? 1 : u <= w.P2 ? 2 : u <= w.P3 ? 3 : u <= w.P4 ? 4 : 0;
   if (j == 0) {
-    const Format& f = "(1X,'CONTROL NPDRAW',/,1X,5G15.8)"_f;
+    const Format& f = "('CONTROL NPDRAW',/,5G15.8)"_f;
     ctx.console().write(f, u, w.P1, w.P2, w.P3, w.P4);
     ctx.out.unit(1).write(f, u, w.P1, w.P2, w.P3, w.P4);
     ctx.out.unit(8).write(f, u, w.P1, w.P2, w.P3, w.P4);

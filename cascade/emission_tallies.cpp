@@ -58,7 +58,7 @@ void MEMPRE(RunContext& ctx, int t, float px, float py, float pz, float tw) {
   s.SPPRE(i, t) += 1;
   if (!tally_windows(ctx, s, t, i, tw, qcos)) {
     ++s.NOVERA;
-    ctx.iout().write("(1X,'CONTROL MEMPRE (ANGULAR) ','QCOS=',E14.5)"_f, qcos);
+    ctx.iout().write("('CONTROL MEMPRE (ANGULAR) ','QCOS=',E14.5)"_f, qcos);
   }
 }
 

@@ -13,7 +13,7 @@ void MEMIN(RunContext& ctx) {
     ev.stack(ev.NSTACK) = ctx.coll.SEC;
     return;
   }
-  const Format& f = "(1X,' SUBR MEMIN. ARRAYS LIMIT EXCEEDED. N=',I4)"_f;
+  const Format& f = "(' SUBR MEMIN. ARRAYS LIMIT EXCEEDED. N=',I4)"_f;
   ctx.console().write(f, ev.NSTACK);
   ctx.iout().write(f, ev.NSTACK);
   throw RunStop("cascade particle stack full");
@@ -30,7 +30,7 @@ void MEMDEC(RunContext& ctx, int M) {
     ev.saved_alpha.type = 0;
     return;
   }
-  const Format& f = "(1X,'ERROR IN MEMDEC    M1=',I3)"_f;
+  const Format& f = "('ERROR IN MEMDEC    M1=',I3)"_f;
   ctx.console().write(f, ev.saved_alpha.type);
   ctx.out.unit(8).write(f, ev.saved_alpha.type);
   throw RunStop("no saved alpha to restore");

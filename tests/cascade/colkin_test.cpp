@@ -199,8 +199,8 @@ TEST(Npdraw, NoComponentSelected) {
   EXPECT_LE(c, 0.0f);
   EXPECT_GE(c, -1.0f);
   const std::string text = f.console_text.str();
-  EXPECT_EQ(text.rfind(" CONTROL NPDRAW\n ", 0), 0u) << text;
-  EXPECT_EQ(text.size(), 16u + 1 + 5 * 15 + 1) << text;
+  EXPECT_EQ(text.rfind("CONTROL NPDRAW\n", 0), 0u) << text;
+  EXPECT_EQ(text.size(), 15u + 5 * 15 + 1) << text;
   EXPECT_EQ(sho.str(), text);
   EXPECT_EQ(lib.str(), text);
   EXPECT_EQ(f.ful_text.str(), text);

@@ -258,7 +258,7 @@ TEST(ParticleStack, TwentyEntriesThenTheRunStops) {
   EXPECT_EQ(ctx.ev.NSTACK, 20);
   EXPECT_EQ(ctx.ev.stack(20).t, 5.0f);
   EXPECT_THROW(MEMIN(ctx), RunStop);
-  const std::string msg = "  SUBR MEMIN. ARRAYS LIMIT EXCEEDED. N=  21\n";
+  const std::string msg = " SUBR MEMIN. ARRAYS LIMIT EXCEEDED. N=  21\n";
   EXPECT_EQ(f.console_text.str(), msg);
   EXPECT_EQ(f.ful_text.str(), msg);
 }
@@ -276,7 +276,7 @@ TEST(ParticleStack, SavedAlphaSlot) {
   EXPECT_EQ(ctx.ev.cur.t, 80.0f);
   // The slot is empty now: a second restore stops the run.
   EXPECT_THROW(MEMDEC(ctx, 2), RunStop);
-  const std::string msg = " ERROR IN MEMDEC    M1=  0\n";
+  const std::string msg = "ERROR IN MEMDEC    M1=  0\n";
   EXPECT_EQ(f.console_text.str(), msg);
   EXPECT_EQ(f.ful_text.str(), msg);
 }
