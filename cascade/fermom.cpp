@@ -64,6 +64,8 @@ void FERMOM(RunContext& ctx, int k) {
 
   // Direction: at most 15 tries; the last one stands when none is accepted.
   const float m2 = rest_mass_c(ev.KPART);
+  const float e2 = std::sqrt(q * q + m2 * m2);  // the partner's total energy
+  const float v1 = cur.p / m;                   // the current particle's velocity
   float sum = 0.0f;
   for (int attempt = 1; attempt <= 15; ++attempt) {
     float c = 1.0f - 2.0f * rng.RAN();
@@ -74,10 +76,10 @@ void FERMOM(RunContext& ctx, int k) {
     ev.PZ2 = q * c;
     if (kind == 6) break;
     float dot = cur.px * ev.PX2 + cur.py * ev.PY2 + cur.pz * ev.PZ2;
-    float trel = (std::sqrt(q * q + m2 * m2) * cur.e - dot) / m2 - m;
+    float trel = (e2 * cur.e - dot) / m2 - m;
     float vx = ev.PX2 / m2 - cur.px / m, vy = ev.PY2 / m2 - cur.py / m,
           vz = ev.PZ2 / m2 - cur.pz / m;
-    float vrel = std::sqrt(vx * vx + vy * vy + vz * vz) / (cur.p / m);
+    float vrel = std::sqrt(vx * vx + vy * vy + vz * vz) / v1;
     sum += vrel * kind_sigma(kind, falpha, trel);
     if (sum >= sstar) break;
   }

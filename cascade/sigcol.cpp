@@ -62,11 +62,16 @@ float SIGCOL(RunContext& ctx, int k) {
   const float like = ty == 1 ? fn : fp;
   float su = sigma_unlike(t) * unlike;
   float sl = sigma_like(t) * like;
-  float sa = 0.1f * z.FALPHA * SIGALF(1, t);
-  float ep = std::max(0.0f, t - z.TF(ty, k));
-  float pick = ((-1.011e-06f * ep + 1.748e-04f) * ep - 0.01128f) * ep + 0.275742f;
-  float sp = std::max(0.0f, 0.1f * pick / (z.RC * z.DENZ(k)));
-  float sigma = clusters ? su + sa + par.PPICK * sp + sl : su + sl;
+  // Alpha clusters and pick-up exist only from zone KZALF outward; inside, a draw never gets past
+  // sl + su, so their terms are not needed.
+  float sa = 0.0f, sigma = su + sl;
+  if (clusters) {
+    sa = 0.1f * z.FALPHA * SIGALF(1, t);
+    float ep = std::max(0.0f, t - z.TF(ty, k));
+    float pick = ((-1.011e-06f * ep + 1.748e-04f) * ep - 0.01128f) * ep + 0.275742f;
+    float sp = std::max(0.0f, 0.1f * pick / (z.RC * z.DENZ(k)));
+    sigma = su + sa + par.PPICK * sp + sl;
+  }
 
   float s = ctx.rng.RAN() * sigma;
   if (s <= sl) {

@@ -11,12 +11,14 @@ struct Rng {
   std::int32_t state = 1;
 
   // Next u with 0 < u < 1, single precision, at most 1 - 2^-23.
+  // Schrage's decomposition a (s mod q) - r (s div q), q = m div a, r = m mod a, equals a s
+  // modulo m (as a value in -m..m); the product is formed here in 64 bits instead.
   float RAN() {
-    constexpr std::int32_t m = 2147483647, a = 48271, q = 44488, r = 3399;
-    std::int32_t s = state == 0 ? -1 : state;
-    std::int32_t next = a * (s % q) - r * (s / q);
+    constexpr std::int64_t m = 2147483647, a = 48271;
+    std::int64_t s = state == 0 ? -1 : state;
+    std::int64_t next = a * s % m;
     if (next <= 0) next += m;
-    state = next;
+    state = static_cast<std::int32_t>(next);
     constexpr double top = 1.0 - 1.0 / 8388608.0;  // 1 - 2^-23
     double u = static_cast<double>(next) / 2147483648.0;
     if (u >= top) u = top;

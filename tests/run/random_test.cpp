@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "run/particles.hpp"
 #include "run/random.hpp"
 
@@ -31,6 +33,28 @@ TEST(RandomStream, ClampAndZeroState) {
   zero.state = 0;  // taken as -1
   zero.RAN();
   EXPECT_EQ(zero.state, 2147483647 - 48271);
+}
+
+TEST(RandomStream, SameStatesAsSchragesDecomposition) {
+  auto schrage = [](std::int32_t s) {
+    if (s == 0) s = -1;
+    std::int64_t next = 48271LL * (s % 44488) - 3399LL * (s / 44488);
+    if (next <= 0) next += 2147483647;
+    return static_cast<std::int32_t>(next);
+  };
+  for (std::int32_t s : {1, -1, 0, 2, 44487, 44488, 44489, 2147483646, 2147483647, -2147483647,
+                         -2147483647 - 1, 123456789, -987654321}) {
+    Rng r;
+    r.state = s;
+    r.RAN();
+    EXPECT_EQ(r.state, schrage(s)) << s;
+  }
+  Rng r, ref;
+  for (int i = 0; i < 100000; ++i) {
+    r.RAN();
+    ref.state = schrage(ref.state);
+    ASSERT_EQ(r.state, ref.state);
+  }
 }
 
 TEST(Particles, RestMassesAndMaps) {
