@@ -5,7 +5,7 @@
 #include <string>
 
 #include "output/output_fixture.hpp"
-#include "output/specout.hpp"
+#include "output/spectra.hpp"
 
 namespace velmo {
 namespace {

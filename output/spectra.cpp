@@ -1,4 +1,4 @@
-#include "output/specout.hpp"
+#include "output/spectra.hpp"
 
 #include <algorithm>
 #include <array>
