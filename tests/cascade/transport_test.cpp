@@ -98,6 +98,29 @@ TEST_F(Transport, TheHundredAndFirstReflectionRejectsTheEvent) {
   EXPECT_EQ(ev.NCASN, 0);
 }
 
+TEST_F(Transport, CollisionsHappenInsideTheirZone) {
+  // Whatever the overshoot of the optical depth, the collision point is moved back into the zone
+  // of the flight (by 0.001 fm when it falls exactly on the boundary).
+  EventState& ev = f.ctx->ev;
+  int collisions = 0;
+  for (int i = 0; i < 3000; ++i) {
+    float u = static_cast<float>(i % 97) / 97.0f;
+    ev = EventState{};
+    ev.cur = at(0.3f + 5 * u, 0.2f, -1, 100 - 300 * u, 200 * u, 400, 1 + i % 10, 20 + 150 * u);
+    float r = ev.cur.r;
+    int k = 1;
+    while (k < z.NZONE && r > z.RZ(k)) ++k;
+    ev.cur.zone = k;
+    FlightResult res = CHOPAR(*f.ctx);
+    if (res.status != 1) continue;
+    ++collisions;
+    const int kz = ev.cur.zone;
+    ASSERT_GE(ev.cur.r, z.rz(kz - 1) - 1e-3f) << i;
+    ASSERT_LE(ev.cur.r, z.rz(kz) + 1e-3f) << i;
+  }
+  EXPECT_GT(collisions, 1000);
+}
+
 TEST(CrossSections, BranchEdges) {
   EXPECT_FLOAT_EQ(sigma_unlike(40), -505.74f / 1600 + 0.69466f + 906.92f / 40);
   EXPECT_FLOAT_EQ(sigma_unlike(400), 23938.0f / 160000 + 2.7147f + 180.2f / 400);
