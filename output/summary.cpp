@@ -10,7 +10,7 @@
 #include "nucdata/sigion.hpp"
 #include "output/recout.hpp"
 #include "output/residual_out.hpp"
-#include "output/spectra.hpp"
+#include "output/particle_tables.hpp"
 #include "run/context.hpp"
 #include "run/particles.hpp"
 

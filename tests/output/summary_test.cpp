@@ -5,7 +5,7 @@
 #include <string>
 
 #include "output/output_fixture.hpp"
-#include "output/spectra.hpp"
+#include "output/particle_tables.hpp"
 
 namespace velmo {
 namespace {

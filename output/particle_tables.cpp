@@ -1,4 +1,4 @@
-#include "output/spectra.hpp"
+#include "output/particle_tables.hpp"
 
 #include <algorithm>
 #include <array>
