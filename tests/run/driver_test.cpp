@@ -89,17 +89,23 @@ TEST(Driver, DeckErrorGoesToConsoleAndMainOutput) {
   EXPECT_EQ(count(console.str(), " T0="), 0);
 }
 
-// Event routines with scripted statuses for the event loop.
+// A context that carries the script position of a stand-in event routine, so that every run of
+// the test starts the script afresh.
+struct ScriptedContext : RunContext {
+  using RunContext::RunContext;
+  int calls = 0;
+};
+
+// Scripted statuses for the event loop; called only with a ScriptedContext.
 int status_3_at_40(RunContext& ctx) {
-  static int calls = 0;  // the script's own position; used by one test only
+  int& calls = static_cast<ScriptedContext&>(ctx).calls;
   ++calls;
-  (void)ctx;
   return calls == 40 ? 3 : calls % 10 == 0 ? 1 : calls % 15 == 0 ? 7 : 2;
 }
 
 TEST(Driver, EventStatuses) {
   std::ostringstream console;
-  RunContext ctx(console);
+  ScriptedContext ctx(console);
   ctx.deck = InputUnit("velmo.dat", deck("st", "1 1 0 0 1 0", 100, "20.0\n30.0\n"));
   ctx.params.JOBNAM = read_job_name(ctx.deck);
   read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
@@ -108,10 +114,8 @@ TEST(Driver, EventStatuses) {
   // task 2 echoes the shortened count and runs all 100 events again.
   EXPECT_NE(console.str().find("KHIST=    40"), std::string::npos) << console.str();
   EXPECT_EQ(ctx.params.KHIST, 100);
-  // Task 2: calls 41..140: multiples of 10 (10 of them) and odd multiples of 15 not of 10.
-  int expect = 0;
-  for (int c = 41; c <= 140; ++c) expect += (c % 10 == 0 || c % 15 == 0) ? 1 : 0;
-  EXPECT_EQ(ctx.driver.NREJ, expect);
+  // Task 2, calls 41..140: the ten multiples of 10 (50..140) and 45, 75, 105, 135.
+  EXPECT_EQ(ctx.driver.NREJ, 14);
 }
 
 TEST(Driver, ResidualMassTable) {

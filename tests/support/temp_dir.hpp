@@ -1,11 +1,14 @@
-// A scratch directory for one test, removed at the end of the test.
+// A scratch folder for one test, removed at the end of the test: a fresh folder of its own under
+// the system's temporary folder, so that runs of the suite side by side never share one.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace velmo::testing {
@@ -14,10 +17,14 @@ class TempDir {
  public:
   TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            (std::string("velmo-") + info->test_suite_name() + "-" + info->name());
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+    std::string leaf = std::string("velmo-") + (info ? info->test_suite_name() : "test") + "-" +
+                       (info ? info->name() : "") + "-XXXXXX";
+    for (char& c : leaf)
+      if (c == '/') c = '_';  // parameterised tests hold '/' in their names
+    std::string name = (std::filesystem::temp_directory_path() / leaf).string();
+    if (::mkdtemp(name.data()) == nullptr)
+      throw std::runtime_error("cannot create a temporary folder from " + name);
+    path_ = name;
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
   TempDir(const TempDir&) = delete;
