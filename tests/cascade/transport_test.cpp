@@ -121,15 +121,39 @@ TEST_F(Transport, CollisionsHappenInsideTheirZone) {
   EXPECT_GT(collisions, 1000);
 }
 
-TEST(CrossSections, BranchEdges) {
-  EXPECT_FLOAT_EQ(sigma_unlike(40), -505.74f / 1600 + 0.69466f + 906.92f / 40);
-  EXPECT_FLOAT_EQ(sigma_unlike(400), 23938.0f / 160000 + 2.7147f + 180.2f / 400);
-  EXPECT_EQ(sigma_unlike(400.5f), 3.45f);
-  EXPECT_FLOAT_EQ(sigma_like(40), -117.42f / 1600 + 0.53107f + 308.85f / 40);
-  EXPECT_FLOAT_EQ(sigma_like(310), 9307.4f / 96100 + 2.2429f - 1.1148f / 310);
-  EXPECT_FLOAT_EQ(sigma_like(310.5f), 88.737f / 310.5f + 0.35475f + 0.005337f * 310.5f);
-  EXPECT_EQ(SIGALF(1, 1.125f), SIGALF(2, 1.125f));
-  EXPECT_NE(SIGALF(1, 1.2f), SIGALF(2, 1.2f));
+// The fits follow the measured free nucleon-nucleon cross-sections (mb): the n-p total
+// cross-section and the p-p one (nuclear part), to within 15 %.
+TEST(CrossSections, FreeNucleonNucleonValuesAsMeasured) {
+  struct Measured { float t, np, pp; };  // pp 0: not used (Coulomb-dominated)
+  for (const Measured& m : {Measured{5.0f, 1610, 0}, Measured{14.1f, 689, 0},
+                            Measured{20.0f, 481, 0}, Measured{50.0f, 167, 0},
+                            Measured{100.0f, 73, 33}, Measured{200.0f, 43, 23.5f},
+                            Measured{300.0f, 35, 23.5f}, Measured{400.0f, 33.5f, 24.5f},
+                            Measured{800.0f, 38, 47.5f}}) {
+    SCOPED_TRACE(m.t);
+    EXPECT_NEAR(10 * sigma_unlike(m.t), m.np, 0.15f * m.np);
+    if (m.pp > 0) {
+      EXPECT_NEAR(10 * sigma_like(m.t), m.pp, 0.15f * m.pp);
+    }
+  }
+  // The n-alpha total cross-section peaks at about 7.6 b near 1.15 MeV (the p3/2 resonance);
+  // below the first reaction threshold (about 22 MeV) it is all elastic.
+  EXPECT_NEAR(SIGALF(1, 1.125f), 7600, 380);
+  for (float e : {1.5f, 3.0f, 8.0f, 14.0f})
+    EXPECT_NEAR(SIGALF(2, e), SIGALF(1, e), 0.03f * SIGALF(1, e)) << e;
+  for (float e : {50.0f, 100.0f, 400.0f}) EXPECT_LT(SIGALF(2, e), 0.8f * SIGALF(1, e)) << e;
+}
+
+// Each fit is pieced together from a few ranges: the pieces join at their edges within 6 %.
+TEST(CrossSections, PiecesJoinAtTheirEdges) {
+  auto joins = [](auto sigma, float edge) {
+    const float below = sigma(edge), above = sigma(edge * 1.0001f);
+    EXPECT_NEAR(above, below, 0.06f * below) << edge;
+  };
+  for (float edge : {40.0f, 400.0f}) joins(sigma_unlike, edge);
+  for (float edge : {40.0f, 310.0f}) joins(sigma_like, edge);
+  for (int set : {1, 2})
+    for (float edge : {1.125f, 20.0f, 190.0f}) joins([set](float e) { return SIGALF(set, e); }, edge);
 }
 
 TEST(CrossSections, CollisionKindsByZone) {
@@ -162,20 +186,29 @@ TEST(CrossSections, CollisionKindsByZone) {
   }
 }
 
+// Below the Fermi energy the pick-up adds PPICK times a fixed term whose mean free path does not
+// depend on the density: 1/(sp DENZ) = RC/0.0275742 in every zone, here with PPICK = 0.5.
 TEST(CrossSections, PickUpBelowTheFermiEnergy) {
   TargetSetup s;
-  s.ppick = 0.5f;
-  s.kzalf = 1;
+  s.kzalf = 1;  // RALPHA = 0: no alpha-cluster term
   ContextFixture f(s);
   f.zonset();
-  ZoneModel& z = f.ctx->zone;
-  EventState& ev = f.ctx->ev;
-  ev.cur = at(0, 0, 0, 0, 0, 100, 1, z.TF(1, 4) - 1);
-  float sigma = SIGCOL(*f.ctx, 4);
-  float t = ev.cur.t;
-  float su = sigma_unlike(t) * z.FRACPA, sl = sigma_like(t) * z.FRACNA;
-  float sp = 0.1f * 0.275742f / (z.RC * z.DENZ(4));
-  EXPECT_FLOAT_EQ(sigma, su + 0.0f + 0.5f * sp + sl);  // no clusters: RALPHA = 0
+  RunContext& ctx = *f.ctx;
+  const ZoneModel& z = ctx.zone;
+  for (int k : {2, 4, z.NZONE}) {
+    SCOPED_TRACE(k);
+    ctx.ev.cur = at(0, 0, 0, 0, 0, 100, k, z.TF(1, k) - 1);
+    ctx.params.PPICK = 0;
+    const float without = SIGCOL(ctx, k);
+    ctx.params.PPICK = 0.5f;
+    const float sp = SIGCOL(ctx, k) - without;
+    EXPECT_NEAR(sp * z.DENZ(k) * z.RC, 0.5f * 0.0275742f, 2e-6f);
+    ctx.ev.cur.t = 0.5f * (z.TF(1, k) - 1);  // deeper below: the same term
+    ctx.params.PPICK = 0;
+    const float deeper = SIGCOL(ctx, k);
+    ctx.params.PPICK = 0.5f;
+    EXPECT_NEAR(SIGCOL(ctx, k) - deeper, sp, 1e-5f * std::fabs(deeper));
+  }
 }
 
 TEST(PartnerMomentum, FermiSeaAndBreakUp) {

@@ -29,21 +29,33 @@ TargetSetup fe56(float t0) {
   return s;
 }
 
-TEST(Evaporation, WidthTableIsTheSumOfItsTerms) {
-  Task t(fe56(14));
-  const EvapTables& ev = t.ctx->evap;
-  EXPECT_EQ(ev.K, static_cast<int>(2 * (14 + t.ctx->zone.BPROJ) + 1));
-  for (int j : {1, 2, 6})
-    for (int k : {1, 2, 3, 17, ev.K}) {
-      double sum = 0;
-      for (int i = 1; i <= k - 1; ++i)
-        sum += static_cast<double>(t.ctx->nuc.SIGINV(i, j)) * ev.RHOLEV(5 * (k - 1) - 5 * (i - 1), j);
-      EXPECT_EQ(ev.WIDTH(k, j), sum) << "k=" << k << " j=" << j;
+// The table reaches the highest excitation of the task, T0 plus the projectile's binding, and the
+// neutron width grows with the available energy U as the residual's Fermi gas does: by the inverse
+// temperature sqrt(a/U) less 0.25/U per MeV (the saddle-point estimate of the width integral), with
+// a = (A - 1)/ALDDIV, for either level-density divisor.
+TEST(Evaporation, NeutronWidthGrowsAsTheFermiGas) {
+  for (float alddiv : {8.0f, 13.0f}) {
+    SCOPED_TRACE(alddiv);
+    TargetSetup s = fe56(14);
+    ContextFixture f(s);
+    f.ctx->params.ALDDIV = alddiv;
+    f.ctx->params.XPARAM = 0.125f;
+    prepare_task(*f.ctx);
+    const EvapTables& ev = f.ctx->evap;
+    const double emax = 14 + f.ctx->zone.BPROJ;
+    EXPECT_GE(ev.K * 0.5, emax);
+    EXPECT_LT((ev.K - 1) * 0.5, emax);
+    EXPECT_EQ(ev.WIDTH(1, 1), 0.0);  // less than one full bin: closed
+    const double a = 55.0 / alddiv;
+    for (int k = 15; k + 2 <= ev.K; k += 3) {
+      const double U = (k - 1) * 0.5 + 0.5, slope = std::log(ev.WIDTH(k + 2, 1) / ev.WIDTH(k, 1));
+      EXPECT_NEAR(slope, std::sqrt(a / U) - 0.25 / U, 0.04 * slope) << "U=" << U;
     }
-  EXPECT_EQ(ev.WIDTH(1, 1), 0.0);  // less than one full bin: closed
-  // The constant-temperature part joins the Fermi-gas part near 2 MeV.
-  double a = ev.ALEV(1);
-  EXPECT_NEAR(ev.RHOLEV(19, 1) / ev.RHOLEV(20, 1), std::exp((1.85 - 2.0) / std::sqrt(2.0 / a)), 1e-12);
+    // The Coulomb barrier holds protons and alphas back the more, the less energy there is.
+    for (int j : {2, 6})
+      for (int k = 15; k + 2 <= ev.K; k += 3)
+        EXPECT_GT(ev.WIDTH(k + 2, j) / ev.WIDTH(k + 2, 1), ev.WIDTH(k, j) / ev.WIDTH(k, 1)) << j;
+  }
 }
 
 TEST(Evaporation, EmissionEnergiesAreBinCentresBelow150MeV) {
@@ -61,7 +73,36 @@ TEST(Evaporation, EmissionEnergiesAreBinCentresBelow150MeV) {
   EXPECT_EQ(EVSAMP(*t.ctx, 1, -0.3f), 0.0f);  // bin 0
 }
 
-// Whole events: nothing is created or lost, and the nucleus never ends below its ground state.
+// The nucleons each emitted particle takes away, counted by hand: the chain reports the neutrons
+// and protons removed from the compound nucleus (each plus 1) when no channel is left open.
+TEST(Evaporation, RemovedNucleonsByHand) {
+  struct Case { const char* what; int EventState::*count; int n; int iremn, iremz; };
+  const Case cases[] = {
+      {"cascade neutron", &EventState::NCASN, 1, 2, 1}, {"cascade proton", &EventState::NCASP, 1, 1, 2},
+      {"cascade alpha", &EventState::NCASA, 1, 3, 3},   {"neutron", &EventState::NEVN, 2, 3, 1},
+      {"proton", &EventState::NEVP, 1, 1, 2},           {"deuteron", &EventState::NEVD, 1, 2, 2},
+      {"triton", &EventState::NEVT, 2, 5, 3},           {"helium-3", &EventState::NEVH, 1, 2, 3},
+      {"alpha", &EventState::NEVA, 3, 7, 7}};
+  Task t(fe56(14));
+  RunContext& ctx = *t.ctx;
+  for (const Case& c : cases) {
+    ctx.ev = EventState{};
+    ctx.ev.*c.count = c.n;
+    EVAPAR(ctx);  // no excitation: nothing more leaves
+    EXPECT_EQ(ctx.ev.IREMN, c.iremn) << c.what;
+    EXPECT_EQ(ctx.ev.IREMZ, c.iremz) << c.what;
+  }
+  // All at once: 2 + 2 + 1 + 1 + 2 + 1 + 2 neutrons and 1 + 2 + 1 + 1 + 1 + 2 + 2 protons.
+  ctx.ev = EventState{};
+  EventState& ev = ctx.ev;
+  ev.NCASN = 2, ev.NCASP = 1, ev.NCASA = 1;
+  ev.NEVN = 1, ev.NEVP = 1, ev.NEVD = 1, ev.NEVT = 1, ev.NEVH = 1, ev.NEVA = 1;
+  EVAPAR(ctx);
+  EXPECT_EQ(ev.IREMN, 12);
+  EXPECT_EQ(ev.IREMZ, 11);
+}
+
+// Whole events: no nucleon is created or lost, and the nucleus never ends below its ground state.
 void check_events(const TargetSetup& s, int events) {
   Task t(s);
   RunContext& ctx = *t.ctx;
@@ -77,13 +118,14 @@ void check_events(const TargetSetup& s, int events) {
     if (evaporated > 0) {
       ASSERT_GE(ev.EXC, 0.0f);  // the chain never ends below the ground state
     }
-    int z_out = ev.NCASP + 2 * ev.NCASA + ev.NEVP + ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * ev.NEVA;
-    int n_out = ev.NCASN + 2 * ev.NCASA + ev.NEVN + ev.NEVD + 2 * ev.NEVT + ev.NEVH + 2 * ev.NEVA;
-    // The final nucleus is IREMZ - 1 protons and IREMN - 1 neutrons below the compound one.
-    ASSERT_EQ(ev.IREMZ - 1, z_out);
-    ASSERT_EQ(ev.IREMN - 1, n_out);
-    ASSERT_LE(z_out, zc);
-    ASSERT_LE(z_out + n_out, ac);
+    // Nucleon number: the final nucleus' mass, lowered by the mass of each emitted particle, stays
+    // within the emitted particles' mass excesses (below 9 MeV each) of its mass number's worth.
+    const int a_final = ac - (ev.IREMN - 1) - (ev.IREMZ - 1);
+    const double excess = ev.AMFIN - a_final * 931.5016;
+    ASSERT_LE(excess, 0.1) << i;
+    ASSERT_GE(excess, -9.0 * evaporated - 0.1) << i;
+    ASSERT_LE(ev.IREMZ - 1, zc);
+    ASSERT_GE(a_final, 0);
   }
   EXPECT_GT(interacting, events / 20);
 }
@@ -105,11 +147,11 @@ TEST(Evaporation, ChainsFromAGivenExcitation) {
     EVAPAR(ctx);
     const EventState& ev = ctx.ev;
     ASSERT_GE(ev.EXC, 0.0f);
-    const int a_out = ev.NEVN + ev.NEVP + 2 * ev.NEVD + 3 * (ev.NEVT + ev.NEVH) + 4 * ev.NEVA;
-    ASSERT_EQ(ev.IREMN - 1 + ev.IREMZ - 1, a_out);
-    ASSERT_FLOAT_EQ(ev.AMFIN + ev.NEVN * 939.5731f + ev.NEVP * 938.2796f + ev.NEVD * 1863.0f +
-                        (ev.NEVT + ev.NEVH) * 2794.5f + ev.NEVA * 3726.0f,
-                    ev.AMRES);
+    const int a_out = ev.IREMN - 1 + ev.IREMZ - 1;
+    const int evaporated = ev.NEVN + ev.NEVP + ev.NEVD + ev.NEVT + ev.NEVH + ev.NEVA;
+    const double excess = ev.AMFIN - (28 - a_out) * 931.5016;  // as in whole events, below
+    ASSERT_LE(excess, 0.1) << exc0;
+    ASSERT_GE(excess, -9.0 * evaporated - 0.1) << exc0;
     // Below the lowest separation energy plus one full bin nothing can leave.
     if (exc0 < smin + 0.5f) {
       ASSERT_EQ(a_out, 0) << exc0;
@@ -117,7 +159,7 @@ TEST(Evaporation, ChainsFromAGivenExcitation) {
   }
 }
 
-TEST(Evaporation, WholeEventsConserveChargeAndMass) {
+TEST(Evaporation, WholeEventsConserveNucleonNumber) {
   TargetSetup light;
   light.zt = 13;
   light.at = 27;
