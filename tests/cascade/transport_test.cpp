@@ -4,6 +4,7 @@
 
 #include "cascade/chopar.hpp"
 #include "cascade/fermom.hpp"
+#include "cascade/inipar.hpp"
 #include "cascade/sigcol.hpp"
 #include "support/context_fixture.hpp"
 
@@ -121,6 +122,74 @@ TEST_F(Transport, CollisionsHappenInsideTheirZone) {
   EXPECT_GT(collisions, 1000);
 }
 
+// Chi-square of counts against equal expectations; with n - 1 = 9 degrees of freedom its mean is
+// 9 and its standard deviation sqrt(18): 5 standard deviations above the mean is never reached.
+double chi_square_flat(const int* counts, int bins, int total) {
+  const double expect = static_cast<double>(total) / bins;
+  double chi2 = 0;
+  for (int i = 0; i < bins; ++i) chi2 += (counts[i] - expect) * (counts[i] - expect) / expect;
+  return chi2;
+}
+constexpr double kChi2Bound9 = 9 + 5 * 4.2426;
+
+// The projectile enters at a point of the surface whose impact parameter is uniform over the disc
+// (b^2 and the azimuth uniform), and is refracted there: its momentum keeps its component along
+// the surface, takes the kinetic energy inside the outer zone, and points inward.  When the
+// potential step slows it (here to half its energy) it is reflected whenever the momentum inside
+// cannot carry the tangential one: for b/R > pin/p0, a fraction 1 - (pin/p0)^2 of the events.
+TEST_F(Transport, EntranceUniformOverTheDiscWithRefractionAndReflection) {
+  RunContext& ctx = *f.ctx;
+  const int n = z.NZONE;
+  const double R = z.radius(), m = z.AMPROJ, T0 = ctx.params.T0;
+  const double p0 = std::sqrt((2 * m + T0) * T0);
+  for (bool slowed : {false, true}) {
+    SCOPED_TRACE(slowed ? "slowed to half the energy" : "as the zone model has it");
+    if (slowed) z.TF(1, n + 1) = z.TF(1, n) + static_cast<float>(T0 / 2);
+    const double tin = T0 + z.TF(1, n) - z.TF(1, n + 1), pin = std::sqrt((2 * m + tin) * tin);
+    const int N = 20000;
+    int b2_bins[10] = {}, phi_bins[10] = {}, reflected = 0;
+    for (int i = 0; i < N; ++i) {
+      ctx.ev = EventState{};
+      INIPAR(ctx);
+      const Particle& c = ctx.ev.cur;
+      const Vec3 pos{c.x, c.y, c.z}, mom = momentum(c);
+      ASSERT_NEAR(norm(pos), R, 1e-4 * R);
+      ASSERT_LE(c.z, 0.0f);  // the half facing the beam
+      const double b2 = (double(c.x) * c.x + double(c.y) * c.y) / (R * R);
+      ++b2_bins[std::min(9, static_cast<int>(10 * b2))];
+      const double phi = std::atan2(double(c.y), double(c.x)) + M_PI;
+      ++phi_bins[std::min(9, static_cast<int>(10 * phi / (2 * M_PI)))];
+      // Radial and tangential components of the momentum, before (p0 along z) and after.
+      const double radial_in = p0 * c.z / R, radial = dot(mom, pos) / R;
+      const double tangential = std::sqrt(std::max(0.0, double(dot(mom, mom)) - radial * radial));
+      const double tangential_in = p0 * std::sqrt(b2);
+      ASSERT_NEAR(tangential, tangential_in, 2e-3 * p0) << i;
+      const bool refl = ctx.ev.NREFL == 1.0f;
+      reflected += refl;
+      if (std::fabs(tangential_in - pin) > 1e-5 * pin) {
+        ASSERT_EQ(refl, tangential_in > pin) << i;
+      }
+      const double t = refl ? T0 : tin, p = refl ? p0 : pin;
+      ASSERT_NEAR(c.t, t, 1e-5 * t);
+      ASSERT_NEAR(norm(mom), p, 2e-5 * p);
+      ASSERT_NEAR(c.e, m + t, 1e-6 * m);
+      if (refl) {
+        ASSERT_NEAR(radial, -radial_in, 2e-3 * p0);  // turned back outward
+      } else {
+        ASSERT_LT(radial, 0.0);  // inward
+      }
+    }
+    EXPECT_LT(chi_square_flat(b2_bins, 10, N), kChi2Bound9);
+    EXPECT_LT(chi_square_flat(phi_bins, 10, N), kChi2Bound9);
+    const double q = slowed ? 1 - pin * pin / (p0 * p0) : 0;
+    EXPECT_NEAR(reflected, q * N, 4 * std::sqrt(N * q * (1 - q)) + 0.5);
+    EXPECT_EQ(ctx.casc.REFLTOT, static_cast<float>(reflected));
+    if (slowed) {
+      EXPECT_GT(reflected, N / 4);
+    }
+  }
+}
+
 // The fits follow the measured free nucleon-nucleon cross-sections (mb): the n-p total
 // cross-section and the p-p one (nuclear part), to within 15 %.
 TEST(CrossSections, FreeNucleonNucleonValuesAsMeasured) {
@@ -208,6 +277,100 @@ TEST(CrossSections, PickUpBelowTheFermiEnergy) {
     const float deeper = SIGCOL(ctx, k);
     ctx.params.PPICK = 0.5f;
     EXPECT_NEAR(SIGCOL(ctx, k) - deeper, sp, 1e-5f * std::fabs(deeper));
+  }
+}
+
+// A nucleon moving along z, meeting a partner of the given kind in zone 3 (alpha clusters from zone
+// 1 on).
+struct FermiSea : ::testing::Test {
+  ContextFixture f{[] {
+    TargetSetup s;
+    s.ralpha = 0.1f;
+    s.ppick = 1.0f;
+    s.kzalf = 1;
+    return s;
+  }()};
+  RunContext& ctx = *f.ctx;
+  const int k = 3;
+  void SetUp() override { f.zonset(); }
+  void draw(float t, int kind, int kpart) {
+    ctx.ev = EventState{};
+    ctx.ev.cur = at(0, 0, 0, 0, 0, std::sqrt((2 * 939.5731f + t) * t), k, t);
+    ctx.ev.KIND = kind;
+    ctx.ev.KPART = kpart;
+    FERMOM(ctx, k);
+  }
+};
+
+// The partner's momentum is uniform in the Fermi sphere of a nucleon (density q^2), and peaked
+// towards the top as q^8 for an alpha cluster and q^6 for a mass-3 cluster: (q/PF)^(n+1) is
+// uniform.  Its direction is isotropic when no rate is weighed (pick-up; a partner without cross-
+// section) and its azimuth about the particle's motion always is.
+TEST_F(FermiSea, PartnerMomentumDistributions) {
+  struct Case { int kind, kpart, power; bool isotropic; };
+  for (const Case& c : {Case{1, 2, 3, false}, Case{3, 3, 9, true}, Case{6, 4, 7, true}}) {
+    SCOPED_TRACE(c.kind);
+    ctx.zone.FALPHA = 0;  // kind 3 weighs nothing: its first direction stands
+    const float pf = ctx.zone.PF(c.kpart, k);
+    const int N = 10000;
+    int q_bins[10] = {}, c_bins[10] = {}, phi_bins[10] = {};
+    for (int i = 0; i < N; ++i) {
+      draw(60.0f, c.kind, c.kpart);
+      const EventState& ev = ctx.ev;
+      ASSERT_LE(ev.Q, pf);
+      ++q_bins[std::min(9, static_cast<int>(10 * std::pow(ev.Q / pf, c.power)))];
+      ++c_bins[std::min(9, static_cast<int>(5 * (1 + ev.PZ2 / ev.Q)))];
+      ++phi_bins[std::min(9, static_cast<int>(10 * (std::atan2(ev.PY2, ev.PX2) + M_PI) / (2 * M_PI)))];
+    }
+    EXPECT_LT(chi_square_flat(q_bins, 10, N), kChi2Bound9);
+    EXPECT_LT(chi_square_flat(phi_bins, 10, N), kChi2Bound9);
+    if (c.isotropic) {
+      EXPECT_LT(chi_square_flat(c_bins, 10, N), kChi2Bound9);
+    } else {
+      EXPECT_GT(chi_square_flat(c_bins, 10, N), kChi2Bound9);  // weighed by the rate
+    }
+  }
+}
+
+// Directions are accepted by the collision rate, relative velocity times cross-section: against
+// isotropic directions the accepted ones have the higher mean rate, and their mean cosine to the
+// particle's motion lies on the side of 0 that the rate-weighted mean of the Fermi sea has.
+TEST_F(FermiSea, RelativeVelocityAcceptance) {
+  const double m = 939.5731, m2 = 938.2796, pf = ctx.zone.PF(2, k);
+  for (float t : {40.0f, 100.0f, 300.0f}) {
+    SCOPED_TRACE(t);
+    const double p1 = std::sqrt((2 * m + t) * t);
+    auto rate = [&](double q, double c) {  // per unit flux of the particle
+      const double trel = (std::sqrt(q * q + m2 * m2) * (m + t) - p1 * q * c) / m2 - m;
+      const double vx = q * std::sqrt(1 - c * c) / m2, vz = q * c / m2 - p1 / m;
+      return std::sqrt(vx * vx + vz * vz) / (p1 / m) * sigma_unlike(static_cast<float>(trel));
+    };
+    // Over the Fermi sea (q^2 dq) and isotropic directions: mean rate, rate-weighted mean cosine.
+    double iso_rate = 0, weighted_c = 0, norm_q = 0;
+    for (int iq = 0; iq < 200; ++iq) {
+      const double q = (iq + 0.5) / 200 * pf;
+      double w = 0, wc = 0;
+      for (int ic = 0; ic < 400; ++ic) {
+        const double c = -1 + (ic + 0.5) / 200;
+        w += rate(q, c) / 400;
+        wc += c * rate(q, c) / 400;
+      }
+      iso_rate += q * q * w, weighted_c += q * q * wc / w, norm_q += q * q;
+    }
+    iso_rate /= norm_q, weighted_c /= norm_q;
+    const int N = 20000;
+    double sum_rate = 0, sum_rate2 = 0, sum_c = 0;
+    for (int i = 0; i < N; ++i) {
+      draw(t, 1, 2);
+      const double r = rate(ctx.ev.Q, ctx.ev.PZ2 / ctx.ev.Q);
+      sum_rate += r, sum_rate2 += r * r, sum_c += ctx.ev.PZ2 / ctx.ev.Q;
+    }
+    const double mean_rate = sum_rate / N;
+    const double sd_rate = std::sqrt((sum_rate2 / N - mean_rate * mean_rate) / N);
+    EXPECT_GT(mean_rate, iso_rate + 4 * sd_rate);
+    const double mean_c = sum_c / N, sd_c = std::sqrt(1.0 / N);
+    EXPECT_GT(std::fabs(mean_c), 4 * sd_c);
+    EXPECT_EQ(mean_c > 0, weighted_c > 0) << mean_c << " " << weighted_c;
   }
 }
 
