@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "cascade/cascad.hpp"
 #include "evap/evaporation.hpp"
@@ -100,6 +102,95 @@ TEST(Evaporation, RemovedNucleonsByHand) {
   EVAPAR(ctx);
   EXPECT_EQ(ev.IREMN, 12);
   EXPECT_EQ(ev.IREMZ, 11);
+}
+
+// Chi-square of observed counts against expected ones; bins expecting fewer than 5 are pooled.
+// Returns the value and the degrees of freedom.
+std::pair<double, int> chi_square(const std::vector<double>& observed,
+                                  const std::vector<double>& expected) {
+  double chi2 = 0, pool_o = 0, pool_e = 0;
+  int bins = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (expected[i] < 5) {
+      pool_o += observed[i], pool_e += expected[i];
+      continue;
+    }
+    chi2 += (observed[i] - expected[i]) * (observed[i] - expected[i]) / expected[i];
+    ++bins;
+  }
+  if (pool_e > 0) {
+    chi2 += (pool_o - pool_e) * (pool_o - pool_e) / std::max(pool_e, 1.0);
+    ++bins;
+  }
+  return {chi2, bins - 1};
+}
+
+// Chains that can emit one particle and no second one: over many chains the channel follows the
+// widths of the table at each channel's available energy, and the energy of the particle follows
+// the terms of its width, inverse weight times the level density of the residual left with the
+// rest (chi-square within 5 standard deviations of its mean).
+void check_single_emissions(const TargetSetup& s, double exc0) {
+  Task t(s);
+  RunContext& ctx = *t.ctx;
+  const EvapTables& tab = ctx.evap;
+  const int N = 20000;
+  std::vector<double> chan_obs(6), chan_exp(6);
+  std::vector<std::vector<double>> e_obs(6, std::vector<double>(40));
+  int k[6];
+  double total = 0;
+  for (int j = 1; j <= 6; ++j) {
+    const double U = exc0 - ctx.nuc.QBON(1, 1, j);
+    k[j - 1] = U < 0 ? 0 : static_cast<int>(U / 0.5 + 1);
+    chan_exp[j - 1] = k[j - 1] >= 1 ? tab.WIDTH(k[j - 1], j) : 0.0;
+    total += chan_exp[j - 1];
+  }
+  for (double& e : chan_exp) e *= N / total;
+  for (int i = 0; i < N; ++i) {
+    ctx.ev = EventState{};
+    ctx.ev.EXC = static_cast<float>(exc0);
+    ctx.ev.AMRES = ctx.driver.AMASS(0, 0);
+    EVAPAR(ctx);
+    const EventState& ev = ctx.ev;
+    const int counts[6] = {ev.NEVN, ev.NEVP, ev.NEVD, ev.NEVT, ev.NEVH, ev.NEVA};
+    int emitted = 0, j = 0;
+    for (int c = 0; c < 6; ++c)
+      if (counts[c] > 0) emitted += counts[c], j = c + 1;
+    ASSERT_EQ(emitted, 1) << "one particle and no second";
+    ++chan_obs[j - 1];
+    const double e = exc0 - ctx.nuc.QBON(1, 1, j) - ev.EXC;  // what the particle took
+    const int bin = static_cast<int>(std::lround(e / 0.5 + 0.5));
+    ASSERT_NEAR(e, (bin - 0.5) * 0.5, 1e-4);
+    ASSERT_LT(bin, 40);
+    ++e_obs[j - 1][bin];
+  }
+  const auto [chi2, dof] = chi_square(chan_obs, chan_exp);
+  EXPECT_GE(dof, 1);
+  EXPECT_LT(chi2, dof + 5 * std::sqrt(2.0 * dof)) << "channels";
+  int checked = 0;
+  for (int j = 1; j <= 6; ++j) {
+    if (chan_obs[j - 1] < 300) continue;
+    ++checked;
+    // Bin i of the emission energy takes SIGINV(i) RHOLEV(row of U minus (i - 1) bins).
+    const int m = static_cast<int>(10 * (k[j - 1] - 1) * 0.5 + 0.05);
+    std::vector<double> expect(40);
+    double sum = 0;
+    for (int i = 1; i < k[j - 1]; ++i)
+      sum += expect[i] = ctx.nuc.SIGINV(i, j) * tab.RHOLEV(m - 5 * (i - 1), j);
+    for (double& e : expect) e *= chan_obs[j - 1] / sum;
+    const auto [c2, df] = chi_square(e_obs[j - 1], expect);
+    EXPECT_GE(df, 2) << j;
+    EXPECT_LT(c2, df + 5 * std::sqrt(2.0 * df)) << "energies of channel " << j;
+  }
+  EXPECT_GE(checked, 2);
+}
+
+TEST(Evaporation, ChannelsAndEnergiesFollowTheWidths) {
+  TargetSetup al27;  // Al-28 at 16 MeV: mostly neutrons, some protons
+  al27.zt = 13, al27.at = 27;
+  check_single_emissions(al27, 16.0);
+  TargetSetup co57 = fe56(14);  // Co-57 at 13 MeV: mostly protons, some neutrons
+  co57.iproj = 2;
+  check_single_emissions(co57, 13.0);
 }
 
 // Whole events: no nucleon is created or lost, and the nucleus never ends below its ground state.
