@@ -222,7 +222,8 @@ TEST(CrossSections, PiecesJoinAtTheirEdges) {
   for (float edge : {40.0f, 400.0f}) joins(sigma_unlike, edge);
   for (float edge : {40.0f, 310.0f}) joins(sigma_like, edge);
   for (int set : {1, 2})
-    for (float edge : {1.125f, 20.0f, 190.0f}) joins([set](float e) { return SIGALF(set, e); }, edge);
+    for (float edge : {1.125f, 20.0f, 190.0f})
+      joins([set](float e) { return SIGALF(set, e); }, edge);
 }
 
 TEST(CrossSections, CollisionKindsByZone) {
@@ -320,7 +321,8 @@ TEST_F(FermiSea, PartnerMomentumDistributions) {
       ASSERT_LE(ev.Q, pf);
       ++q_bins[std::min(9, static_cast<int>(10 * std::pow(ev.Q / pf, c.power)))];
       ++c_bins[std::min(9, static_cast<int>(5 * (1 + ev.PZ2 / ev.Q)))];
-      ++phi_bins[std::min(9, static_cast<int>(10 * (std::atan2(ev.PY2, ev.PX2) + M_PI) / (2 * M_PI)))];
+      const double phi = std::atan2(ev.PY2, ev.PX2) + M_PI;
+      ++phi_bins[std::min(9, static_cast<int>(10 * phi / (2 * M_PI)))];
     }
     EXPECT_LT(chi_square_flat(q_bins, 10, N), kChi2Bound9);
     EXPECT_LT(chi_square_flat(phi_bins, 10, N), kChi2Bound9);
