@@ -128,6 +128,18 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
     double z_final = 0, a_final = 0;
     int interacting = 0, negative = 0;
     float lowest = 0;
+    // What the zone model's outside level credits against what the bookkeeping charges: a particle
+    // of type t leaving is charged its separation energy from the compound nucleus, QBON, but the
+    // well only took -TF(t, outside) from it; the projectile is credited BPROJ, but the well gave it
+    // -TF(IPROJ, outside).  Either excess is energy the excitation loses.
+    const ZoneModel& zm = ctx.zone;
+    const int out = zm.NZONE + 1;
+    auto excess = [](double charged, double given) { return std::max(0.0, charged - given); };
+    const double leaving[4] = {0, excess(ctx.nuc.QBON(1, 1, 1), -zm.TF(1, out)),
+                               excess(ctx.nuc.QBON(1, 1, 2), -zm.TF(2, out)),
+                               excess(ctx.nuc.QBON(1, 1, 6), -zm.TF(3, out))};
+    const double entering = excess(-zm.TF(r.iproj, out), zm.BPROJ);
+    const double p0 = std::sqrt((2.0 * zm.AMPROJ + r.t0) * r.t0);
     for (int i = 0; i < 1500; ++i) {
       double before = 0;
       for (float y : ctx.res.YRES.v) before += y;
@@ -149,6 +161,21 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
         // Left below its ground state by the cascade: nothing evaporates from it.
         ASSERT_EQ(ev.NEVN + ev.NEVP + ev.NEVD + ev.NEVT + ev.NEVH + ev.NEVA, 0);
       }
+      // The excitation is the energy the cascade left in the nucleus less the recoil energy of
+      // the momentum it left there.  Refraction and reflection at the zone boundaries turn a
+      // particle without changing its kinetic energy, so the momentum the nuclear well takes up
+      // is not paid for by the particle: its recoil energy |P|^2/(2 AMRES) comes out of the
+      // excitation.  An alpha (869 MeV/c at 100 MeV) turned back by the well leaves a recoil of
+      // tens of MeV; that is where the alpha-induced events far below the ground state come from.
+      // Beyond that recoil, the excitation falls short only by the separation energies that the
+      // bookkeeping charges beyond what the well gave (above), and by at most 0.5 MeV of the
+      // cluster kinematics (a mass-3 cluster's Fermi energy lies slightly above three nucleons').
+      const double P2 = double(ev.PXOUT) * ev.PXOUT + double(ev.PYOUT) * ev.PYOUT +
+                        (p0 - ev.PZOUT) * (p0 - ev.PZOUT);
+      const double recoil = P2 / (2 * ev.AMRES);
+      const double short_by = entering + ev.NCASN * leaving[1] + ev.NCASP * leaving[2] +
+                              ev.NCASA * leaving[3];
+      ASSERT_GE(ev.EXC, -recoil - short_by - 0.5) << "event " << i;
     }
     double z_lib = 0, a_lib = 0;
     for (int z = 1; z <= 100; ++z)
@@ -159,11 +186,8 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
     EXPECT_EQ(z_lib, z_final) << r.iproj;
     EXPECT_EQ(a_lib, a_final) << r.iproj;
     EXPECT_GT(interacting, 100);
-    // The cascade's energy bookkeeping (zone-averaged Fermi energies against the separation
-    // energies of the actual nuclides) leaves a few residual nuclei below their ground state.
-    // At most a tenth of the interacting events, and never by more than 30 MeV.
+    // So few events end below the ground state: at most a tenth of the interacting ones.
     EXPECT_LT(negative, interacting / 10) << r.iproj;
-    EXPECT_GT(lowest, -30.0f) << r.iproj;
     std::printf("reaction %d: %d of %d interacting events below the ground state, lowest %.2f MeV\n",
                 r.iproj, negative, interacting, lowest);
   }
