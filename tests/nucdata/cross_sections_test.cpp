@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -33,6 +34,22 @@ TEST(Barash, TableValuesAndInterpolation) {
     Units u;
     EXPECT_NEAR(u.barash(c.iproj, c.A, c.E), c.sigma, 1e-3f) << c.iproj << " " << c.A << " " << c.E;
     EXPECT_EQ(u.con.str() + u.sho.str() + u.ful.str(), "");
+  }
+}
+
+// Measured proton nonelastic cross-sections (mb, one standard deviation; EXFOR O0325004, D0533004,
+// O0081008, O0340006, O0340011, D0533007, O0213005), natural targets as their mean mass: the
+// table follows them within 8 % or three standard deviations, whichever is larger.
+TEST(Barash, ProtonValuesAsMeasured) {
+  struct Measured { float A, E, sigma, error; };
+  for (const Measured& m : {Measured{12.01f, 23.2f, 452, 13}, Measured{12.01f, 39.5f, 361, 8},
+                            Measured{12.01f, 179.6f, 212.3f, 4.8f}, Measured{27, 40, 645, 35},
+                            Measured{27, 60.8f, 499, 27}, Measured{27, 99.7f, 430, 12},
+                            Measured{55.85f, 98.7f, 747, 20.9f}, Measured{55.85f, 179.6f, 662, 19},
+                            Measured{55.85f, 230, 683, 12}}) {
+    Units u;
+    EXPECT_NEAR(u.barash(2, m.A, m.E), m.sigma, std::max(0.08f * m.sigma, 3 * m.error))
+        << m.A << " " << m.E;
   }
 }
 
