@@ -10,18 +10,10 @@ using namespace velmo::literals;
 
 namespace {
 
-// 10.0 to an integer power in single precision, by repeated squaring; a negative power is the
-// reciprocal of the positive one.
-float power_of_ten(int n) {
-  unsigned k = static_cast<unsigned>(n < 0 ? -n : n);
-  float x = 10.0f;
-  float r = (k & 1u) != 0 ? x : 1.0f;
-  while ((k >>= 1) != 0) {
-    x *= x;
-    if ((k & 1u) != 0) r *= x;
-  }
-  return n < 0 ? 1.0f / r : r;
-}
+// 10.0 to an integer power: the float nearest to it, so that the decade of a value written as a
+// power of ten (1e-13f) is that power.  Repeated multiplication in single precision lands above
+// 1e-13f for 10^-13 and would put such a value in the decade below.
+float power_of_ten(int n) { return static_cast<float>(std::pow(10.0, n)); }
 
 }  // namespace
 

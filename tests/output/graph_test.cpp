@@ -65,6 +65,30 @@ TEST(Graph, LogarithmicFromThreeThousandthsToFiveHundred) {
   EXPECT_EQ(l[24], "  21.000      5.00000E+02     I..................!................*..I");
 }
 
+// The smallest value a power of ten itself: the range starts at that power, not a decade below.
+// Empty bins of the spectra are plotted at 1e-13 and then stand at position 0, without "*".
+TEST(Graph, LogarithmicDecadeOfAPowerOfTenIsThatPower) {
+  struct Case {
+    float ymin, ymax;
+    const char* bot;
+    const char* top;
+    int star;  // column of the largest value
+  };
+  for (const Case& c : {Case{1e-13f, 50.0f, "1.00E-13", "1.00E+02", 39},   // 14.70 * 40/15
+                        Case{1e-19f, 5e-9f, "1.00E-19", "1.00E-08", 38},   // 10.70 * 40/11
+                        Case{1e-3f, 1e2f, "1.00E-03", "1.00E+02", 40}}) {  // 5 * 40/5
+    SCOPED_TRACE(c.ymin);
+    const auto l = lines(plot({c.ymin, c.ymax, c.ymin}, 1));
+    ASSERT_EQ(l.size(), 7u);
+    EXPECT_EQ(l[1], std::string(26, ' ') + c.bot + std::string(32, ' ') + c.top);
+    EXPECT_EQ(bar(l[4]), "I                  !                   I");
+    std::string with_star = "I                  !                   I";
+    with_star[static_cast<std::size_t>(c.star - 1)] = '*';
+    EXPECT_EQ(bar(l[5]), with_star);
+    EXPECT_EQ(bar(l[6]), "I..................!...................I");
+  }
+}
+
 TEST(Graph, LogarithmicInsideOneDecadeUsesTheDecadeBelow) {
   const auto l = lines(plot({100.0f, 0.0f, 100.0f}, 1));
   ASSERT_EQ(l.size(), 7u);
