@@ -43,7 +43,8 @@ void zero_residual_tallies(RunContext& ctx);
 
 // The recoil-energy bounds of the task from T0, AT and the projectile: ERBIN(i) = (i - 1) DER
 // for i = 1..20 and ERBIN(21) = 9 T0/AT + 3, with DER = (9 T0/AT + 0.2)/20 (0.3 T0/20 for an
-// alpha projectile).  Part of the target initialisation of each task.
+// alpha projectile); ERBIN(21) is at least 20 DER, so that the bounds increase.  Part of the
+// target initialisation of each task.
 void set_recoil_grid(RunContext& ctx);
 
 }  // namespace velmo

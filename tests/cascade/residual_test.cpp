@@ -115,9 +115,32 @@ TEST(RecoilHistogram, BinsAndTheLastBound) {
   recoil(r.DER);
   EXPECT_EQ(r.HREC(2), 0.0f);
 
-  TargetSetup a = target(3);
-  Task ta(a);
-  EXPECT_FLOAT_EQ(ta.ctx.res.DER, 0.3f * 14 / 20);
+}
+
+// The step is (9 T0/AT + 0.2)/20 for nucleons and 0.3 T0/20 for alphas; the last bound is
+// 9 T0/AT + 3, but never below one step beyond the 20th bound (alpha + Fe-56 at 100 MeV would
+// end at 19.07, below ERBIN(20) = 28.5).
+TEST(RecoilHistogram, BoundsIncrease) {
+  struct Case {
+    int iproj;
+    float zt, at, t0;
+    float der, last;
+  };
+  for (const Case& c : {Case{1, 26, 56, 14, (9 * 14.0f / 56 + 0.2f) / 20, 9 * 14.0f / 56 + 3},
+                        Case{3, 26, 56, 14, 0.3f * 14 / 20, 9 * 14.0f / 56 + 3},
+                        Case{3, 13, 27, 40, 0.6f, 9 * 40.0f / 27 + 3},
+                        Case{3, 26, 56, 100, 1.5f, 30.0f},
+                        Case{3, 82, 208, 200, 3.0f, 60.0f}}) {
+    SCOPED_TRACE(::testing::Message() << c.iproj << " on " << c.at << " at " << c.t0);
+    TargetSetup s = target(c.iproj, c.zt, c.at);
+    s.t0 = c.t0;
+    Task t(s);
+    const ResidualTables& r = t.ctx.res;
+    EXPECT_FLOAT_EQ(r.DER, c.der);
+    EXPECT_FLOAT_EQ(r.ERBIN(20), 19 * c.der);
+    EXPECT_FLOAT_EQ(r.ERBIN(21), c.last);
+    for (int i = 2; i <= 21; ++i) EXPECT_GT(r.ERBIN(i), r.ERBIN(i - 1)) << i;
+  }
 }
 
 TEST(Libgen, FinalNuclideOfTheEvent) {
