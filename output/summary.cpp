@@ -118,8 +118,29 @@ void nonelastic(RunContext& ctx, const TableSums& s, float W) {
   }
   x.CSNON(2) = W * s.S;
   x.CSNON(3) = p.IOPTIC == 1 ? p.CSOPTIC : 0.0f;
-  if (p.T0 <= 50.0f) x.CSNON(4) = chatterjee(p.IPROJ, p.ZT, p.AT, p.T0) * 0.001f;
-  if (p.T0 < 14.0f) x.CSNON(1) = x.CSNON(4);
+  if (p.T0 <= 50.0f) {
+    const float c = chatterjee(p.IPROJ, p.ZT, p.AT, p.T0) * 0.001f;
+    if (c >= 0.0f) {
+      x.CSNON(4) = c;
+    } else {
+      // The proton formula's Coulomb term outweighs the rest below the barrier: no reaction.
+      const Format& f =
+          "(1X,'T0 =',F6.1,' MeV is below the Coulomb barrier: the CHATTERJEE ','cross-section (',F7.4,' b) is taken as 0')"_f;
+      ctx.console().write(f, p.T0, c);
+      ctx.iout().write(f, p.T0, c);
+    }
+  }
+  // Below 14 MeV the nucleon systematics give way to the CHATTERJEE value; the alpha-nucleus
+  // value has no such limit (and CHATTERJEE is 0 for alphas).
+  if (p.T0 < 14.0f && p.IPROJ != 3) x.CSNON(1) = x.CSNON(4);
+}
+
+// The normalisation of every output of the task, settled before any of them uses it; the choice
+// carries over to later tasks.  Below 14 MeV BARASH gives way to CHATTERJEE (not for alphas,
+// whose BARASH column holds their own value), above 50 MeV the reverse.
+void settle_normalisation(RunParams& p) {
+  if (p.T0 < 14.0f && p.ICSNON == 1 && p.IPROJ != 3) p.ICSNON = 4;
+  if (p.T0 > 50.0f && p.ICSNON == 4) p.ICSNON = 1;
 }
 
 struct Multiplicities {
@@ -331,6 +352,7 @@ void SUMMARY(RunContext& ctx) {
   // Cross-sections.
   const TableSums s = table_sums(ctx.res, p.IREAC == 0);
   nonelastic(ctx, s, W);
+  settle_normalisation(p);
   x.CSDNON.fill(0.0f);
   for (int k = 1; k <= 4; ++k) {
     const bool kept = k <= 2 || (k == 3 && p.IOPTIC == 1) || (k == 4 && p.T0 <= 50.0f);
@@ -350,9 +372,6 @@ void SUMMARY(RunContext& ctx) {
 
   if (p.IREAC < 2 && p.ISTORE(0) != 1) return;
 
-  // The normalisation of the reaction tables and spectra; its choice carries over to later tasks.
-  if (p.T0 < 14.0f && p.ICSNON == 1) p.ICSNON = 4;
-  if (p.T0 > 50.0f && p.ICSNON == 4) p.ICSNON = 1;
   const float WS = ratio(x.CSNON(p.ICSNON), s.S);
   if (p.IREAC == 3) excitation_functions(ctx, WS);
   if (p.IREAC == 2 || p.IREAC == 3) lumped(ctx, WS);

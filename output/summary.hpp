@@ -9,12 +9,14 @@ namespace velmo {
 struct RunContext;
 
 // Called once per task after its events.  Fills ctx.xs and may change ICSNON for this and the
-// later tasks (below 14 MeV BARASH gives way to CHATTERJEE, above 50 MeV the reverse).  A task
-// without interacting events (or without events) prints zeros.
+// later tasks (below 14 MeV BARASH gives way to CHATTERJEE except for alphas, above 50 MeV the
+// reverse), before any output of the task uses it.  A task without interacting events (or
+// without events) prints zeros.
 void SUMMARY(RunContext& ctx);
 
 // The Chatterjee nonelastic cross-section (mb) of projectile IPROJ at T0 (MeV) on (ZT, AT); 0 for
-// an alpha.  Used up to 50 MeV.
+// an alpha.  Used up to 50 MeV.  The proton formula turns negative below the Coulomb barrier; the
+// summary then takes 0.
 float chatterjee(int IPROJ, float ZT, float AT, float T0);
 
 }  // namespace velmo

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "output/output_fixture.hpp"
 #include "output/particle_tables.hpp"
+#include "run/particles.hpp"
 
 namespace velmo {
 namespace {
@@ -97,36 +99,106 @@ TEST(Summary, OneSummedRowWithoutReactionTypes) {
   EXPECT_FLOAT_EQ(ctx.xs.PROD(PROD_N, 1), 1.5f * ctx.xs.CSNON(1));
 }
 
-TEST(Summary, NormalisationFollowsTheEnergyRules) {
+// The printed value that follows `label` on its line.
+float value_after(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? -1.0f : std::stof(text.substr(at + label.size(), 12));
+}
+
+// Every output of a task uses the normalisation the energy rules settle for it: below 14 MeV
+// BARASH gives way to CHATTERJEE (not for alphas, whose column 1 is their own reaction
+// cross-section), above 50 MeV the reverse, and the choice carries over to later tasks.  The
+// selected reaction takes 2 of the 4 events: half of the chosen column, in mb.
+TEST(Summary, OneNormalisationForEveryOutputOfTheTask) {
+  struct Task {
+    float t0;
+    int icsnon;        // after the task
+    const char* name;  // of the normalisation in the selected reactions and the reaction tables
+    float column;      // its value, barn
+  };
+  struct Run {
+    int iproj;
+    float zt, at;
+    int icsnon, ireac;
+    std::vector<Task> tasks;
+  };
+  const Run runs[] = {
+      // Once 0 mb for the 60 MeV task: the selected reactions used CHATTERJEE before the rule.
+      {2, 26, 56, 1, 2,
+       {{10, 4, "CHAT-JEE", 0.93524f}, {60, 1, " BARASH ", 0.7910f}, {30, 1, " BARASH ", 1.0817f}}},
+      // Without reaction tables or spectra the rules apply all the same (was 0 mb and "0.0C").
+      {1, 26, 56, 4, 0, {{60, 1, " BARASH ", 0.8855f}}},
+      // Alpha + Al-27: the alpha-nucleus value at every energy (was 0 in both tasks).
+      {3, 13, 27, 1, 2, {{10, 1, " BARASH ", 0.5146f}, {30, 1, " BARASH ", 1.167f}}},
+  };
+  for (const Run& run : runs) {
+    OutputFixture f;
+    RunContext& ctx = *f.ctx;
+    RunParams& p = ctx.params;
+    p.IPROJ = run.iproj;
+    p.ZT = run.zt;
+    p.AT = run.at;
+    p.ICSNON = run.icsnon;
+    p.IREAC = run.ireac;
+    p.ISEL = 1;
+    p.NSEL = 1;
+    p.NSELN(1) = 1;
+    p.ILIB = 1;
+    f.add_row(0, 0, 1, 0, 4);
+    ctx.res.NSELCT(1) = 2;
+    const std::string letter = run.iproj == 1 ? "N" : run.iproj == 2 ? "P" : "A";
+    for (const Task& t : run.tasks) {
+      SCOPED_TRACE(::testing::Message() << "IPROJ " << run.iproj << " at " << t.t0 << " MeV");
+      for (auto& [unit, text] : f.units) text.str("");
+      p.T0 = t.t0;
+      SUMMARY(ctx);
+      EXPECT_EQ(p.ICSNON, t.icsnon);
+      EXPECT_NEAR(ctx.xs.CSNON(t.icsnon), t.column, 5e-4f);
+      const std::string ful = f.text(8);
+      EXPECT_TRUE(contains(ful, std::string("(CSnon:") + t.name + ")\n")) << ful;
+      EXPECT_NEAR(value_after(ful, "( " + letter + ", 1n 0p 0a )"), 500 * t.column, 0.5f);
+      const std::string lib = f.text(12);
+      EXPECT_NEAR(value_after(lib, " MEV" + std::string(name_s(run.iproj))), 1000 * t.column, 0.5f)
+          << lib;
+      EXPECT_TRUE(contains(lib, std::string(1, t.name[1] == 'B' ? 'B' : 'C') + "   ( 0Z)"));
+      if (run.ireac >= 2) {
+        EXPECT_TRUE(contains(ful, std::string("Lumped cross-sections ( CSnon - ") + t.name));
+      }
+    }
+  }
+}
+
+// The CHATTERJEE formula for protons turns negative below the Coulomb barrier (about 4.3 MeV on
+// Fe-56): the column, and with it column 1 below 14 MeV, is 0 with a notice, never negative.
+TEST(Summary, ProtonBelowTheCoulombBarrier) {
+  EXPECT_NEAR(chatterjee(2, 26, 56, 3), -711.65f, 0.05f);
   OutputFixture f;
   RunContext& ctx = *f.ctx;
   RunParams& p = ctx.params;
   p.IPROJ = 2;
   p.IREAC = 2;
-  f.add_row(1, 0, 1, 1, 5);
-
-  // Below 14 MeV the BARASH column holds the CHATTERJEE value, and ICSNON 1 becomes 4.
-  p.T0 = 10;
+  p.T0 = 3;
+  f.add_row(0, 1, 0, 1, 5).DSUM = 100;
   SUMMARY(ctx);
-  EXPECT_NEAR(ctx.xs.CSNON(4), 0.935f, 0.001f);
-  EXPECT_EQ(ctx.xs.CSNON(1), ctx.xs.CSNON(4));
-  EXPECT_EQ(ctx.xs.CSNON(3), 0.0f);  // no optical value in this task
-  EXPECT_EQ(p.ICSNON, 4);
-  EXPECT_TRUE(contains(f.text(8), "Lumped cross-sections ( CSnon - CHAT-JEE ) :"));
+  const std::string notice =
+      " T0 =   3.0 MeV is below the Coulomb barrier: the CHATTERJEE cross-section (-0.7116 b) is "
+      "taken as 0\n";
+  EXPECT_TRUE(contains(f.console.str(), notice)) << f.console.str();
+  EXPECT_TRUE(contains(f.text(8), notice));
+  for (int k : {1, 4}) {
+    EXPECT_EQ(ctx.xs.CSNON(k), 0.0f);
+    EXPECT_EQ(ctx.xs.CSDNON(k), 0.0f);
+    EXPECT_EQ(ctx.xs.PROD(PROD_P, k), 0.0f);
+  }
+  EXPECT_TRUE(contains(f.text(8), "    0      1      0      0      0      0   0.0000E+00 0.0000E+00\n"));
 
-  // Above 50 MeV there is no CHATTERJEE value, and ICSNON 4 goes back to 1.
-  p.T0 = 60;
-  SUMMARY(ctx);
-  EXPECT_GT(ctx.xs.CSNON(1), 0.0f);
-  EXPECT_EQ(ctx.xs.CSNON(4), 0.0f);
-  EXPECT_EQ(ctx.xs.CSDNON(4), 0.0f);
-  EXPECT_EQ(p.ICSNON, 1);
-
-  // Without reaction tables and spectra the summary ends before the rules: ICSNON stays.
-  p.T0 = 10;
-  p.IREAC = 1;
-  SUMMARY(ctx);
-  EXPECT_EQ(p.ICSNON, 1);
+  // Above the formula's zero: its value, and no notice.
+  OutputFixture g;
+  g.ctx->params.IPROJ = 2;
+  g.ctx->params.T0 = 5;
+  SUMMARY(*g.ctx);
+  EXPECT_NEAR(g.ctx->xs.CSNON(4), 0.2621f, 5e-4f);
+  EXPECT_FALSE(contains(g.console.str(), "Coulomb barrier"));
 }
 
 TEST(Summary, LumpedGroupsInOrderOfFirstAppearance) {
