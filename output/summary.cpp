@@ -175,14 +175,16 @@ void clusters(RunContext& ctx, const Multiplicities& m) {
   const float u = rr0 / p.AT;
   const float M0 = 0.06f;
   const float VT = 0.1f * p.ZT + 0.8f, VH = 0.21f * p.ZT, VAL = 0.21f * p.ZT + 2.5f;
-  // Without pre-equilibrium nucleons there is no non-equilibrium cluster.
-  auto csd = [&](float cld, float epsd) {
-    return u > 0.0f ? x.CSNON(1) * cld * std::pow(u, M0 * epsd) : 0.0f;
+  // The term of column k follows that column's nonelastic cross-section (0 where it is 0); the
+  // .mlt file shows the BARASH one.  Without pre-equilibrium nucleons there is no
+  // non-equilibrium cluster.
+  auto csd = [&](int k, float cld, float epsd) {
+    return u > 0.0f ? x.CSNON(k) * cld * std::pow(u, M0 * epsd) : 0.0f;
   };
   const float n0t = 0.050064f, cldt = n0t * p.AT / 3.0f, epsdt = nd.QBON(1, 1, 4) + VT;
-  const float csdt = csd(cldt, epsdt);
+  const float csdt = csd(1, cldt, epsdt);
   const float n0h = 0.106281f, cldh = n0h * p.AT / 3.0f, epsdh = nd.QBON(1, 1, 5) + VH;
-  const float csdh = csd(cldh, epsdh);
+  const float csdh = csd(1, cldh, epsdh);
   const float n0a = 0.2718f, clda = 0.06795f * p.AT, epsda = nd.QBON(1, 1, 6) + VAL;
   const float alpha_neq = x.CSNON(1) * m.alpha_pre;
   const float alpha_tot = x.PROD(PROD_ALPHA, 1);
@@ -230,8 +232,8 @@ void clusters(RunContext& ctx, const Multiplicities& m) {
       "(1X,F8.2,3G12.5,2F6.1,'   T0, Alpha(mbarn):Pre, Pre+','Eq, Pre+Eq+Denisov')"_f, p.T0,
       1000.0f * alpha_neq, 1000.0f * alpha_tot, 1000.0f * alpha_tot, p.ZT, p.AT);
   for (int k = 1; k <= 4; ++k) {
-    x.PROD(PROD_T, k) += csdt;
-    x.PROD(PROD_HE3, k) += csdh;
+    x.PROD(PROD_T, k) += csd(k, cldt, epsdt);
+    x.PROD(PROD_HE3, k) += csd(k, cldh, epsdh);
   }
 }
 

@@ -201,6 +201,43 @@ TEST(Summary, ProtonBelowTheCoulombBarrier) {
   EXPECT_FALSE(contains(g.console.str(), "Coulomb barrier"));
 }
 
+// With INFDM = 1 the non-equilibrium triton and helium-3 terms join the production rows, each
+// column's term under that column's nonelastic cross-section: 0 where the column is 0 (OPTIC
+// without a value, CHATTERJEE above 50 MeV).  3 pre-equilibrium nucleons per event on Fe-56 and
+// the separation energies 0: per barn of the column, CLD u^(M0 EPSD) = 0.93453 (3/56)^0.204 =
+// 0.51439 tritons and 1.98391 (3/56)^0.3276 = 0.76054 helium-3.
+TEST(Summary, ClusterTermsFollowEachColumn) {
+  struct Case {
+    float t0;
+    int ioptic;
+    float csnon[4];
+  };
+  for (const Case& c : {Case{60, 0, {0.8855f, 0.8f, 0, 0}},
+                        Case{30, 1, {1.1816f, 0.8f, 1.2f, 1.1191f}}}) {
+    SCOPED_TRACE(c.t0);
+    OutputFixture f;
+    RunContext& ctx = *f.ctx;
+    RunParams& p = ctx.params;
+    p.T0 = c.t0;
+    p.INFDM = 1;
+    p.IOPTIC = c.ioptic;
+    p.CSOPTIC = 1.2f;
+    ctx.zone.CSGEOM = 2.0f;  // 10 events: 0.2 b each
+    f.add_row(2, 1, 2, 1, 4);
+    SUMMARY(ctx);
+    for (int k = 1; k <= 4; ++k) {
+      SCOPED_TRACE(k);
+      const float cs = c.csnon[k - 1];
+      EXPECT_NEAR(ctx.xs.CSNON(k), cs, 5e-4f);
+      EXPECT_NEAR(ctx.xs.PROD(PROD_T, k), 0.51439f * cs, 5e-4f);
+      EXPECT_NEAR(ctx.xs.PROD(PROD_HE3, k), 0.76054f * cs, 5e-4f);
+      if (cs == 0) {
+        EXPECT_EQ(ctx.xs.PROD(PROD_T, k) + ctx.xs.PROD(PROD_HE3, k), 0.0f);
+      }
+    }
+  }
+}
+
 TEST(Summary, LumpedGroupsInOrderOfFirstAppearance) {
   OutputFixture f;
   RunContext& ctx = *f.ctx;
