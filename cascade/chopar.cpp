@@ -54,7 +54,7 @@ bool cross_boundary(RunContext& ctx, Particle& p, float tf_next, float tf_here, 
   float a = 0.0f;
   if (!(s < 1.0f)) {  // also when the particle cannot enter (tn < 0: s is not a number)
     ctx.ev.NREFL += 1.0f;
-    ctx.casc.REFLTOT += 1.0f;
+    ++ctx.casc.REFLTOT;
     if (ctx.ev.NREFL > ctx.zone.REFMAX) return false;
     a = -2.0f * p.p * c / p.r;
   } else {

@@ -68,7 +68,7 @@ int pickup(RunContext& ctx) {
   const float tout = T - z.TF(3, k) + z.TF(3, k + 1);
   if (tout >= 0.0f && std::sqrt(tout * (tout + constants::TWO_ALPHA_MASS)) * z.RZ(k) <
                           norm(cross(position(cur), pv))) {
-    ctx.coll.LIMIT += 1.0f;
+    ++ctx.coll.LIMIT;
     return 1;
   }
   const float ma = rest_mass_c(3);

@@ -8,8 +8,8 @@ void zero_collision_counters(RunContext& ctx) {
   CollisionState& cs = ctx.coll;
   cs.NPDTST = 0;
   cs.NPDOVL = 0;
-  cs.PAULI = 0.0f;
-  cs.LIMIT = 0.0f;
+  cs.PAULI = 0;
+  cs.LIMIT = 0;
 }
 
 }  // namespace velmo

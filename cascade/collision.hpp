@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "cascade/event_state.hpp"
+#include "run/tally.hpp"
 
 namespace velmo {
 
@@ -50,10 +51,10 @@ struct CollisionState {
   Particle SEC;  // the secondary record, pushed on the stack by MEMIN
 
   // Counters of the task, printed by the summary.
-  int NPDTST = 0;    // NPDRAW draws
-  int NPDOVL = 0;    // ... with a relative energy beyond the last table energy (560 MeV)
-  float PAULI = 0;   // interactions blocked by the Pauli principle
-  float LIMIT = 0;   // rejections by the orbital limitation rule
+  Count NPDTST = 0;  // NPDRAW draws
+  Count NPDOVL = 0;  // ... with a relative energy beyond the last table energy (560 MeV)
+  Count PAULI = 0;   // interactions blocked by the Pauli principle
+  Count LIMIT = 0;   // rejections by the orbital limitation rule
 };
 
 // Zeroes the counters of the task (NPDRAW draws and overloads, Pauli, limitation rule).

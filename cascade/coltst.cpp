@@ -59,7 +59,7 @@ bool limitation_rules(RunContext& ctx, int sign, float T, float m, int type) {
   if (tout >= 0.0f) {
     const Vec3 p = lab_momentum(ctx.coll.w, sign);
     if (std::sqrt(tout * (tout + 2.0f * m)) * z.RZ(k) < norm(cross(position(cur), p))) {
-      ctx.coll.LIMIT += 1.0f;
+      ++ctx.coll.LIMIT;
       return false;
     }
   }
@@ -98,7 +98,7 @@ int COLTST(RunContext& ctx, float T1, float T2) {
   const bool imom = ctx.fixed.IMOM != 0;
 
   if (T1 < z.TF(t1, k) || T2 < z.TF(t2, k)) {
-    ctx.coll.PAULI += 1.0f;
+    ++ctx.coll.PAULI;
     return reject(ctx);
   }
   const float C1 = z.BONCUT(t1) + z.TF(t1, k);

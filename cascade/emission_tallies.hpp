@@ -3,6 +3,7 @@
 #pragma once
 
 #include "run/tables.hpp"
+#include "run/tally.hpp"
 
 namespace velmo {
 
@@ -13,12 +14,13 @@ struct EmissionTallies {
   Table1<float, 0, 18> CBIN;   // cos(10 j degrees)
   // Angular windows: CWIN(w, 1, t) <= cos <= CWIN(w, 2, t).
   Table3<float, 1, 9, 1, 2, 1, 3> CWIN;
-  Table2<float, 1, 21, 1, 3> SPPRE;           // precompound spectra
-  Table2<float, 1, 21, 1, 3> SPEQ;            // equilibrium spectra
-  Table3<float, 1, 21, 1, 9, 1, 3> SPWIN;     // spectra in angular windows
-  Table3<float, 1, 19, 1, 5, 1, 3> ANWIN;     // angular distributions in energy windows
-  int NOVERE = 0;  // energies above the last edge
-  int NOVERA = 0;  // cosines below the last bin
+  // Counts of particles.
+  Table2<Count, 1, 21, 1, 3> SPPRE;        // precompound spectra
+  Table2<Count, 1, 21, 1, 3> SPEQ;         // equilibrium spectra
+  Table3<Count, 1, 21, 1, 9, 1, 3> SPWIN;  // spectra in angular windows
+  Table3<Count, 1, 19, 1, 5, 1, 3> ANWIN;  // angular distributions in energy windows
+  Count NOVERE = 0;  // energies above the last edge
+  Count NOVERA = 0;  // cosines below the last bin
 
   void zero();
 };

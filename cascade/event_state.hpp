@@ -3,6 +3,7 @@
 #pragma once
 
 #include "run/tables.hpp"
+#include "run/tally.hpp"
 
 namespace velmo {
 
@@ -51,8 +52,8 @@ struct EventState {
 
 // Cascade counters of a task.
 struct CascadeCounters {
-  float REFLTOT = 0;  // reflections
-  int NTRANS = 0;     // events whose projectile never interacted
+  Count REFLTOT = 0;  // reflections
+  Count NTRANS = 0;   // events whose projectile never interacted
 };
 
 }  // namespace velmo

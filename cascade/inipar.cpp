@@ -42,7 +42,7 @@ void INIPAR(RunContext& ctx) {
   if (!(s < 1.0f)) {
     // Reflected at the entrance.
     ev.NREFL += 1.0f;
-    ctx.casc.REFLTOT += 1.0f;
+    ++ctx.casc.REFLTOT;
     cur.t = t0;
     cur.p = p0;
     a = -2.0f * p0 * c / R;

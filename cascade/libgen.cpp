@@ -18,7 +18,7 @@ void LIBGEN(RunContext& ctx) {
   const int izz = static_cast<int>(par.ZT + zp + 1.0f - static_cast<float>(ev.IREMZ) + 0.01f);
   if (iaa <= 250 && izz <= 100) {
     // A final nucleus without protons (or without nucleons) is no nuclide of the table.
-    if (iaa >= 1 && izz >= 1) ctx.res.YRES(izz, iaa) += 1.0f;
+    if (iaa >= 1 && izz >= 1) ++ctx.res.YRES(izz, iaa);
     return;
   }
   const Format& f = "(1X,' SUBR. LIBGEN : IAA=',I6,' IZZ=',I6,' EXCEED LIMIT')"_f;

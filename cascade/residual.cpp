@@ -8,8 +8,8 @@ namespace velmo {
 
 void zero_residual_tallies(RunContext& ctx) {
   ResidualTables& r = ctx.res;
-  r.YRES.fill(0.0f);
-  r.HREC.fill(0.0f);
+  r.YRES.fill(0);
+  r.HREC.fill(0);
   r.MASOUT.fill(FinalState{});
   r.KN = 0;
   r.NSELCT.fill(0);

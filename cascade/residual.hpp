@@ -5,6 +5,7 @@
 
 #include "run/deck.hpp"
 #include "run/tables.hpp"
+#include "run/tally.hpp"
 
 namespace velmo {
 
@@ -13,28 +14,29 @@ struct RunContext;
 inline constexpr int MAXKN = 990;  // rows of the final-state table
 
 // One distinct final state: numbers of emitted particles, its events and their displacements.
+// With IREAC = 0 the one row holds the particle numbers summed over all events, hence counts.
 struct FinalState {
-  float DSUM = 0;  // displaced atoms summed over the events of the row
-  int NCN = 0;     // neutrons emitted in the cascade
-  int NCP = 0;     // protons emitted in the cascade
-  int NED = 0;     // deuterons evaporated
-  int NET = 0;     // tritons evaporated
-  int NEH = 0;     // helium-3 evaporated
-  int NTA = 0;     // all alphas
-  int NTN = 0;     // all neutrons
-  int NTP = 0;     // all protons
-  int NEV = 0;     // events of the row
-  int NCA = 0;     // alphas emitted in the cascade
+  Sum DSUM = 0;   // displaced atoms summed over the events of the row
+  Count NCN = 0;  // neutrons emitted in the cascade
+  Count NCP = 0;  // protons emitted in the cascade
+  Count NED = 0;  // deuterons evaporated
+  Count NET = 0;  // tritons evaporated
+  Count NEH = 0;  // helium-3 evaporated
+  Count NTA = 0;  // all alphas
+  Count NTN = 0;  // all neutrons
+  Count NTP = 0;  // all protons
+  Count NEV = 0;  // events of the row
+  Count NCA = 0;  // alphas emitted in the cascade
 };
 
 struct ResidualTables {
-  Table2<float, 1, 100, 1, 250> YRES;  // events ending with the nuclide (Z, A), when ILIB = 1
+  Table2<Count, 1, 100, 1, 250> YRES;  // events ending with the nuclide (Z, A), when ILIB = 1
   Table1<float, 1, 21> ERBIN;          // recoil-energy bounds, MeV; ERBIN(1) = 0
   float DER = 0;                       // their step
-  Table1<float, 1, 21> HREC;           // recoil-energy histogram
+  Table1<Count, 1, 21> HREC;           // recoil-energy histogram, events
   Table1<FinalState, 1, MAXKN> MASOUT;
   int KN = 0;                          // rows of MASOUT in use
-  Table1<int, 1, MAXSEL> NSELCT;       // events of each selected reaction
+  Table1<Count, 1, MAXSEL> NSELCT;     // events of each selected reaction
 };
 
 // Zeroes YRES, the recoil histogram, MASOUT with KN and the selected-reaction counters; called

@@ -44,7 +44,7 @@ void TREAT2(RunContext& ctx) {
   if (ctx.params.ISTORE(0) == 0) return;
   for (int i = 1; i <= 21; ++i)
     if (ev.EREC <= r.ERBIN(i)) {
-      r.HREC(i) += 1.0f;
+      ++r.HREC(i);
       return;
     }
   ctx.iout().write("(1X,' CONTROL SUBR TREAT2.   RECOIL=',G12.5)"_f, ev.EREC);

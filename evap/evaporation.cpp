@@ -80,7 +80,7 @@ void EVAPREP(RunContext& ctx) {
       ev.WIDTH(k, j) = sum;
     }
   ev.NEVAP = 0;
-  ev.EXCSUM = 0.0f;
+  ev.EXCSUM = 0;
 }
 
 float EVSAMP(RunContext& ctx, int j, float U) {

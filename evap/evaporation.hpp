@@ -5,6 +5,7 @@
 #pragma once
 
 #include "run/tables.hpp"
+#include "run/tally.hpp"
 
 namespace velmo {
 
@@ -21,8 +22,8 @@ struct EvapTables {
   Table2<double, 1, NLEV, 1, 6> RHOLEV;      // level densities at U_m = 0.1 m - 0.05
   Table2<double, 1, NBIN, 1, 6> WIDTH;       // widths by bin of available energy
   // Counters of the task.
-  int NEVAP = 0;       // chains run
-  float EXCSUM = 0;    // sum of their initial excitation energies
+  Count NEVAP = 0;  // chains run
+  Sum EXCSUM = 0;   // sum of their initial excitation energies, MeV
 };
 
 // Once per task, before the events: INVCRS, level densities and widths.

@@ -84,7 +84,7 @@ float window_solid_angle(float theta, float dtheta) {
 
 void SPECOUT(RunContext& ctx, float F, int t) {
   const RunParams& p = ctx.params;
-  EmissionTallies& s = ctx.tally;
+  const EmissionTallies& s = ctx.tally;
   Printer& iout = ctx.iout();
   Printer& console = ctx.console();
   Printer& table_file = ctx.out.unit(70 + t);
@@ -121,16 +121,14 @@ void SPECOUT(RunContext& ctx, float F, int t) {
 
   const float f = 1000.0f * F;
   const float degrid = s.EGRID(2);  // EGRID(i) = (i - 1) DEGRID
-  float counts = 0.0f;
+  Count counts = 0;
   for (int i = 1; i <= 21; ++i) counts += s.SPPRE(i, t);
-  const float integral = counts * f;
+  const float integral = real(counts) * f;
   std::array<float, 21> egrid{}, pre{}, eq{};
   for (int i = 1; i <= 21; ++i) {
-    s.SPPRE(i, t) = s.SPPRE(i, t) * f / degrid;
-    s.SPEQ(i, t) = s.SPEQ(i, t) * f / degrid;
     egrid[static_cast<std::size_t>(i - 1)] = s.EGRID(i);
-    pre[static_cast<std::size_t>(i - 1)] = s.SPPRE(i, t);
-    eq[static_cast<std::size_t>(i - 1)] = s.SPEQ(i, t);
+    pre[static_cast<std::size_t>(i - 1)] = real(s.SPPRE(i, t)) * f / degrid;
+    eq[static_cast<std::size_t>(i - 1)] = real(s.SPEQ(i, t)) * f / degrid;
   }
 
   // Precompound, with its integral.  The label is the word for "sum" in the console code page:
@@ -147,12 +145,8 @@ void SPECOUT(RunContext& ctx, float F, int t) {
   int len = m;
   step(egrid, eq_c, 1, 3, 0, len);
 
-  // From here the precompound spectrum holds the total.
   std::array<float, 21> tot{};
-  for (int i = 1; i <= 21; ++i) {
-    s.SPPRE(i, t) = s.SPPRE(i, t) + s.SPEQ(i, t);
-    tot[static_cast<std::size_t>(i - 1)] = s.SPPRE(i, t);
-  }
+  for (std::size_t i = 0; i < tot.size(); ++i) tot[i] = pre[i] + eq[i];
   if (t == 3)
     iout.write("(/,1X,'TOTAL SPECTRUM - ALPHA PRODUCTION\"')"_f);
   else
@@ -168,10 +162,8 @@ void SPECOUT(RunContext& ctx, float F, int t) {
                HALF_WIDTH);
     const float domega = window_solid_angle(theta, HALF_WIDTH);
     std::array<float, 21> v{};
-    for (int i = 1; i <= 21; ++i) {
-      s.SPWIN(i, w, t) = s.SPWIN(i, w, t) * f / (degrid * domega);
-      v[static_cast<std::size_t>(i - 1)] = s.SPWIN(i, w, t);
-    }
+    for (int i = 1; i <= 21; ++i)
+      v[static_cast<std::size_t>(i - 1)] = real(s.SPWIN(i, w, t)) * f / (degrid * domega);
     const auto c = plotted_copy(v);
     plot(egrid, c);
     step(egrid, c, 1, 4 + w, 0, len);
@@ -190,10 +182,9 @@ void SPECOUT(RunContext& ctx, float F, int t) {
     std::array<float, 19> d{};
     for (int j = 1; j <= 18; ++j) {
       const float sn = std::sin(static_cast<float>(10 * j - 5) * DEG);
-      s.ANWIN(j, v, t) = width > 0.0f ? s.ANWIN(j, v, t) * f / (width * 1.0965581f * sn) : 0.0f;
-      d[static_cast<std::size_t>(j - 1)] = s.ANWIN(j, v, t);
+      d[static_cast<std::size_t>(j - 1)] =
+          width > 0.0f ? real(s.ANWIN(j, v, t)) * f / (width * 1.0965581f * sn) : 0.0f;
     }
-    s.ANWIN(19, v, t) = 0.0f;
     const auto c = plotted_copy(d);
     plot(angles, c);
     int alen = 0;

@@ -13,8 +13,8 @@ inline constexpr float HALF_WIDTH = 4.0f;  // half-width of the angular windows,
 // A window centred at 0 or 180 degrees is the cone of half-angle dtheta around the axis.
 float window_solid_angle(float theta, float dtheta);
 
-// F: the cross-section per interacting event, barn; t: 1 neutron, 2 proton, 3 alpha.  Scales the
-// tallies of type t in place (the precompound spectrum then holds the total).
+// F: the cross-section per interacting event, barn; t: 1 neutron, 2 proton, 3 alpha.  The tallies
+// are only read.
 void SPECOUT(RunContext& ctx, float F, int t);
 
 }  // namespace velmo

@@ -11,19 +11,21 @@ using namespace velmo::literals;
 
 void RECOUT(RunContext& ctx, float F) {
   const RunParams& p = ctx.params;
-  ResidualTables& r = ctx.res;
+  const ResidualTables& r = ctx.res;
   const float f = 1000.0f * F;
-  r.HREC(1) = r.HREC(1) * f / r.DER;
+  std::array<float, 21> h{};  // mb/MeV
+  h[0] = real(r.HREC(1)) * f / r.DER;
   float sr = 0.0f;
   for (int i = 2; i <= 21; ++i) {
-    r.HREC(i) = r.HREC(i) * f / (r.ERBIN(i) - r.ERBIN(i - 1));
-    sr += r.HREC(i);
+    const std::size_t k = static_cast<std::size_t>(i - 1);
+    h[k] = real(r.HREC(i)) * f / (r.ERBIN(i) - r.ERBIN(i - 1));
+    sr += h[k];
   }
   std::array<float, 21> xm{};
   xm[0] = r.ERBIN(1);
   for (int i = 2; i <= 21; ++i)
     xm[static_cast<std::size_t>(i - 1)] = (r.ERBIN(i - 1) + r.ERBIN(i)) / 2.0f;
-  const std::span<const float> hrec(r.HREC.data(), 21);
+  const std::span<const float> hrec(h);
 
   ctx.iout().write("(/,'RECOIL SPECTRUM (LINEAR SCALE) ')"_f);
   GRAPH(ctx.iout(), xm, hrec, 21, 0);

@@ -6,8 +6,7 @@ namespace velmo {
 
 struct RunContext;
 
-// F: the cross-section per interacting event, barn.  Scales the recoil histogram in place to
-// mb/MeV.
+// F: the cross-section per interacting event, barn.  Writes the recoil histogram in mb/MeV.
 void RECOUT(RunContext& ctx, float F);
 
 }  // namespace velmo

@@ -11,16 +11,16 @@ using namespace velmo::literals;
 
 namespace {
 
-constexpr float LIBMIN = 0.0001f;  // smallest count, and smallest cross-section (mb), listed
+constexpr float LIBMIN = 0.0001f;  // smallest cross-section (mb) listed
 
 }  // namespace
 
-void LIBOUT(RunContext& ctx, const NonelasticSet& CS, float N) {
+void LIBOUT(RunContext& ctx, const NonelasticSet& CS, Count N) {
   const RunParams& p = ctx.params;
   const ResidualTables& r = ctx.res;
   Printer& lib = ctx.out.unit(12);
   const float s = 1000.0f * CS(p.ICSNON);
-  const float f = N > 0.0f ? s / N : 0.0f;
+  const float f = N > 0 ? s / real(N) : 0.0f;
   const int zt = static_cast<int>(p.ZT + 0.01f), at = static_cast<int>(p.AT + 0.01f);
   // Compound nucleus, limited to the extent of the yield table.
   const int zc = std::min(zt + charge_s(p.IPROJ), 100);
@@ -29,7 +29,7 @@ void LIBOUT(RunContext& ctx, const NonelasticSet& CS, float N) {
   auto isotopes = [&](int z) {
     int n = 0;
     for (int a = 1; a <= ac; ++a)
-      if (r.YRES(z, a) >= LIBMIN) ++n;
+      if (r.YRES(z, a) > 0) ++n;
     return n;
   };
   int ne = 0;
@@ -38,7 +38,7 @@ void LIBOUT(RunContext& ctx, const NonelasticSet& CS, float N) {
 
   lib.line("1" + std::string(79, '*'));
   lib.write("(I3,I4,F8.1,' MEV',A8,F9.1,A1,'   (',I2,'Z)',3X,'   VELMO',I7)"_f, zt, at, p.T0,
-            name_s(p.IPROJ), s, csnon_code(p.ICSNON), ne, static_cast<int>(N + 0.001f));
+            name_s(p.IPROJ), s, csnon_code(p.ICSNON), ne, N);
 
   std::vector<int> masses;
   std::vector<float> values;
@@ -62,7 +62,7 @@ void LIBOUT(RunContext& ctx, const NonelasticSet& CS, float N) {
     if (n == 0) continue;
     lib.write("(I3,'      (',I3,'A)')"_f, z, n);
     for (int a = ac; a >= 1; --a) {
-      const float v = r.YRES(z, a) * f;
+      const float v = real(r.YRES(z, a)) * f;
       if (v < LIBMIN) continue;
       masses.push_back(a);
       values.push_back(v);
@@ -72,7 +72,7 @@ void LIBOUT(RunContext& ctx, const NonelasticSet& CS, float N) {
   }
 }
 
-void SELOUT(RunContext& ctx, const NonelasticSet& CS, float N) {
+void SELOUT(RunContext& ctx, const NonelasticSet& CS, Count N) {
   const RunParams& p = ctx.params;
   const float cs = CS(p.ICSNON);
   const char letter = p.IPROJ == 2 ? 'P' : p.IPROJ == 3 ? 'A' : 'N';
@@ -82,7 +82,7 @@ void SELOUT(RunContext& ctx, const NonelasticSet& CS, float N) {
     for (int r = 1; r <= p.NSEL; ++r) {
       // Without events every count is 0, and so is the cross-section.
       const float sigma =
-          N > 0.0f ? static_cast<float>(ctx.res.NSELCT(r)) * 1000.0f * cs / N : 0.0f;
+          N > 0 ? real(ctx.res.NSELCT(r)) * 1000.0f * cs / real(N) : 0.0f;
       if (p.ISEL == 2)
         out.write("('( ',A1,',',I2,'n',I2,'p',I2,'a )',G12.5,' mb','   Residual  ',F6.1,F7.1)"_f,
                   let, p.NSELN(r), p.NSELP(r), p.NSELA(r), sigma, p.ZSEL(r), p.ASEL(r));
@@ -100,21 +100,20 @@ void MULOUT(RunContext& ctx) {
   // Shares of neutrons (kind 1) and protons (kind 2).
   float share[2][3] = {};
   for (int kind = 1; kind <= 2; ++kind) {
-    float s = 0, s1 = 0, s2 = 0, s3 = 0;
+    Count s = 0, s1 = 0, s2 = 0, s3 = 0;
     for (int k = 1; k <= r.KN; ++k) {
       const FinalState& row = r.MASOUT(k);
-      const float w = static_cast<float>(row.NEV);
-      const int q = kind == 1 ? row.NCN : row.NCP;
-      const float t = static_cast<float>(kind == 1 ? row.NTN : row.NTP);
-      s += t * w;
-      s1 += static_cast<float>(q) * w;
-      if (q >= 2) s2 += static_cast<float>(q - 1) * w;
-      if (q >= 3) s3 += static_cast<float>(q - 2) * w;
+      const Count w = row.NEV;
+      const Count q = kind == 1 ? row.NCN : row.NCP;
+      s += (kind == 1 ? row.NTN : row.NTP) * w;
+      s1 += q * w;
+      if (q >= 2) s2 += (q - 1) * w;
+      if (q >= 3) s3 += (q - 2) * w;
     }
-    if (s > 0.0f) {
-      share[kind - 1][0] = 100.0f * s1 / s;
-      share[kind - 1][1] = 100.0f * s2 / s;
-      share[kind - 1][2] = 100.0f * s3 / s;
+    if (s > 0) {
+      share[kind - 1][0] = 100.0f * real(s1) / real(s);
+      share[kind - 1][1] = 100.0f * real(s2) / real(s);
+      share[kind - 1][2] = 100.0f * real(s3) / real(s);
     }
   }
   auto write_on = [&](Printer& out) {

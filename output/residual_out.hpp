@@ -3,6 +3,7 @@
 #pragma once
 
 #include "run/tables.hpp"
+#include "run/tally.hpp"
 
 namespace velmo {
 
@@ -13,9 +14,9 @@ using NonelasticSet = Table1<float, 1, 4>;
 
 // Residual-nuclide production cross-sections on the library file (unit 12).  N is the number of
 // interacting events.
-void LIBOUT(RunContext& ctx, const NonelasticSet& CS, float N);
+void LIBOUT(RunContext& ctx, const NonelasticSet& CS, Count N);
 // Cross-sections of the selected reactions on the main output, then on the second unit.
-void SELOUT(RunContext& ctx, const NonelasticSet& CS, float N);
+void SELOUT(RunContext& ctx, const NonelasticSet& CS, Count N);
 // Shares (%) of precompound neutrons and protons among all emitted ones, on the second unit, then
 // on the main output.  With no emitted particle of a kind its shares are 0.
 void MULOUT(RunContext& ctx);

@@ -23,33 +23,35 @@ namespace {
 // the one row already holds the sums of the particle numbers over all events, and its columns are
 // taken as they are (weighting them by the events would count every particle S times).
 struct TableSums {
-  float S = 0;  // interacting events
-  float D = 0;  // displaced atoms
-  float NTN = 0, NTP = 0, NTA = 0, NED = 0, NET = 0, NEH = 0, NCN = 0, NCP = 0, NCA = 0;
+  Count S = 0;  // interacting events
+  Sum D = 0;    // displaced atoms
+  Count NTN = 0, NTP = 0, NTA = 0, NED = 0, NET = 0, NEH = 0, NCN = 0, NCP = 0, NCA = 0;
 };
 
 TableSums table_sums(const ResidualTables& r, bool rows_hold_sums) {
   TableSums s;
   for (int k = 1; k <= r.KN; ++k) {
     const FinalState& row = r.MASOUT(k);
-    s.S += static_cast<float>(row.NEV);
-    const float w = rows_hold_sums ? 1.0f : static_cast<float>(row.NEV);
+    s.S += row.NEV;
+    const Count w = rows_hold_sums ? 1 : row.NEV;
     s.D += row.DSUM;
-    s.NTN += static_cast<float>(row.NTN) * w;
-    s.NTP += static_cast<float>(row.NTP) * w;
-    s.NTA += static_cast<float>(row.NTA) * w;
-    s.NED += static_cast<float>(row.NED) * w;
-    s.NET += static_cast<float>(row.NET) * w;
-    s.NEH += static_cast<float>(row.NEH) * w;
-    s.NCN += static_cast<float>(row.NCN) * w;
-    s.NCP += static_cast<float>(row.NCP) * w;
-    s.NCA += static_cast<float>(row.NCA) * w;
+    s.NTN += row.NTN * w;
+    s.NTP += row.NTP * w;
+    s.NTA += row.NTA * w;
+    s.NED += row.NED * w;
+    s.NET += row.NET * w;
+    s.NEH += row.NEH * w;
+    s.NCN += row.NCN * w;
+    s.NCP += row.NCP * w;
+    s.NCA += row.NCA * w;
   }
   return s;
 }
 
 // a/b, and 0 when there is nothing to divide by.
 float ratio(float a, float b) { return b > 0.0f ? a / b : 0.0f; }
+// A count per interacting event.
+float ratio(Count a, Count b) { return ratio(real(a), real(b)); }
 
 const Format& alpha_cluster_lines() {
   return "(/,1X,'Relative number of alpha-clusters ',F8.4,/,1X,'Probability of pick-up of t or He-3     ',F8.4,/,1X,'Alpha-parti','cles exist beginning from ',I2,' zone')"_f;
@@ -72,7 +74,7 @@ void write_header(RunContext& ctx, float W) {
         p.KHIST0);
   iout.write(
       "(1X,'Events ',I8,/,1X,'Geometry cross-section=',F7.3,' b',1X,'Elastic cross-section=',F7.3,' b')"_f,
-      p.KHIST, ctx.zone.CSGEOM, static_cast<float>(ctx.casc.NTRANS) * W);
+      p.KHIST, ctx.zone.CSGEOM, real(ctx.casc.NTRANS) * W);
 }
 
 void write_counters(RunContext& ctx) {
@@ -84,14 +86,16 @@ void write_counters(RunContext& ctx) {
                1000.0f * z.EDISP);
     return;
   }
-  iout.write("(1X,' LIMITATION RULE WAS APPLIED ',E12.5,' TIMES')"_f, ctx.coll.LIMIT);
-  iout.write("(1X,' REFLECTION TOOK PLACE ',E12.5,' TIMES')"_f, ctx.casc.REFLTOT);
-  iout.write("(1X,' PAULI PRINCIPLE WAS APPLIED ',E12.5,' TIMES')"_f, ctx.coll.PAULI);
+  // The counts print exactly as reals: a double holds every count of a run.
+  const auto times = [](Count n) { return static_cast<double>(n); };
+  iout.write("(1X,' LIMITATION RULE WAS APPLIED ',E12.5,' TIMES')"_f, times(ctx.coll.LIMIT));
+  iout.write("(1X,' REFLECTION TOOK PLACE ',E12.5,' TIMES')"_f, times(ctx.casc.REFLTOT));
+  iout.write("(1X,' PAULI PRINCIPLE WAS APPLIED ',E12.5,' TIMES')"_f, times(ctx.coll.PAULI));
   iout.write("(1X,' REJECTED EVENTS ',I7,',MAXIMAL NUMBER OF',' REFLECTIONS',F7.1)"_f,
              ctx.driver.NREJ, z.REFMAX);
   iout.write(
       "(1X,' PROBABILITY TO OVERLOAD ENERGY ( > 500 )',F6.0,' %')"_f,
-      ratio(100.0f * static_cast<float>(ctx.coll.NPDOVL), static_cast<float>(ctx.coll.NPDTST)));
+      ratio(100.0f * real(ctx.coll.NPDOVL), real(ctx.coll.NPDTST)));
   iout.write(
       "(1X,'NORMALIZATION OF DOSTROVSKY CROSS-SECTIONS (EVAPAR) ','FOR ALPHAS AND PROTONS :',/,1X,' PARALP=',F7.2,' PARPRO=',F7.2)"_f,
       ctx.fixed.PARALP, ctx.fixed.PARPRO);
@@ -116,7 +120,7 @@ void nonelastic(RunContext& ctx, const TableSums& s, float W) {
   } else {
     x.CSNON(1) = BARASH(ctx, p.IPROJ, p.AT, p.T0) * 0.001f;
   }
-  x.CSNON(2) = W * s.S;
+  x.CSNON(2) = W * real(s.S);
   x.CSNON(3) = p.IOPTIC == 1 ? p.CSOPTIC : 0.0f;
   if (p.T0 <= 50.0f) {
     const float c = chatterjee(p.IPROJ, p.ZT, p.AT, p.T0) * 0.001f;
@@ -240,8 +244,8 @@ void clusters(RunContext& ctx, const Multiplicities& m) {
 void write_multiplicities(RunContext& ctx, const Multiplicities& m) {
   const RunParams& p = ctx.params;
   Printer& mlt = ctx.out.unit(10);
-  const float exc =
-      ctx.evap.NEVAP > 0 ? ctx.evap.EXCSUM / static_cast<float>(ctx.evap.NEVAP) : 0.0f;
+  const EvapTables& ev = ctx.evap;
+  const float exc = ev.NEVAP > 0 ? real(ev.EXCSUM / static_cast<Sum>(ev.NEVAP)) : 0.0f;
   mlt.write(
       "(1X,65('-'),/,' Task',/,1X,'Z= ',F6.1,' A= ',F6.1,' T0= ',F6.1,/,/,' Average energy of excitation after cascade stage =',F9.3,' MeV',/)"_f,
       p.ZT, p.AT, p.T0, exc);
@@ -291,7 +295,7 @@ void excitation_functions(RunContext& ctx, float WS) {
   for (int k = 1; k <= r.KN; ++k) {
     const FinalState& row = r.MASOUT(k);
     iout.write("(1X,8(I4,3X),E10.4,1X,E10.4)"_f, row.NCN, row.NCP, row.NTN, row.NTP, row.NTA,
-               row.NED, row.NET, row.NEH, static_cast<float>(row.NEV) * WS, row.DSUM * WS);
+               row.NED, row.NET, row.NEH, real(row.NEV) * WS, real(row.DSUM) * WS);
   }
 }
 
@@ -299,8 +303,9 @@ void excitation_functions(RunContext& ctx, float WS) {
 void lumped(RunContext& ctx, float WS) {
   const ResidualTables& r = ctx.res;
   struct Group {
-    int NTN, NTP, NTA, NED, NET, NEH;
-    float nev, dsum;
+    Count NTN, NTP, NTA, NED, NET, NEH;
+    Count nev;
+    Sum dsum;
   };
   std::vector<Group> groups;
   for (int k = 1; k <= r.KN; ++k) {
@@ -311,10 +316,10 @@ void lumped(RunContext& ctx, float WS) {
           e.NET == row.NET && e.NEH == row.NEH)
         g = &e;
     if (g == nullptr) {
-      groups.push_back({row.NTN, row.NTP, row.NTA, row.NED, row.NET, row.NEH, 0.0f, 0.0f});
+      groups.push_back({row.NTN, row.NTP, row.NTA, row.NED, row.NET, row.NEH, 0, 0.0});
       g = &groups.back();
     }
-    g->nev += static_cast<float>(row.NEV);
+    g->nev += row.NEV;
     g->dsum += row.DSUM;
   }
   Printer& iout = ctx.iout();
@@ -323,7 +328,7 @@ void lumped(RunContext& ctx, float WS) {
       csnon_name(ctx.params.ICSNON));
   for (const Group& g : groups)
     iout.write("(1X,6(I4,3X),E10.4,1X,E10.4)"_f, g.NTN, g.NTP, g.NTA, g.NED, g.NET, g.NEH,
-               g.nev * WS, g.dsum * WS);
+               real(g.nev) * WS, real(g.dsum) * WS);
 }
 
 }  // namespace
@@ -358,7 +363,7 @@ void SUMMARY(RunContext& ctx) {
   x.CSDNON.fill(0.0f);
   for (int k = 1; k <= 4; ++k) {
     const bool kept = k <= 2 || (k == 3 && p.IOPTIC == 1) || (k == 4 && p.T0 <= 50.0f);
-    if (kept) x.CSDNON(k) = ratio(x.CSNON(k) * s.D, s.S);
+    if (kept) x.CSDNON(k) = ratio(x.CSNON(k) * real(s.D), real(s.S));
   }
   const Multiplicities m = multiplicities(s);
   const float per_row[6] = {m.n, m.p, m.alpha, m.d, m.t, m.h};
@@ -370,11 +375,11 @@ void SUMMARY(RunContext& ctx) {
   if (p.IREAC != 0) MULOUT(ctx);
   if (p.ISEL != 0) SELOUT(ctx, x.CSNON, s.S);
   if (p.ILIB == 1) LIBOUT(ctx, x.CSNON, s.S);
-  write_tables(ctx, ratio(s.D, s.S));
+  write_tables(ctx, ratio(real(s.D), real(s.S)));
 
   if (p.IREAC < 2 && p.ISTORE(0) != 1) return;
 
-  const float WS = ratio(x.CSNON(p.ICSNON), s.S);
+  const float WS = ratio(x.CSNON(p.ICSNON), real(s.S));
   if (p.IREAC == 3) excitation_functions(ctx, WS);
   if (p.IREAC == 2 || p.IREAC == 3) lumped(ctx, WS);
 

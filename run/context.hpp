@@ -17,18 +17,19 @@
 #include "run/output_files.hpp"
 #include "run/random.hpp"
 #include "run/tables.hpp"
+#include "run/tally.hpp"
 
 namespace velmo {
 
 // Counters that live for the whole run, not per task.
 struct RunCounters {
-  int NDIMAT = 0;   // evaporation table limit ("DIMENSION FOR AT WAS EXCEEDED")
-  int NCHARG = 0;   // charge counter; printed, never incremented
+  Count NDIMAT = 0;  // evaporation table limit ("DIMENSION FOR AT WAS EXCEEDED")
+  Count NCHARG = 0;  // charge counter; printed, never incremented
 };
 
 // The driver's own per-task state.
 struct DriverState {
-  int NREJ = 0;                      // rejected events of the task
+  Count NREJ = 0;                    // rejected events of the task
   Table2<float, 0, 20, 0, 20> AMASS; // rest mass of the residual that lost i + j nucleons, MeV
 };
 

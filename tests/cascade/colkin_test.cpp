@@ -333,7 +333,7 @@ TEST_F(PickUp, BelowTheFermiEnergyOrTheCutOff) {
   ctx.ev.NSTACK = 0;
   EXPECT_EQ(COLKIN(ctx), -1);
   EXPECT_EQ(ctx.ev.INTER, 1);
-  EXPECT_EQ(ctx.coll.LIMIT, 0.0f);
+  EXPECT_EQ(ctx.coll.LIMIT, 0);
 }
 
 TEST_F(PickUp, FormsAnAlpha) {
@@ -363,7 +363,7 @@ TEST_F(PickUp, OrbitalRuleWhateverImom) {
     collide(150.0f, Vec3{0, 1, 0}, 0.999f * ctx.zone.RZ(k));
     EXPECT_EQ(COLKIN(ctx), 1) << imom;
     EXPECT_EQ(ctx.ev.cur.type, 1);
-    EXPECT_EQ(ctx.coll.LIMIT, 1.0f);
+    EXPECT_EQ(ctx.coll.LIMIT, 1);
   }
 }
 

@@ -60,7 +60,7 @@ TEST_F(Acceptance, PauliBlockingOfEitherParticle) {
     const float slow = z.TF(which == 1 ? 1 : 2, k) - 0.01f;
     const Particle before = ctx.ev.cur;
     EXPECT_EQ(COLTST(ctx, which == 1 ? slow : 200.0f, which == 2 ? slow : 200.0f), 1);
-    EXPECT_EQ(ctx.coll.PAULI, 1.0f);
+    EXPECT_EQ(ctx.coll.PAULI, 1);
     EXPECT_EQ(ctx.ev.cur.t, before.t);
     EXPECT_EQ(ctx.ev.NSTACK, 0);
     EXPECT_EQ(ctx.ev.INTER, 0);
@@ -197,8 +197,8 @@ TEST_F(Acceptance, EnergyRuleUnderImom) {
       const float T1 = z.TF(1, k) - z.TF(1, out) + outside;
       const int expected = imom == 1 && outside > 14.0f ? 1 : 3;
       EXPECT_EQ(COLTST(ctx, T1, cut(1) - 1), expected) << outside << " IMOM=" << imom;
-      EXPECT_EQ(ctx.coll.PAULI, 0.0f);
-      EXPECT_EQ(ctx.coll.LIMIT, 0.0f);
+      EXPECT_EQ(ctx.coll.PAULI, 0);
+      EXPECT_EQ(ctx.coll.LIMIT, 0);
     }
 }
 
@@ -214,7 +214,7 @@ TEST_F(Acceptance, OrbitalRuleUnderImom) {
     ctx.ev = EventState{};
     collision(1, 1, p, edge);
     EXPECT_EQ(COLTST(ctx, T, T), imom == 1 ? 1 : 3);
-    EXPECT_EQ(ctx.coll.LIMIT, imom == 1 ? 1.0f : 0.0f);  // counted once, for particle 2
+    EXPECT_EQ(ctx.coll.LIMIT, imom == 1 ? 1 : 0);  // counted once, for particle 2
     EXPECT_EQ(ctx.ev.NSTACK, imom == 1 ? 0 : 1);
   }
   // Well inside the zone the same particles pass.

@@ -30,19 +30,19 @@ struct Tallies : ::testing::Test {
 TEST_F(Tallies, PrecompoundBinsAndWindows) {
   const float top = s.EGRID(21);
   MEMPRE(*f.ctx, 2, 0, 0, 100, top);  // exactly the last edge, straight forward
-  EXPECT_EQ(s.SPPRE(21, 2), 1.0f);
-  EXPECT_EQ(s.ANWIN(1, 1, 2), 1.0f);  // QCOS = 1: the first angular bin
+  EXPECT_EQ(s.SPPRE(21, 2), 1);
+  EXPECT_EQ(s.ANWIN(1, 1, 2), 1);  // QCOS = 1: the first angular bin
   MEMPRE(*f.ctx, 2, 0.5446f, 0, 0.8387f, 5.5f);  // 33 degrees: in both angular windows
   int bin = 1;
   while (!(5.5f <= s.EGRID(bin))) ++bin;
-  EXPECT_EQ(s.SPWIN(bin, 1, 2), 1.0f);
-  EXPECT_EQ(s.SPWIN(bin, 2, 2), 1.0f);
-  EXPECT_EQ(s.ANWIN(4, 1, 2) + s.ANWIN(4, 2, 2), 2.0f);  // 30 to 40 degrees, both energy windows
+  EXPECT_EQ(s.SPWIN(bin, 1, 2), 1);
+  EXPECT_EQ(s.SPWIN(bin, 2, 2), 1);
+  EXPECT_EQ(s.ANWIN(4, 1, 2) + s.ANWIN(4, 2, 2), 2);  // 30 to 40 degrees, both energy windows
   MEMPRE(*f.ctx, 2, 0, 0, 1, top * 1.001f);
   EXPECT_EQ(s.NOVERE, 1);
   EXPECT_NE(f.ful_text.str().find("\n CONTROL MEMPRE ( ENERGY )  TW= "), std::string::npos);
   MEMPRE(*f.ctx, 1, 0, 0, 1, 5);  // neutrons are not requested
-  EXPECT_EQ(s.SPPRE(1, 1) + s.SPPRE(2, 1), 0.0f);
+  EXPECT_EQ(s.SPPRE(1, 1) + s.SPPRE(2, 1), 0);
 }
 
 TEST_F(Tallies, EquilibriumEnergyInTheEmitterFrameDirectionInTheLab) {
@@ -50,7 +50,7 @@ TEST_F(Tallies, EquilibriumEnergyInTheEmitterFrameDirectionInTheLab) {
   for (int i = 0; i < 200; ++i) MEMEQ(*f.ctx, 5.5f, 2, 0, 0, 0.9f);
   int bin = 1;
   while (!(5.5f <= s.EGRID(bin))) ++bin;
-  EXPECT_EQ(s.SPEQ(bin, 2), 200.0f);
+  EXPECT_EQ(s.SPEQ(bin, 2), 200);
   float forward = 0;
   for (int j = 1; j <= 9; ++j) forward += s.ANWIN(j, 2, 2);
   EXPECT_EQ(forward, 200.0f);

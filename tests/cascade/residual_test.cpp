@@ -103,9 +103,9 @@ TEST(RecoilHistogram, BinsAndTheLastBound) {
   };
   recoil(2.5f * r.DER);
   EXPECT_NEAR(ev.EREC, 2.5f * r.DER, 1e-5);
-  EXPECT_EQ(r.HREC(4), 1.0f);
+  EXPECT_EQ(r.HREC(4), 1);
   recoil(0.0f);
-  EXPECT_EQ(r.HREC(1), 1.0f);
+  EXPECT_EQ(r.HREC(1), 1);
   recoil(r.ERBIN(21) + 1);  // beyond the last bound: a line, no count
   float sum = 0;
   for (int i = 1; i <= 21; ++i) sum += r.HREC(i);
@@ -113,7 +113,7 @@ TEST(RecoilHistogram, BinsAndTheLastBound) {
   EXPECT_NE(t.f.ful_text.str().find("  CONTROL SUBR TREAT2.   RECOIL="), std::string::npos);
   ctx.params.ISTORE(0) = 0;  // no secondary characteristics: nothing counted
   recoil(r.DER);
-  EXPECT_EQ(r.HREC(2), 0.0f);
+  EXPECT_EQ(r.HREC(2), 0);
 
 }
 
@@ -151,12 +151,12 @@ TEST(Libgen, FinalNuclideOfTheEvent) {
     t.ctx.params.ILIB = 1;
     t.ctx.ev.IREMN = c.iremn, t.ctx.ev.IREMZ = c.iremz;
     LIBGEN(t.ctx);
-    EXPECT_EQ(t.ctx.res.YRES(c.z, c.a), 1.0f) << c.iproj << " " << c.iremn << " " << c.iremz;
+    EXPECT_EQ(t.ctx.res.YRES(c.z, c.a), 1) << c.iproj << " " << c.iremn << " " << c.iremz;
   }
   Task off;  // no library requested
   off.ctx.ev.IREMN = off.ctx.ev.IREMZ = 1;
   LIBGEN(off.ctx);
-  EXPECT_EQ(off.ctx.res.YRES(26, 57), 0.0f);
+  EXPECT_EQ(off.ctx.res.YRES(26, 57), 0);
 }
 
 TEST(Libgen, BeyondTheTableStopsTheRun) {
@@ -181,9 +181,9 @@ TEST(Libgen, NoProtonsLeft) {
   t.ctx.params.ILIB = 1;
   t.ctx.ev.IREMN = 2, t.ctx.ev.IREMZ = 4;
   LIBGEN(t.ctx);
-  float sum = 0;
-  for (float y : t.ctx.res.YRES.v) sum += y;
-  EXPECT_EQ(sum, 0.0f);
+  Count sum = 0;
+  for (const Count y : t.ctx.res.YRES.v) sum += y;
+  EXPECT_EQ(sum, 0);
 }
 
 TEST(Displacements, ThresholdAndNrtCount) {

@@ -62,7 +62,7 @@ TEST_F(Transport, ReflectionWhenTheNextZoneIsForbidden) {
   EXPECT_FLOAT_EQ(p.px, -10.0f);  // the radial component changes sign
   EXPECT_FLOAT_EQ(p.py, 3.0f);
   EXPECT_EQ(f.ctx->ev.NREFL, 1.0f);
-  EXPECT_EQ(f.ctx->casc.REFLTOT, 1.0f);
+  EXPECT_EQ(f.ctx->casc.REFLTOT, 1);
   // Refraction inward: the energy rises by the difference of the Fermi energies.
   Particle q = at(z.RZ(4), 0, 0, -400, 0, 0, 5, 80);
   ASSERT_TRUE(cross_boundary(*f.ctx, q, z.TF(1, 4), z.TF(1, 5), 4));
@@ -95,7 +95,7 @@ TEST_F(Transport, TheHundredAndFirstReflectionRejectsTheEvent) {
   FlightResult r = CHOPAR(*f.ctx);
   EXPECT_TRUE(r.reject);
   EXPECT_EQ(ev.NREFL, 101.0f);
-  EXPECT_EQ(f.ctx->casc.REFLTOT, 101.0f);
+  EXPECT_EQ(f.ctx->casc.REFLTOT, 101);
   EXPECT_EQ(ev.NCASN, 0);
 }
 

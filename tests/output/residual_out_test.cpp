@@ -23,15 +23,15 @@ NonelasticSet barns(float b1, float b2 = 0, float b3 = 0, float b4 = 0) {
 TEST(Libout, GroupsOfEightAndTheListingThreshold) {
   OutputFixture f;
   auto& y = f.ctx->res.YRES;
-  // 1 b over 1e6 events: 0.001 mb per event.  Iron: nine isotopes 57..49 of 10 events each.
-  // Manganese: a count above 0.0001 but 5e-5 mb, counted as an isotope and not listed.
+  // 10 mb over 1e6 events: 1e-5 mb per event.  Iron: nine isotopes 57..49 of 1000 events each.
+  // Manganese: one event, 1e-5 mb, counted as an isotope and not listed.
   // Chromium: nothing, no line at all.
-  for (int a = 49; a <= 57; ++a) y(26, a) = 10;
-  y(25, 55) = 0.05f;
-  LIBOUT(*f.ctx, barns(1.0f, 2.0f), 1.0e6f);
+  for (int a = 49; a <= 57; ++a) y(26, a) = 1000;
+  y(25, 55) = 1;
+  LIBOUT(*f.ctx, barns(0.01f, 2.0f), 1000000);
   EXPECT_EQ(f.text(12),
             "1*******************************************************************************\n"
-            " 26  56    14.0 MEV NEUTRON   1000.0B   ( 2Z)      VELMO1000000\n"
+            " 26  56    14.0 MEV NEUTRON     10.0B   ( 2Z)      VELMO1000000\n"
             " 26      (  9A)\n"
             "     57        56        55        54        53        52        51        50\n"
             " 0.100E-01 0.100E-01 0.100E-01 0.100E-01 0.100E-01 0.100E-01 0.100E-01 0.100E-01\n"
@@ -54,7 +54,7 @@ TEST(Libout, CompoundRangeByProjectile) {
     OutputFixture f;
     f.ctx->params.IPROJ = c.iproj;
     f.ctx->res.YRES(c.z, c.a) = 5;
-    LIBOUT(*f.ctx, barns(1.0f), 5.0f);
+    LIBOUT(*f.ctx, barns(1.0f), 5);
     const std::string lib = f.text(12);
     EXPECT_EQ(lib.find("(  1A)") != std::string::npos, c.listed) << lib;
     EXPECT_EQ(lib.find(c.listed ? "( 1Z)" : "( 0Z)") != std::string::npos, true) << lib;
@@ -76,7 +76,7 @@ TEST(Selout, BothFormsOnMainThenShortOutput) {
   p.ZSEL(2) = 26;
   p.ASEL(2) = 54;
   f.ctx->res.NSELCT(1) = 3;
-  SELOUT(*f.ctx, barns(9.0f, 1.5f), 12.0f);
+  SELOUT(*f.ctx, barns(9.0f, 1.5f), 12);
   const std::string expected =
       "Cross-section for selected reactions (CSnon:GEOMETRY)\n"
       "( P, 1n 0p 0a )  375.00     mb   Residual    27.0   56.0\n"
@@ -90,7 +90,7 @@ TEST(Selout, BothFormsOnMainThenShortOutput) {
   OutputFixture g;
   g.ctx->params = p;
   g.ctx->res.NSELCT(1) = 1;
-  SELOUT(*g.ctx, barns(9.0f, 1.5f), 0.0f);  // no events: zero, not a division by zero
+  SELOUT(*g.ctx, barns(9.0f, 1.5f), 0);  // no events: zero, not a division by zero
   EXPECT_EQ(g.text(8),
             "Cross-section for selected reactions (CSnon:GEOMETRY)\n"
             "( P, 1n 0p12a )  0.0000     mb\n");

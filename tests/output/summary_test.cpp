@@ -99,6 +99,30 @@ TEST(Summary, OneSummedRowWithoutReactionTypes) {
   EXPECT_FLOAT_EQ(ctx.xs.PROD(PROD_N, 1), 1.5f * ctx.xs.CSNON(1));
 }
 
+// Counts beyond single precision and beyond 32 bits become reals only where they are printed.
+TEST(Summary, CountsOfLongRunsPrintInFull) {
+  OutputFixture f;
+  RunContext& ctx = *f.ctx;
+  ctx.zone.CSGEOM = 2.0f;
+  ctx.coll.PAULI = 18999999;  // about 1.9e7: a float count would have stopped at 16777216
+  ctx.casc.REFLTOT = 5000000001;
+  ctx.driver.NREJ = 1234567;
+  ctx.evap.NEVAP = 4000000000;
+  ctx.evap.EXCSUM = 19.509 * 4.0e9;
+  f.add_row(1, 0, 1, 0, 0).NEV = 3000000000;  // 3e9 events with one neutron
+  f.add_row(2, 0, 2, 0, 0).NEV = 1000000000;  // 1e9 with two
+  SUMMARY(ctx);
+  const std::string ful = f.text(8);
+  EXPECT_TRUE(contains(ful, "\n  PAULI PRINCIPLE WAS APPLIED  0.19000E+08 TIMES\n")) << ful;
+  EXPECT_TRUE(contains(ful, "\n  REFLECTION TOOK PLACE  0.50000E+10 TIMES\n")) << ful;
+  EXPECT_TRUE(contains(ful, "\n  REJECTED EVENTS 1234567,")) << ful;
+  const std::string mlt = f.text(10);
+  EXPECT_TRUE(contains(mlt, " Average energy of excitation after cascade stage =   19.509 MeV"))
+      << mlt;
+  // 5e9 neutrons from 4e9 events: 1.25 per event, all of them from the cascade.
+  EXPECT_TRUE(contains(mlt, "\n   1.250  0.000  1.250  1.250  0.000  1.250  0.000")) << mlt;
+}
+
 // The printed value that follows `label` on its line.
 float value_after(const std::string& text, const std::string& label) {
   const std::size_t at = text.find(label);

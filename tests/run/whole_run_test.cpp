@@ -141,8 +141,8 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
     const double entering = excess(-zm.TF(r.iproj, out), zm.BPROJ);
     const double p0 = std::sqrt((2.0 * zm.AMPROJ + r.t0) * r.t0);
     for (int i = 0; i < 1500; ++i) {
-      double before = 0;
-      for (float y : ctx.res.YRES.v) before += y;
+      Count before = 0;
+      for (const Count y : ctx.res.YRES.v) before += y;
       ASSERT_NE(CASCAD(ctx), 3);
       const EventState& ev = ctx.ev;
       if (ev.INTER == 0) continue;
@@ -152,8 +152,8 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
                         3 * (ev.NEVT + ev.NEVH) + 4 * ev.NEVA;
       z_final += zc - z_out;
       a_final += ac - a_out;
-      double after = 0;
-      for (float y : ctx.res.YRES.v) after += y;
+      Count after = 0;
+      for (const Count y : ctx.res.YRES.v) after += y;
       ASSERT_EQ(after, before + 1) << "every interacting event adds its final nucleus";
       if (ev.EXC < 0) {
         ++negative;
@@ -191,6 +191,89 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
     std::printf("reaction %d: %d of %d interacting events below the ground state, lowest %.2f MeV\n",
                 r.iproj, negative, interacting, lowest);
   }
+}
+
+// Long runs: every count and sum of a task keeps growing past 2^24, where a single-precision
+// count stops (2^24 + 1 rounds back to 2^24) and a single-precision sum of ~20 MeV per event
+// moves in steps of 2 MeV.  The same events are run twice, once from zeroed tallies and once from
+// tallies that start at 2^24 (excitation sum: 2^24 events of 19.5 MeV); the second run must end
+// exactly that far above the first.
+TEST(WholeRun, TalliesKeepCountingPast2To24) {
+  constexpr Count big = Count{1} << 24;
+  velmo::testing::TargetSetup s;
+  s.iproj = 2;
+  s.t0 = 62;
+  auto configure = [](RunContext& ctx) {
+    RunParams& p = ctx.params;
+    p.ILIB = 1;
+    p.ISEL = 1;
+    p.NSEL = 2;
+    p.NSELN(1) = 1, p.NSELP(1) = 1;
+    p.NSELN(2) = 2, p.NSELP(2) = 1;
+    for (int t = 0; t <= 3; ++t) p.ISTORE(t) = 1;
+    for (int t = 1; t <= 3; ++t) {
+      for (int w = 1; w <= 9; ++w) p.ANGDD(w, t) = 20.0f * static_cast<float>(w - 1);
+      for (int v = 1; v <= 5; ++v) p.THLO(v, t) = 0, p.THHI(v, t) = 10.0f * static_cast<float>(v);
+    }
+    p.KHIST = p.KHIST0 = 400;
+  };
+  Events ref(s), ext(s);
+  configure(*ref.ctx);
+  configure(*ext.ctx);
+  prepare_task(*ref.ctx);
+  prepare_task(*ext.ctx);
+  run_events(*ref.ctx, CASCAD);
+  RunContext& a = *ref.ctx;
+  RunContext& b = *ext.ctx;
+
+  // The second run starts where a long run would stand.
+  auto raise = [&](auto& table) {
+    for (Count& n : table.v) n += big;
+  };
+  raise(b.tally.SPPRE), raise(b.tally.SPEQ), raise(b.tally.SPWIN), raise(b.tally.ANWIN);
+  raise(b.res.YRES), raise(b.res.HREC), raise(b.res.NSELCT);
+  b.res.MASOUT = a.res.MASOUT;  // the same rows, each already holding 2^24 events
+  b.res.KN = a.res.KN;
+  for (int k = 1; k <= b.res.KN; ++k) {
+    b.res.MASOUT(k).NEV = big;
+    b.res.MASOUT(k).DSUM = 3.0 * static_cast<Sum>(big);
+  }
+  for (Count* n : {&b.casc.REFLTOT, &b.casc.NTRANS, &b.coll.PAULI, &b.coll.LIMIT, &b.coll.NPDTST,
+                   &b.evap.NEVAP, &b.driver.NREJ})
+    *n = big;
+  b.evap.EXCSUM = 19.5 * static_cast<Sum>(big);
+  run_events(b, CASCAD);
+
+  auto grew = [&](const auto& from, const auto& to, const char* name) {
+    for (std::size_t i = 0; i < from.v.size(); ++i)
+      ASSERT_EQ(to.v[i], from.v[i] + big) << name << " element " << i;
+  };
+  grew(a.tally.SPPRE, b.tally.SPPRE, "SPPRE");
+  grew(a.tally.SPEQ, b.tally.SPEQ, "SPEQ");
+  grew(a.tally.SPWIN, b.tally.SPWIN, "SPWIN");
+  grew(a.tally.ANWIN, b.tally.ANWIN, "ANWIN");
+  grew(a.res.YRES, b.res.YRES, "YRES");
+  grew(a.res.HREC, b.res.HREC, "HREC");
+  grew(a.res.NSELCT, b.res.NSELCT, "NSELCT");
+  ASSERT_EQ(b.res.KN, a.res.KN);
+  for (int k = 1; k <= a.res.KN; ++k) {
+    EXPECT_EQ(b.res.MASOUT(k).NEV, a.res.MASOUT(k).NEV + big) << k;
+    EXPECT_NEAR(b.res.MASOUT(k).DSUM - 3.0 * static_cast<Sum>(big), a.res.MASOUT(k).DSUM, 1e-6);
+  }
+  EXPECT_EQ(b.casc.REFLTOT, a.casc.REFLTOT + big);
+  EXPECT_EQ(b.casc.NTRANS, a.casc.NTRANS + big);
+  EXPECT_EQ(b.coll.PAULI, a.coll.PAULI + big);
+  EXPECT_EQ(b.coll.LIMIT, a.coll.LIMIT + big);
+  EXPECT_EQ(b.coll.NPDTST, a.coll.NPDTST + big);
+  EXPECT_EQ(b.driver.NREJ, a.driver.NREJ + big);
+  EXPECT_EQ(b.evap.NEVAP, a.evap.NEVAP + big);
+  // The excitation sum of the 400 events is kept to a millionth of an MeV: no drift of the mean.
+  EXPECT_NEAR(b.evap.EXCSUM - 19.5 * static_cast<Sum>(big), a.evap.EXCSUM, 1e-6);
+  // The run is not trivial: every kind of tally was hit.
+  EXPECT_GT(a.coll.PAULI, 0);
+  EXPECT_GT(a.casc.REFLTOT, 0);
+  EXPECT_GT(a.res.NSELCT(1), 0);
+  EXPECT_GT(a.evap.EXCSUM, 1000.0);
 }
 
 }  // namespace
