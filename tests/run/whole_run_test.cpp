@@ -276,5 +276,98 @@ TEST(WholeRun, TalliesKeepCountingPast2To24) {
   EXPECT_GT(a.evap.EXCSUM, 1000.0);
 }
 
+// A context whose event routine is CASCAD, with every event sorted by what it did: rejected,
+// transparent, interacting and entered in the final-state table, or stopped by a full table.
+struct SortingContext : RunContext {
+  using RunContext::RunContext;
+  Count rejected = 0, transparent = 0, entered = 0, overflowed = 0;
+};
+
+Count table_events(const ResidualTables& r) {
+  Count n = 0;
+  for (int k = 1; k <= r.KN; ++k) n += r.MASOUT(k).NEV;
+  return n;
+}
+
+int sorted_event(RunContext& ctx) {
+  auto& c = static_cast<SortingContext&>(ctx);
+  const Count before = table_events(ctx.res);
+  const int status = CASCAD(ctx);
+  const bool entered = status == EVENT_DONE && ctx.ev.INTER != 0;
+  if (status == EVENT_REJECTED)
+    ++c.rejected;
+  else if (status == EVENT_STORAGE_FULL)
+    ++c.overflowed;
+  else if (!entered)
+    ++c.transparent;
+  else
+    ++c.entered;
+  EXPECT_EQ(table_events(ctx.res), before + (entered ? 1 : 0)) << "status " << status;
+  return status;
+}
+
+// Every event of a task is counted once: the events the summary reports are the interacting
+// events of the final-state table, the transparent events of the elastic cross-section, the
+// rejected events and the one event that found the table full.  The elastic cross-section is
+// printed to 0.001 b, which at 800 MeV on Pb-208 is 1.4 events: the transparent events cannot be
+// read back from it exactly (1247 of 3470 events give 0.91550 b, printed 0.915, which reads back
+// as 1246.1 events with the printed geometric cross-section 2.548 b).
+TEST(WholeRun, EveryEventIsCountedOnce) {
+  struct Deck {
+    const char* name;
+    std::string rec3, rec5;
+    int khist;
+    std::string rec7, t0;
+    bool fills;  // the final-state table fills before the last event
+  };
+  const std::string rec5 = "0.05 8.0 0.2 4 1";
+  const Deck decks[] = {
+      {"n + Fe-56, 14 MeV", "3 1 0 0 1 0", rec5, 3000, "1 26.0 56.0", "14.0", false},
+      {"p + Fe-56, 62 MeV", "2 1 0 0 11 0", rec5, 2000, "2 26.0 56.0", "62.0", false},
+      {"alpha + Al-27, 100 MeV", "3 1 0 0 1 0", rec5, 2000, "3 13.0 27.0", "100.0", false},
+      {"p + Pb-208, 200 MeV, one summed row", "0 1 0 0 1 0", rec5, 1000, "2 82.0 208.0", "200.0",
+       false},
+      {"p + Pb-208, 800 MeV", "3 1 0 0 1 10", "0.02 10.0 0.1 4 1", 3470, "2 82.0 208.0", "800.0",
+       true},
+  };
+  for (const Deck& d : decks) {
+    SCOPED_TRACE(d.name);
+    std::ostringstream console, ful;
+    SortingContext ctx(console);
+    ctx.out.unit(8).attach(&ful);
+    ctx.deck = InputUnit("velmo.dat", "count\nEvery event once\n" + d.rec3 + "\n" + d.rec5 +
+                                          "\n" + std::to_string(d.khist) + "\n" + d.rec7 +
+                                          "\n" + d.t0 + "\n");
+    ctx.params.JOBNAM = read_job_name(ctx.deck);
+    read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
+    run_tasks(ctx, sorted_event);
+
+    const RunParams& p = ctx.params;
+    const Count interacting = table_events(ctx.res);
+    const Count overflow = p.KHIST < p.KHIST0 ? 1 : 0;
+    EXPECT_EQ(overflow, d.fills ? 1 : 0);
+    EXPECT_EQ(ctx.overflowed, overflow);
+    EXPECT_EQ(ctx.entered, interacting);
+    EXPECT_EQ(ctx.transparent, ctx.casc.NTRANS);
+    EXPECT_EQ(ctx.rejected, ctx.driver.NREJ);
+    EXPECT_EQ(interacting + ctx.casc.NTRANS + ctx.driver.NREJ + overflow, Count{p.KHIST});
+    // Every interacting event, the one that found the table full included, was evaporated.
+    EXPECT_EQ(ctx.evap.NEVAP, interacting + overflow);
+    // What the summary prints: the events, and the elastic cross-section of the transparent
+    // events to the 0.001 b of its field.
+    const std::string text = ful.str();
+    EXPECT_EQ(numbers_after(text, " Events "), std::vector<double>{static_cast<double>(p.KHIST)});
+    const std::vector<double> el = numbers_after(text, "Elastic cross-section=");
+    ASSERT_EQ(el.size(), 1u) << text;
+    const double W = static_cast<double>(ctx.zone.CSGEOM) / p.KHIST;
+    EXPECT_NEAR(el[0], static_cast<double>(ctx.casc.NTRANS) * W, 0.0005 + 1e-6);
+    std::printf("%s: %d events = %lld interacting + %lld transparent + %lld rejected + %lld "
+                "overflow\n",
+                d.name, p.KHIST, static_cast<long long>(interacting),
+                static_cast<long long>(ctx.casc.NTRANS), static_cast<long long>(ctx.driver.NREJ),
+                static_cast<long long>(overflow));
+  }
+}
+
 }  // namespace
 }  // namespace velmo
