@@ -1,0 +1,1081 @@
+#!/usr/bin/python3
+"""Runs velmo on the validation decks and writes the validation report.
+
+    /usr/bin/python3 validation/run_validation.py            # the full report, docs/validation.md
+    /usr/bin/python3 validation/run_validation.py --quick    # a few events, for the test suite
+
+Every deck of validation/decks/ is run with each incident energy repeated as several tasks
+(replicas): the random stream carries on from one task to the next, so the replicas are independent
+runs, and the spread of their results gives velmo's statistical uncertainty. The script reads
+velmo's text files (.sho, .ful, .lib, .nnn), compares them with the reference values of
+validation/reference/ and writes the report and its figures.
+"""
+
+import argparse
+import concurrent.futures
+import csv
+import math
+import os
+import re
+import resource
+import shutil
+import subprocess
+import sys
+import time
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(HERE)
+DECKS = os.path.join(HERE, "decks")
+REFERENCE = os.path.join(HERE, "reference")
+
+SYMBOL = {1: "H", 2: "He", 3: "Li", 4: "Be", 5: "B", 6: "C", 7: "N", 8: "O", 9: "F", 10: "Ne",
+          11: "Na", 12: "Mg", 13: "Al", 14: "Si", 15: "P", 16: "S", 17: "Cl", 18: "Ar", 19: "K",
+          20: "Ca", 21: "Sc", 22: "Ti", 23: "V", 24: "Cr", 25: "Mn", 26: "Fe", 27: "Co", 28: "Ni",
+          29: "Cu", 30: "Zn", 45: "Rh", 46: "Pd", 47: "Ag", 48: "Cd", 49: "In", 50: "Sn", 51: "Sb"}
+Z_OF = {v: k for k, v in SYMBOL.items()}
+PARTICLES = ["n", "p", "a", "d", "t", "h"]  # order of the production rows of the .sho table
+PARTICLE_NAME = {"n": "neutron", "p": "proton", "a": "alpha", "d": "deuteron", "t": "triton",
+                 "h": "helium-3"}
+
+
+def nuclide(z, a):
+    return "%s-%d" % (SYMBOL.get(z, "Z%d" % z), a)
+
+
+# ----------------------------------------------------------------------------------------------
+# Decks
+
+
+class Deck:
+    """A validation deck: its header records, its incident energies and its event count."""
+
+    def __init__(self, name):
+        self.name = name
+        path = os.path.join(DECKS, name + ".dat")
+        with open(path, encoding="ascii") as f:
+            self.lines = f.read().splitlines()
+        # records 1-3, optional angular blocks (two lines each), record 5, KHIST, record 7, energies
+        i = 3
+        while i < len(self.lines) and self.lines[i][:1] in ("N", "P", "A"):
+            i += 2
+        self.khist_line = i + 1
+        self.events = int(self.lines[self.khist_line].split()[0])
+        self.header = self.lines[: self.khist_line + 2]
+        self.energies = [float(line.split()[0]) for line in self.lines[self.khist_line + 2:]
+                         if line.strip()]
+        self.target = tuple(float(v) for v in self.lines[self.khist_line + 1].split()[1:3])
+        self.projectile = int(self.lines[self.khist_line + 1].split()[0])
+
+    def expanded(self, replicas, events):
+        """The deck text with every energy repeated `replicas` times and `events` per task."""
+        out = list(self.header)
+        out[self.khist_line] = "%d" % events
+        for e in self.energies:
+            out.extend(["%.2f" % e] * replicas)
+        return "\n".join(out) + "\n"
+
+
+# ----------------------------------------------------------------------------------------------
+# Readers of velmo's text files
+
+SHO_HEAD = re.compile(r"^\s*(\d+\.\d+)\s+(NEUTRON|PROTON|ALPHA)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*$")
+PRODUCTION = re.compile(r"^\s*(NEUTRON|PROTON|ALPHA|H-2|H-3|HE-3) PRODUCTION\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)")
+PROD_KEY = {"NEUTRON": "n", "PROTON": "p", "ALPHA": "a", "H-2": "d", "H-3": "t", "HE-3": "h"}
+
+
+def read_text(path):
+    with open(path, encoding="latin-1") as f:
+        return f.read().splitlines()
+
+
+def read_sho(path):
+    """Per task: T0, the four nonelastic values and the production rows (barn)."""
+    tasks = []
+    for line in read_text(path):
+        m = SHO_HEAD.match(line)
+        if m:
+            tasks.append({"T0": float(m.group(1)), "csnon": [float(m.group(k)) for k in range(3, 7)],
+                          "prod": {}})
+            continue
+        m = PRODUCTION.match(line)
+        if m and tasks:
+            tasks[-1]["prod"][PROD_KEY[m.group(1)]] = [float(m.group(k)) for k in range(2, 6)]
+    return tasks
+
+
+def read_ful(path):
+    """Per task: events and geometric cross-section (barn)."""
+    events, geom = [], []
+    for line in read_text(path):
+        m = re.match(r"^\s*Events\s+(\d+)", line)
+        if m:
+            events.append(int(m.group(1)))
+        m = re.search(r"Geometry cross-section=\s*([\d.]+) b", line)
+        if m:
+            geom.append(float(m.group(1)))
+    return events, geom
+
+
+LIB_HEAD = re.compile(r"^\s*(\d+)\s+(\d+)\s+([\d.]+) MEV.{8}\s*([\d.]+)([BGOC])\s+\(\s*(\d+)Z\)\s+VELMO\s*(\d+)")
+
+
+def read_lib(path):
+    """Per task: residual cross-sections {(Z, A): mb}, the normalising value (mb) and the events."""
+    tasks = []
+    z = None
+    masses = None
+    for line in read_text(path):
+        if line.startswith("1***"):
+            tasks.append({"yields": {}})
+            continue
+        m = LIB_HEAD.match(line)
+        if m:
+            tasks[-1]["s"] = float(m.group(4))
+            tasks[-1]["code"] = m.group(5)
+            tasks[-1]["interacting"] = int(m.group(7))
+            continue
+        m = re.match(r"^\s*(\d+)\s+\(\s*(\d+)A\)\s*$", line)
+        if m:
+            z = int(m.group(1))
+            continue
+        fields = line.split()
+        if not fields:
+            continue
+        if "E" in line:
+            for a, v in zip(masses, fields):
+                tasks[-1]["yields"][(z, a)] = float(v)
+        else:
+            masses = [int(v) for v in fields]
+    return tasks
+
+
+def read_table_file(path):
+    """Per task of a .nnn/.ppp/.aaa file: the window angles and, per window, the bins (lo, hi, value)."""
+    tasks = []
+    rows = None
+    for line in read_text(path):
+        if line.startswith(' " T0='):
+            rows = []
+            tasks.append({"T0": float(line.split("=")[1].split('"')[0]), "rows": rows})
+            continue
+        if '"NEQ"' in line:
+            tasks[-1]["angles"] = [float(v) for v in re.findall(r'"\s*([\d.]+)\xf8"', line)]
+            continue
+        if rows is not None and len(line) >= 191:
+            rows.append([float(line[1 + 10 * k: 11 + 10 * k]) for k in range(19)])
+    for task in tasks:
+        rows = task.pop("rows")
+        windows = {}
+        for w, angle in enumerate(task["angles"]):
+            bins = []
+            for k in range(1, len(rows) - 1, 2):
+                value = rows[k][4 + w]
+                bins.append((rows[k][0], rows[k + 1][0], 0.0 if value <= 1e-12 else value))
+            windows[angle] = bins
+        task["ddx"] = windows
+    return tasks
+
+
+# ----------------------------------------------------------------------------------------------
+# Running the decks
+
+
+def run_deck(velmo, deck, workdir, replicas, events):
+    shutil.rmtree(workdir, ignore_errors=True)
+    os.makedirs(workdir)
+    with open(os.path.join(workdir, "velmo.dat"), "w", encoding="ascii") as f:
+        f.write(deck.expanded(replicas, events))
+    start = time.time()
+    with open(os.path.join(workdir, "console.txt"), "w") as console:
+        status = subprocess.run([velmo], cwd=workdir, stdout=console, stderr=subprocess.STDOUT).returncode
+    seconds = time.time() - start
+    job = deck.lines[0][:8]
+    result = {"deck": deck, "status": status, "seconds": seconds, "replicas": replicas,
+              "events": events, "tasks": []}
+    if status != 0:
+        full = read_text(os.path.join(workdir, job + ".ful"))
+        result["message"] = " ".join(l.strip() for l in full if l.strip())
+        return result
+    sho = read_sho(os.path.join(workdir, job + ".sho"))
+    khist, geom = read_ful(os.path.join(workdir, job + ".ful"))
+    lib = read_lib(os.path.join(workdir, job + ".lib"))
+    nnn_path = os.path.join(workdir, job + ".nnn")
+    nnn = read_table_file(nnn_path) if os.path.getsize(nnn_path) > 0 else []
+    for k, task in enumerate(sho):
+        task["events"] = khist[k]
+        task["geometry"] = geom[k]
+        rescale = 1000.0 * task["csnon"][0] / lib[k]["s"] if lib[k]["s"] > 0 else 0.0
+        # residual cross-sections renormalised to the first column (BARASH, Chatterjee below 14 MeV)
+        task["yields"] = {key: v * rescale for key, v in lib[k]["yields"].items()}
+        task["interacting"] = lib[k]["interacting"]
+        if nnn:
+            task["ddx"] = nnn[k]["ddx"]
+        result["tasks"].append(task)
+    expected = replicas * len(deck.energies)
+    if len(result["tasks"]) != expected:
+        raise RuntimeError("%s: %d tasks read, %d expected" % (deck.name, len(result["tasks"]), expected))
+    return result
+
+
+def cpu_seconds():
+    """CPU time used so far by the finished velmo runs."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def stats(values):
+    n = len(values)
+    mean = sum(values) / n
+    if n < 2:
+        return mean, float("nan")
+    var = sum((v - mean) ** 2 for v in values) / (n - 1)
+    return mean, math.sqrt(var / n)
+
+
+class Results:
+    """Replica means and standard errors of the quantities of one deck."""
+
+    def __init__(self, run):
+        self.run = run
+        self.deck = run["deck"]
+        self.ok = run["status"] == 0
+
+    def tasks_at(self, energy):
+        i = self.deck.energies.index(energy)
+        r = self.run["replicas"]
+        return self.run["tasks"][i * r:(i + 1) * r]
+
+    def get(self, energy, quantity):
+        return stats([quantity(t) for t in self.tasks_at(energy)])
+
+    def one_event(self, e):
+        """The cross-section of one interacting event, over all replicas (mb)."""
+        tasks = self.tasks_at(e)
+        n = sum(t["interacting"] for t in tasks)
+        return 1000.0 * tasks[0]["csnon"][0] / n if n else float("nan")
+
+    def nonelastic_cascade(self, e):
+        return self.get(e, lambda t: 1000.0 * t["csnon"][1])
+
+    def nonelastic_norm(self, e):
+        return self.get(e, lambda t: 1000.0 * t["csnon"][0])
+
+    def production(self, e, particle):
+        return self.get(e, lambda t: 1000.0 * t["prod"][particle][0])
+
+    def residual(self, e, z, a, cumulative=False):
+        def value(t):
+            if not cumulative:
+                return t["yields"].get((z, a), 0.0)
+            return sum(v for (zz, aa), v in t["yields"].items() if aa == a and zz >= z)
+        return self.get(e, value)
+
+    def ddx(self, e, angle, energy_out):
+        def value(t):
+            for lo, hi, v in t["ddx"][angle]:
+                if lo < energy_out <= hi:
+                    return v
+            return 0.0
+        return self.get(e, value)
+
+    def ddx_bins(self, e, angle):
+        tasks = self.tasks_at(e)
+        bins = tasks[0]["ddx"][angle]
+        out = []
+        for k, (lo, hi, _) in enumerate(bins):
+            mean, err = stats([t["ddx"][angle][k][2] for t in tasks])
+            out.append((lo, hi, mean, err))
+        return out
+
+
+# ----------------------------------------------------------------------------------------------
+# Reference values
+
+
+def read_measured():
+    rows = []
+    with open(os.path.join(REFERENCE, "measured.tsv"), encoding="utf-8") as f:
+        for row in csv.DictReader(f, delimiter="\t"):
+            row["energy"] = float(row["energy_MeV"])
+            row["value"] = float(row["value"])
+            row["uncertainty"] = float(row["uncertainty"])
+            m = re.search(r"EXFOR (\w+)", row["source"])
+            row["exfor"] = m.group(1) if m else ""
+            row["author"] = row["source"].split("; ")[-1].split(";")[0] if ";" in row["source"] else ""
+            m = re.search(r"; ([A-Z][A-Za-z& ]+ (?:19|20)\d\d)", row["source"])
+            row["cite"] = "%s, EXFOR %s" % (m.group(1), row["exfor"]) if m else "EXFOR " + row["exfor"]
+            rows.append(row)
+    return rows
+
+
+def read_talys(name):
+    values = {}
+    with open(os.path.join(REFERENCE, name), encoding="utf-8") as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) == 4 and not line.startswith("#"):
+                values[(fields[1], float(fields[0]))] = float(fields[2])
+    return values
+
+
+# ----------------------------------------------------------------------------------------------
+# Report helpers
+
+
+def fmt(v, digits=3):
+    if v is None or (isinstance(v, float) and math.isnan(v)):
+        return "-"
+    if v == 0:
+        return "0"
+    if abs(v) >= 1e5 or abs(v) < 1e-2:
+        return "%.*e" % (digits - 1, v)
+    if abs(v) >= 10 ** digits:
+        return "%.0f" % v
+    return "%.*g" % (digits, v)
+
+
+def fmt_e(e):
+    return "%g" % e
+
+
+def fmt_err(value, err, one_event):
+    """The statistical uncertainty; for a value without any event, the value of one event."""
+    if value == 0:
+        return "< " + fmt(one_event, 2)
+    return fmt(err, 2)
+
+
+def span(values):
+    values = [v for v in values if not (math.isnan(v) or math.isinf(v))]
+    if not values:
+        return "-"
+    lo, hi = min(values), max(values)
+    return "%.2f" % lo if abs(hi - lo) < 0.005 else "%.2f to %.2f" % (lo, hi)
+
+
+def ratio(a, b):
+    return a / b if b else float("nan")
+
+
+def fmt_ratio(r):
+    return "-" if math.isnan(r) or math.isinf(r) else "%.2f" % r
+
+
+def table(header, rows):
+    out = ["| " + " | ".join(header) + " |", "|" + "|".join("---" for _ in header) + "|"]
+    out.extend("| " + " | ".join(str(c) for c in row) + " |" for row in rows)
+    return "\n".join(out)
+
+
+def errorbar(ax, x, y, err, **kw):
+    ax.errorbar(x, y, yerr=[0 if math.isnan(e) else e for e in err], **kw)
+
+
+def plot_measured(ax, rows, label):
+    ax.errorbar([m["energy"] for m in rows], [m["value"] for m in rows],
+                yerr=[m["uncertainty"] for m in rows], fmt="k^", ms=6, capsize=3, label=label)
+
+
+def decorate(ax, title, ylabel, legend_size):
+    """Title, axes and legend of a panel against incident energy starting at zero."""
+    ax.set_title(title)
+    ax.set_xlabel("incident energy (MeV)")
+    ax.set_ylabel(ylabel)
+    ax.set_ylim(bottom=0)
+    ax.grid(alpha=0.3)
+    ax.legend(fontsize=legend_size)
+
+
+# ----------------------------------------------------------------------------------------------
+# The report
+
+
+class Report:
+    def __init__(self, results, out, quick):
+        self.r = results
+        self.out = out
+        self.quick = quick
+        self.figdir = os.path.join(out, "validation")
+        os.makedirs(self.figdir, exist_ok=True)
+        self.figures = []
+        self.measured = read_measured()
+        self.talys_fe = read_talys("p-Fe000-rp.txt")
+        self.talys_sn = read_talys("n-Sn120-omp-KD03.txt")
+        self.text = []
+        self.summary = {}
+
+    def save(self, fig, name, caption):
+        path = os.path.join(self.figdir, name)
+        fig.tight_layout()
+        fig.savefig(path, dpi=40 if self.quick else 110)
+        plt.close(fig)
+        self.figures.append(path)
+        self.text.append("![%s](validation/%s)\n\n*%s*\n" % (caption, name, caption))
+
+    def add(self, s=""):
+        self.text.append(s)
+
+    # --- nonelastic -----------------------------------------------------------------------------
+
+    def nonelastic(self):
+        add = self.add
+        add("## Nonelastic cross-sections\n")
+        add("velmo prints four nonelastic values. Two are compared here: the cascade's own value "
+            "(GEOMETRY: the geometric cross-section times the share of events in which the "
+            "projectile interacted; it carries the statistical uncertainty) and the value that "
+            "normalises every other result by default (BARASH: the built-in Barashenkov "
+            "systematics above 14 MeV, the Chatterjee formula below; a table value without "
+            "statistical uncertainty).\n")
+        rows = []
+        fe_ratios, al_ratios, bar_ratios = [], [], []
+        for m in self.measured:
+            if not m["quantity"].startswith("sigma_nonelastic"):
+                continue
+            deck = {"C-nat": "p-c12", "Al-27": "p-al27", "Fe-nat": "p-fe56"}[m["target"]]
+            res = self.r[deck]
+            target = {"C-nat": "C-nat (as C-12)", "Al-27": "Al-27", "Fe-nat": "Fe-nat (as Fe-56)"}[m["target"]]
+            if not res.ok:
+                rows.append([target, fmt_e(m["energy"]), "stopped", "-", "-",
+                             "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2)), "-", "-", m["cite"]])
+                continue
+            v, e = res.nonelastic_cascade(m["energy"])
+            b, _ = res.nonelastic_norm(m["energy"])
+            r1, r2 = ratio(v, m["value"]), ratio(b, m["value"])
+            (al_ratios if deck == "p-al27" else fe_ratios).append(r1)
+            bar_ratios.append(r2)
+            rows.append([target, fmt_e(m["energy"]), fmt(v), fmt(e, 2), fmt(b),
+                         "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2)), fmt_ratio(r1),
+                         fmt_ratio(r2), m["cite"]])
+        add("Proton nonelastic cross-sections against measurement (mb; ratios are velmo over "
+            "measurement):\n")
+        add(table(["target", "E (MeV)", "velmo cascade", "stat. 1σ", "velmo BARASH", "measured",
+                   "ratio cascade", "ratio BARASH", "source"], rows))
+        add()
+        self.summary["nonel_al"] = al_ratios
+        self.summary["nonel_fe"] = fe_ratios
+        self.summary["nonel_bar"] = bar_ratios
+
+        # peer calculation
+        rows = []
+        for deck, talys, label in (("p-fe56", self.talys_fe, "p + Fe-nat (velmo: Fe-56)"),
+                                   ("n-sn120", self.talys_sn, "n + Sn-120")):
+            res = self.r[deck]
+            for e in sorted(res.deck.energies):
+                ref = talys.get(("nonelastic", e))
+                if ref is None:
+                    continue
+                v, err = res.nonelastic_cascade(e)
+                b, _ = res.nonelastic_norm(e)
+                rows.append([label, fmt_e(e), fmt(v), fmt(err, 2), fmt(b), fmt(ref),
+                             fmt_ratio(ratio(v, ref)), fmt_ratio(ratio(b, ref))])
+                self.summary.setdefault("nonel_talys", {}).setdefault(deck, []).append(
+                    (e, ratio(v, ref), ratio(b, ref)))
+        add("Nonelastic cross-sections against the TALYS-2 peer calculation (mb):\n")
+        add(table(["reaction", "E (MeV)", "velmo cascade", "stat. 1σ", "velmo BARASH", "TALYS",
+                   "ratio cascade", "ratio BARASH"], rows))
+        add()
+
+        fig, axes = plt.subplots(1, 3, figsize=(13, 4.2))
+        for ax, deck, meas_target, talys, title in (
+                (axes[0], "p-al27", "Al-27", None, "p + Al-27"),
+                (axes[1], "p-fe56", "Fe-nat", self.talys_fe, "p + Fe-56 (data: natural Fe)"),
+                (axes[2], "n-sn120", None, self.talys_sn, "n + Sn-120")):
+            res = self.r[deck]
+            es = sorted(res.deck.energies)
+            casc = [res.nonelastic_cascade(e) for e in es]
+            errorbar(ax, es, [c[0] for c in casc], [c[1] for c in casc], fmt="o-", ms=4,
+                     color="C0", label="velmo cascade (GEOMETRY)")
+            ax.plot(es, [res.nonelastic_norm(e)[0] for e in es], "s--", ms=3, color="C1",
+                    label="velmo BARASH / Chatterjee")
+            if talys is not None:
+                te = sorted(e for (q, e) in talys if q == "nonelastic" and e >= 8)
+                ax.plot(te, [talys[("nonelastic", e)] for e in te], "-", color="C2", label="TALYS-2")
+            if meas_target:
+                ms = [m for m in self.measured if m["target"] == meas_target
+                      and m["quantity"].startswith("sigma_nonelastic")]
+                plot_measured(ax, ms, "measured (EXFOR)")
+            decorate(ax, title, "nonelastic cross-section (mb)", 8)
+        self.save(fig, "nonelastic.png", "Nonelastic cross-sections against incident energy: "
+                  "velmo's cascade value (statistical 1σ error bars, mostly smaller than the "
+                  "symbols) and its normalising value, measurements and TALYS-2.")
+
+    # --- 14 MeV ---------------------------------------------------------------------------------
+
+    REACTIONS = {  # measured quantity prefix -> (deck, kind, Z, A)
+        "sigma(n,2n)Fe-55": ("n-fe56-14mev", "residual", 26, 55),
+        "sigma(n,p)Mn-56": ("n-fe56-14mev", "residual", 25, 56),
+        "sigma(n,x)He-4": ("n-fe56-14mev", "alpha", 0, 0),
+        "sigma(n,p)Mg-27": ("n-al27-14mev", "residual", 12, 27),
+        "sigma(n,alpha)Na-24": ("n-al27-14mev", "residual", 11, 24),
+    }
+
+    def fourteen(self):
+        add = self.add
+        add("## Reactions of 14 MeV neutrons\n")
+        add("velmo's value of a reaction that leaves one residual nucleus is that nucleus's "
+            "production cross-section from the residual library (.lib), normalised with the "
+            "BARASH value (the Chatterjee value below 14 MeV); alpha production is the ALPHA "
+            "PRODUCTION row of the summary (all alphas, so it includes (n,n'α) as the "
+            "measurement does). Cross-sections in mb.\n")
+        rows = []
+        per = {}
+        for m in self.measured:
+            key = next((k for k in self.REACTIONS if m["quantity"].startswith(k)), None)
+            if key is None:
+                continue
+            deck, kind, z, a = self.REACTIONS[key]
+            res = self.r[deck]
+            if kind == "alpha":
+                v, e = res.production(m["energy"], "a")
+            else:
+                v, e = res.residual(m["energy"], z, a)
+            r = ratio(v, m["value"])
+            label = m["target"] + " " + key.split(")")[0].replace("sigma", "") + ")" + \
+                (key.split(")")[1] if kind == "residual" else " α production")
+            label = label.replace("alpha", "α")
+            per.setdefault(label, []).append((m["energy"], v, e, m["value"], m["uncertainty"], r))
+            rows.append([label, fmt_e(m["energy"]), fmt(v), fmt(e, 2),
+                         "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2)), fmt_ratio(r), m["cite"]])
+        add(table(["reaction", "E (MeV)", "velmo", "stat. 1σ", "measured", "ratio", "source"], rows))
+        add()
+        self.summary["fourteen"] = {k: [p[5] for p in v] for k, v in per.items()}
+        fig, axes = plt.subplots(1, len(per), figsize=(3.0 * len(per), 3.6))
+        for ax, (label, pts) in zip(axes, per.items()):
+            errorbar(ax, [p[0] for p in pts], [p[1] for p in pts], [p[2] for p in pts], fmt="o",
+                     color="C0", capsize=3, label="velmo")
+            ax.errorbar([p[0] + 0.01 for p in pts], [p[3] for p in pts], yerr=[p[4] for p in pts],
+                        fmt="k^", capsize=3, label="measured")
+            ax.set_title(label, fontsize=9)
+            ax.set_xlabel("E (MeV)")
+            ax.set_ylabel("cross-section (mb)")
+            ax.set_ylim(0, 1.25 * max(max(p[1] + (0 if math.isnan(p[2]) else p[2]), p[3] + p[4]) for p in pts))
+            ax.set_xlim(13.8, 15.0)
+            ax.grid(alpha=0.3)
+        axes[0].legend(fontsize=8)
+        self.save(fig, "reactions-14mev.png", "Reaction cross-sections of 14 MeV neutrons on "
+                  "Fe-56 and Al-27: velmo (statistical 1σ) against measurement.")
+
+    # --- double-differential ----------------------------------------------------------------
+
+    def ddx(self):
+        add = self.add
+        add("## Neutron double-differential cross-sections, p + Fe at 113 MeV\n")
+        res = self.r["p-fe56-113mev"]
+        pts = []
+        for m in self.measured:
+            if not m["quantity"].startswith("DDX"):
+                continue
+            angle = float(re.search(r"theta=([\d.]+)deg", m["quantity"]).group(1))
+            eout = float(re.search(r"E_n=([\d.]+)MeV", m["quantity"]).group(1))
+            v, e = res.ddx(113.0, angle, eout)
+            pts.append((angle, eout, v, e, m["value"], m["uncertainty"], m["cite"]))
+        # the measured values are shapes: one common factor, the geometric mean of velmo/measured
+        logs = [math.log(p[2] / p[4]) for p in pts if p[2] > 0]
+        scale = math.exp(sum(logs) / len(logs)) if logs else 1.0
+        add("The measured table is used as a shape (its unit is unconfirmed, see the reference "
+            "notes): it is multiplied by one common factor k, the geometric mean of velmo over "
+            "measurement over the %d points, and the ratio column is velmo / (k × measured). "
+            "Here k = %.3g; with a unit of mb/(MeV sr) for velmo this is close to the factor "
+            "10^6 that the reference notes suggest. velmo's values are the 20-bin histogram of "
+            "its neutron table (bins of %.2f MeV at this energy, ±4° around each angle), read "
+            "at the bin that holds the measured outgoing energy. Target: natural iron measured, "
+            "Fe-56 computed.\n" % (len(pts), scale, self._bin_width(res)))
+        rows = []
+        for angle, eout, v, e, ref, unc, cite in pts:
+            rows.append(["%g°" % angle, fmt_e(eout), fmt(v), fmt(e, 2), fmt(ref * scale),
+                         fmt(unc * scale, 2), fmt_ratio(ratio(v, ref * scale)), cite])
+        add(table(["angle", "E_n (MeV)", "velmo (mb/sr/MeV)", "stat. 1σ", "k × measured",
+                   "k × unc.", "ratio", "source"], rows))
+        add()
+        self.summary["ddx"] = {(p[0], p[1]): ratio(p[2], p[4] * scale) for p in pts}
+        self.summary["ddx_scale"] = scale
+        fig, ax = plt.subplots(figsize=(7, 4.6))
+        for angle, color in ((7.5, "C0"), (30.0, "C3")):
+            bins = res.ddx_bins(113.0, angle)
+            xs, ys = [], []
+            for lo, hi, v, _ in bins:
+                xs += [lo, hi]
+                ys += [v, v]
+            ax.plot(xs, [max(y, 1e-4) for y in ys], "-", color=color, label="velmo %g°" % angle)
+            ax.errorbar([(lo + hi) / 2 for lo, hi, _, _ in bins], [max(v, 1e-4) for _, _, v, _ in bins],
+                        yerr=[0 if math.isnan(e) else e for _, _, _, e in bins], fmt="none",
+                        ecolor=color, capsize=2)
+            mp = [p for p in pts if p[0] == angle]
+            ax.errorbar([p[1] for p in mp], [p[4] * scale for p in mp], yerr=[p[5] * scale for p in mp],
+                        fmt="^" if angle == 7.5 else "v", color=color, mec="k", ms=8, capsize=3,
+                        label="measured × k, %g°" % angle)
+        ax.set_yscale("log")
+        ax.set_ylim(bottom=0.05)
+        ax.set_xlabel("neutron energy (MeV)")
+        ax.set_ylabel("d²σ/dE dΩ (mb/sr/MeV)")
+        ax.set_title("p + Fe-56 at 113 MeV, emitted neutrons (data: natural Fe, as shape)")
+        ax.grid(alpha=0.3, which="both")
+        ax.legend(fontsize=8)
+        self.save(fig, "ddx-113mev.png", "Neutron double-differential cross-sections for p + Fe "
+                  "at 113 MeV at 7.5° and 30°: velmo's histograms with statistical 1σ bars, and "
+                  "the measured shape multiplied by the common factor k.")
+
+    @staticmethod
+    def _bin_width(res):
+        bins = res.tasks_at(113.0)[0]["ddx"][7.5]
+        return bins[1][1] - bins[1][0]
+
+    # --- residuals ------------------------------------------------------------------------------
+
+    RESIDUALS = [("Mn-54", 25, 54, False, "rp_025054_Mn54"), ("Co-56", 27, 56, False, "rp_027056_Co56"),
+                 ("Cr-51", 24, 51, True, None), ("V-48", 23, 48, True, None)]
+
+    def residuals(self):
+        add = self.add
+        add("## Residual nuclides from p + Fe, 49 to 177 MeV\n")
+        add("Measured on natural iron, computed for Fe-56. Cr-51 and V-48 are measured "
+            "cumulatively (after the decay of their short-lived parents); velmo's value for them "
+            "is the sum over the isobars of equal or higher charge (Cr-51 + Mn-51 + Fe-51 + ..., "
+            "V-48 + Cr-48 + Mn-48 + ...). Cross-sections in mb, normalised with BARASH.\n")
+        res = self.r["p-fe56"]
+        rows = []
+        per = {}
+        for m in self.measured:
+            if "residual production" not in m["quantity"]:
+                continue
+            name = re.search(r"\(p,x\)(\w+-\d+)", m["quantity"]).group(1)
+            spec = next(s for s in self.RESIDUALS if s[0] == name)
+            v, e = res.residual(m["energy"], spec[1], spec[2], spec[3])
+            r = ratio(v, m["value"])
+            per.setdefault(name, []).append(r)
+            rows.append([name + (" (cumulative)" if spec[3] else ""), fmt_e(m["energy"]), fmt(v),
+                         fmt(e, 2), "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2)),
+                         fmt_ratio(r), m["cite"]])
+        add(table(["nuclide", "E (MeV)", "velmo", "stat. 1σ", "measured", "ratio", "source"], rows))
+        add()
+        self.summary["residuals"] = per
+        fig, axes = plt.subplots(1, 4, figsize=(15, 3.9))
+        es = sorted(e for e in res.deck.energies if e >= 14)
+        for ax, (name, z, a, cum, talys_key) in zip(axes, self.RESIDUALS):
+            vals = [res.residual(e, z, a, cum) for e in es]
+            errorbar(ax, es, [v[0] for v in vals], [v[1] for v in vals], fmt="o-", ms=3, color="C0",
+                     capsize=2, label="velmo (Fe-56)")
+            if talys_key:
+                te = sorted(e for (q, e) in self.talys_fe if q == talys_key and e >= 14)
+                ax.plot(te, [self.talys_fe[(talys_key, e)] for e in te], "-", color="C2",
+                        label="TALYS-2 (nat. Fe)")
+            ms = [m for m in self.measured if "(p,x)%s" % name in m["quantity"]]
+            plot_measured(ax, ms, "measured (nat. Fe)")
+            decorate(ax, name + (" cumulative" if cum else ""), "cross-section (mb)", 7)
+        self.save(fig, "residuals-p-fe.png", "Residual-nuclide cross-sections of p + Fe against "
+                  "incident energy: velmo (statistical 1σ), measurement and, for the independent "
+                  "yields, TALYS-2.")
+
+    # --- peer calculation: production and residuals ------------------------------------------
+
+    def peer(self):
+        add = self.add
+        add("## Particle production and residual nuclides against TALYS-2\n")
+        add("TALYS-2 is a deterministic Hauser-Feshbach and exciton-model calculation, not a "
+            "measurement: a difference from it is a question, not a verdict. Its p + Fe results "
+            "are for natural iron, velmo's for Fe-56. Production cross-sections count every "
+            "emitted particle (multiplicity times nonelastic cross-section), in mb; velmo's are "
+            "normalised with BARASH (Chatterjee below 14 MeV).\n")
+        prod_ratios = {}
+        fig, axes = plt.subplots(1, 2, figsize=(13, 4.8))
+        for ax, deck, talys, label in ((axes[0], "p-fe56", self.talys_fe, "p + Fe"),
+                                       (axes[1], "n-sn120", self.talys_sn, "n + Sn-120")):
+            res = self.r[deck]
+            es = sorted(e for e in res.deck.energies if ("prod_n", e) in talys)
+            for k, part in enumerate(PARTICLES):
+                rows = []
+                vals = []
+                for e in es:
+                    v, err = res.production(e, part)
+                    ref = talys[("prod_" + part, e)]
+                    vals.append((v, err))
+                    r = ratio(v, ref)
+                    prod_ratios.setdefault((deck, part), []).append((e, r))
+                    rows.append([fmt_e(e), fmt(v), fmt_err(v, err, res.one_event(e)), fmt(ref), fmt_ratio(r)])
+                add("%s, %s production (mb):\n" % (label, PARTICLE_NAME[part]))
+                add(table(["E (MeV)", "velmo", "stat. 1σ", "TALYS", "ratio"], rows))
+                add()
+                color = "C%d" % k
+                errorbar(ax, es, [max(v[0], 1e-3) for v in vals], [v[1] for v in vals], fmt="o",
+                         ms=4, color=color, capsize=2, label="velmo %s" % PARTICLE_NAME[part])
+                te = sorted(e for (q, e) in talys if q == "prod_" + part and e >= min(es))
+                ax.plot(te, [max(talys[("prod_" + part, e)], 1e-3) for e in te], "-", color=color,
+                        label="TALYS %s" % PARTICLE_NAME[part])
+            ax.set_yscale("log")
+            ax.set_ylim(1e-2, 1e4)
+            ax.set_xlabel("incident energy (MeV)")
+            ax.set_ylabel("production cross-section (mb)")
+            ax.set_title(label + (" (velmo: Fe-56, TALYS: natural Fe)" if deck == "p-fe56" else ""))
+            ax.grid(alpha=0.3, which="both")
+            ax.legend(fontsize=7, ncol=2)
+        self.summary["production"] = prod_ratios
+        self.save(fig, "production.png", "Particle production cross-sections: velmo "
+                  "(points, statistical 1σ) against TALYS-2 (lines).")
+
+        # residuals against TALYS at a few energies
+        rows = []
+        resid_ratios = {}
+        for deck, talys, label, energies in (("p-fe56", self.talys_fe, "p + Fe", (20.0, 50.0, 100.0)),
+                                             ("n-sn120", self.talys_sn, "n + Sn-120", (14.0, 20.0))):
+            res = self.r[deck]
+            keys = sorted({q for (q, e) in talys if q.startswith("rp_")}, reverse=True)
+            for e in energies:
+                for q in keys:
+                    z, a = int(q[3:6]), int(q[6:9])
+                    ref = talys[(q, e)]
+                    v, err = res.residual(e, z, a)
+                    r = ratio(v, ref)
+                    resid_ratios[(deck, nuclide(z, a), e)] = (v, ref, r)
+                    rows.append([label, fmt_e(e), nuclide(z, a), fmt(v), fmt_err(v, err, res.one_event(e)), fmt(ref), fmt_ratio(r)])
+        add("Residual-nuclide cross-sections against TALYS-2 (mb; TALYS's p + Fe values are for "
+            "natural iron, so nuclides made mainly from Fe-54 or Fe-57 are not comparable):\n")
+        add(table(["reaction", "E (MeV)", "nuclide", "velmo", "stat. 1σ", "TALYS", "ratio"], rows))
+        add()
+        self.summary["resid_talys"] = resid_ratios
+
+
+def run_all(args):
+    names = sorted(os.path.splitext(f)[0] for f in os.listdir(DECKS) if f.endswith(".dat"))
+    decks = [Deck(n) for n in names]
+    work = args.work
+    os.makedirs(work, exist_ok=True)
+    runs = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        futures = {}
+        for deck in sorted(decks, key=lambda d: -d.events * len(d.energies)):
+            replicas = args.replicas
+            events = max(1, deck.events // replicas)
+            if args.quick:
+                events = max(1, events // 2000)
+            futures[pool.submit(run_deck, args.velmo, deck, os.path.join(work, deck.name),
+                                replicas, events)] = deck.name
+        for fut in concurrent.futures.as_completed(futures):
+            run = fut.result()
+            runs[futures[fut]] = run
+            print("velmo %-16s %3d tasks x %8d events  %6.1f s  exit %d" % (
+                futures[fut], len(run["tasks"]) or run["replicas"] * len(run["deck"].energies),
+                run["events"], run["seconds"], run["status"]), flush=True)
+    return {name: Results(run) for name, run in runs.items()}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--quick", action="store_true", help="few events (a smoke run of every step)")
+    parser.add_argument("--velmo", default=os.path.join(TOP, "build", "velmo"), help="the program")
+    parser.add_argument("--out", default=None, help="folder of the report (default docs/, "
+                        "build/validation-quick/ with --quick)")
+    parser.add_argument("--work", default=None, help="folder of the runs (default build/validation/)")
+    parser.add_argument("--jobs", type=int, default=2, help="decks run at the same time")
+    parser.add_argument("--replicas", type=int, default=None, help="tasks per energy (default 10, 2 with --quick)")
+    args = parser.parse_args()
+    if args.replicas is None:
+        args.replicas = 2 if args.quick else 10
+    if args.out is None:
+        args.out = os.path.join(TOP, "build", "validation-quick") if args.quick else os.path.join(TOP, "docs")
+    if args.work is None:
+        args.work = os.path.join(TOP, "build", "validation-quick-runs" if args.quick else "validation")
+    if not os.access(args.velmo, os.X_OK):
+        sys.exit("velmo not found at %s (build it with tools/build.sh, or give --velmo)" % args.velmo)
+    start = time.time()
+    results = run_all(args)
+    report = Report(results, args.out, args.quick)
+    write_report(report, results, args, time.time() - start)
+    missing = [p for p in report.figures + [os.path.join(args.out, "validation.md")]
+               if not os.path.isfile(p) or os.path.getsize(p) == 0]
+    if missing:
+        sys.exit("not written: " + ", ".join(missing))
+    print("report: %s (%d figures), %.0f s" % (os.path.join(args.out, "validation.md"),
+                                              len(report.figures), time.time() - start))
+
+
+def ratios_where(pairs, lo, hi, which=1):
+    return [p[which] for p in pairs if lo <= p[0] <= hi]
+
+
+def write_intro(report, results, args, seconds, events, total, carbon):
+    sm = report.summary
+    add = report.add
+    res = sm["residuals"]
+    prod = sm["production"]
+    f14 = sm.get("fourteen", {})
+    pt = sm["nonel_talys"]["p-fe56"]
+
+    def f14r(prefix):
+        return span([r for k, v in f14.items() if k.startswith(prefix) for r in v])
+    add("# velmo against measurement\n")
+    if args.quick:
+        add("**Quick mode: a smoke run with very few events. The numbers below are noise; the "
+            "report in `docs/validation.md` is made without `--quick`.**\n")
+    add("This report compares velmo's results with public reference values: measurements "
+        "from the EXFOR database and the TALYS-2 peer calculation. It is regenerated, runs and "
+        "figures included, by\n")
+    add("    bash tools/build.sh build && /usr/bin/python3 validation/run_validation.py\n")
+    add("which runs every deck of `validation/decks/` with `build/velmo`, reads the text files "
+        "velmo writes (.sho, .ful, .lib, .nnn), and writes this file and the figures of "
+        "`docs/validation/`. The reference values, with their sources, are in "
+        "`validation/reference/`. This run: %s events in all (%s per incident energy, %s for the "
+        "113 MeV spectra), %.0f s of wall time with %d decks side by side, %.0f s of CPU time "
+        "in velmo.\n"
+        % ("{:,}".format(total), "{:,}".format(events["p-fe56"]), "{:,}".format(events["p-fe56-113mev"]),
+           seconds, args.jobs, cpu_seconds()))
+    add("**How to read it.** Every incident energy runs as %d independent tasks (replicas) of one "
+        "deck; velmo's value is their mean and its statistical uncertainty (1σ) the standard "
+        "error of that mean. Where velmo saw no event at all the uncertainty column gives the "
+        "cross-section of a single event instead (\"< x\"). Ratios are velmo over reference. The "
+        "reference uncertainties are those of the sources; the statistical uncertainties of "
+        "velmo are far smaller than the differences discussed here, so every difference named "
+        "below is the model's, not the sampling's. All results except the cascade's own "
+        "nonelastic value are normalised, as velmo does by default (`ICSNON` = 1), with the "
+        "Barashenkov systematics (the Chatterjee formula below 14 MeV); with another "
+        "normalisation they scale by the ratio of the two nonelastic values.\n"
+        % args.replicas)
+    add("**Natural targets.** Where the reference is for a natural element, velmo is run for its "
+        "main isotope: natural iron (91.8 % Fe-56, 5.8 % Fe-54, 2.1 % Fe-57) as Fe-56 and "
+        "natural carbon as C-12. The tables say so in the target column. The difference matters "
+        "most for residual nuclides far from Fe-56 near their threshold, which the lighter "
+        "Fe-54 reaches with fewer emitted nucleons.\n")
+    if not carbon.ok:
+        add("**Carbon is out of velmo's range.** velmo stops for p + C-12: the table of separation "
+            "energies needs at least eight neutrons and eight protons in the compound nucleus "
+            "(N-13 has six neutrons). Its message: \"%s\". The carbon nonelastic data are "
+            "listed, without a velmo value, for completeness.\n" % carbon.run["message"])
+
+    # summary of findings
+    rows = []
+
+    rows.append(["nonelastic, Barashenkov value (p + Al, p + Fe, 40-230 MeV)", span(sm["nonel_bar"]),
+                 "agrees (a table of measured values)"])
+    rows.append(["nonelastic, cascade value, p + Fe 99-230 MeV", span(sm["nonel_fe"]), "agrees within 8 %"])
+    rows.append(["nonelastic, cascade value, p + Al 40-100 MeV", span(sm["nonel_al"]),
+                 "high: radius at 1 % of the central density"])
+    pt = sm["nonel_talys"]["p-fe56"]
+    rows.append(["nonelastic, cascade value, p + Fe 10-30 MeV (TALYS)", span(ratios_where(pt, 10, 30)),
+                 "high: no Coulomb barrier for the entering proton"])
+    rows.append(["n + Fe-56 (n,2n), 14 MeV", f14r("Fe-56 (n,2n)"), "high: no gamma emission in the evaporation"])
+    rows.append(["n + Fe-56 (n,p), 14 MeV", f14r("Fe-56 (n,p)"), "low: level densities without pairing"])
+    rows.append(["n + Fe-56 alpha production, 14 MeV", f14r("Fe-56 (n,x)"), "low: as (n,p)"])
+    rows.append(["n + Al-27 (n,p), 14 MeV", f14r("Al-27 (n,p)"), "agrees within 10 %"])
+    rows.append(["n + Al-27 (n,α), 14 MeV", f14r("Al-27 (n,α)"), "far too low: as (n,p) of Fe"])
+    ddx = sm["ddx"]
+    rows.append(["p + Fe 113 MeV, neutron spectrum shape", span(list(ddx.values())),
+                 "right magnitude, coarse bins; high-energy part low"])
+    res = sm["residuals"]
+    for name, why in (("Mn-54", "low: no composite-particle emission in the cascade"),
+                      ("Co-56", "high: too many quiet (p,n) events"),
+                      ("Cr-51", "agrees above 90 MeV; low at 49 MeV (Fe-54 in natural iron)"),
+                      ("V-48", "low, far low at 49 MeV (Fe-54 in natural iron)")):
+        rows.append(["p + Fe → %s, 49-177 MeV" % name, span(res.get(name, [])), why])
+    prod = sm["production"]
+    for deck, part, lo, hi, label, why in (
+            ("p-fe56", "n", 20, 100, "p + Fe neutron production, 20-100 MeV (TALYS)", "agrees within 25 %"),
+            ("p-fe56", "p", 20, 100, "p + Fe proton production, 20-100 MeV (TALYS)", "agrees within 15 %"),
+            ("p-fe56", "n", 10, 14, "p + Fe neutron production, 10-14 MeV (TALYS)", "low: protons favoured in evaporation"),
+            ("p-fe56", "a", 30, 100, "p + Fe alpha production, 30-100 MeV (TALYS)", "high above 60 MeV: alphas knocked out of clusters"),
+            ("p-fe56", "d", 20, 100, "p + Fe deuteron production, 20-100 MeV (TALYS)", "far too low: no pre-equilibrium deuterons"),
+            ("p-fe56", "h", 25, 100, "p + Fe helium-3 production, 25-100 MeV (TALYS)", "far too low: as deuterons"),
+            ("n-sn120", "n", 10, 20, "n + Sn-120 neutron production, 10-20 MeV (TALYS)", "agrees within 15 %"),
+            ("n-sn120", "p", 10, 20, "n + Sn-120 proton production, 10-20 MeV (TALYS)", "high: no Coulomb barrier for protons leaving the cascade")):
+        rows.append([label, span([r for e, r in prod[(deck, part)] if lo <= e <= hi]), why])
+    add("## Findings at a glance\n")
+    add("Ratios velmo / reference over the range named (the sections below give every point and "
+        "the reasons):\n")
+    add(table(["quantity", "velmo / reference", "verdict and main cause"], rows))
+    add()
+    add("## Contents\n")
+    add("1. [Nonelastic cross-sections](#nonelastic-cross-sections)\n"
+        "2. [Reactions of 14 MeV neutrons](#reactions-of-14-mev-neutrons)\n"
+        "3. [Neutron double-differential cross-sections, p + Fe at 113 MeV]"
+        "(#neutron-double-differential-cross-sections-p--fe-at-113-mev)\n"
+        "4. [Residual nuclides from p + Fe, 49 to 177 MeV](#residual-nuclides-from-p--fe-49-to-177-mev)\n"
+        "5. [Particle production and residual nuclides against TALYS-2]"
+        "(#particle-production-and-residual-nuclides-against-talys-2)\n")
+
+
+def write_report(report, results, args, seconds):
+    sm = report.summary
+    add = report.add
+    events = {name: res.run["events"] * res.run["replicas"] for name, res in results.items()}
+    total = sum(res.run["events"] * res.run["replicas"] * len(res.deck.energies)
+                for res in results.values())
+    carbon = results["p-c12"]
+
+    report.nonelastic()
+    pt = sm["nonel_talys"]["p-fe56"]
+    add("**Where velmo agrees.** The normalising (Barashenkov) value is a table of measured and "
+        "evaluated cross-sections interpolated in energy and mass number, and it meets the "
+        "measurements within their few per cent (ratios %s). For p + Fe at 99 to 230 MeV the "
+        "cascade's own value agrees too (%s), and for n + Sn-120 it is %s of TALYS.\n"
+        % (span(sm["nonel_bar"]), span(sm["nonel_fe"]),
+           span([p[1] for p in sm["nonel_talys"]["n-sn120"]])))
+    add("**Where it does not, and why.** The cascade value is the geometric cross-section "
+        "π(R + ƛ)² times the share of projectiles that interact, and R is the outer radius of the "
+        "zoned nucleus, where the Woods-Saxon density has fallen to 1 %% of the centre: "
+        "1.07 A^⅓ + 0.545 ln 99 = 1.07 A^⅓ + 2.5 fm. The 2.5 fm of diffuse surface weigh most "
+        "for light nuclei, so the value runs above measurement for Al-27 (%s) but hardly for "
+        "Fe-56, and would be worse for carbon. Below about 40 MeV a second cause adds to it for "
+        "protons: the projectile is placed on the surface without any Coulomb barrier (the "
+        "Coulomb barrier of p + Fe is about 6 MeV), so the cascade value for p + Fe is %s of TALYS "
+        "at 10 to 30 MeV and falls to %s at 60 to 100 MeV. Use the Barashenkov normalisation "
+        "(the default) for absolute results.\n"
+        % (span(sm["nonel_al"]), span(ratios_where(pt, 10, 30)), span(ratios_where(pt, 60, 100))))
+
+    report.fourteen()
+    f14 = sm["fourteen"]
+
+    def f14r(prefix):
+        return span([r for k, v in f14.items() if k.startswith(prefix) for r in v])
+    add("**Where velmo agrees.** Al-27(n,p) is within 10 %% of measurement (%s).\n" % f14r("Al-27 (n,p)"))
+    add("**Where it does not, and why.** Fe-56(n,2n) is %s of measurement, Fe-56(n,p) %s, "
+        "alpha production on Fe-56 %s and Al-27(n,α) only %s. Three features of the "
+        "evaporation stage explain this pattern:\n" % (
+            f14r("Fe-56 (n,2n)"), f14r("Fe-56 (n,p)"), f14r("Fe-56 (n,x)"), f14r("Al-27 (n,α)")))
+    add("- There is no gamma-ray channel. A nucleus goes on emitting as long as any particle "
+        "channel is open (available energy above one 0.5 MeV bin), so every Fe-56 left by "
+        "(n,n') with more than its neutron separation energy (11.2 MeV) emits a second "
+        "neutron, and the (n,2n) cross-section comes out high. The same shows for n + Sn-120: "
+        "no capture (Sn-121 is never made) and more Sn-118 (n,3n) than TALYS at 20 MeV.\n"
+        "- The level densities are a plain Fermi gas with a = A/8 for every channel (the "
+        "mass number of the target minus that of the emitted particle, divided by 8), with no "
+        "pairing or shell shift. Emission into an even-even nucleus (Fe-57 → Fe-56 by a "
+        "neutron) is therefore favoured over emission into an odd-odd one (→ Mn-56 by a proton, "
+        "Al-28 → Na-24 by an alpha), the reverse of nature, where odd-odd nuclei have the "
+        "denser level schemes.\n"
+        "- The inverse cross-sections that weigh the charged-particle channels are those of the "
+        "target nucleus (Chatterjee's parametrisation with its sub-barrier threshold), the same "
+        "for every emitting nucleus, and the alpha channel opens only above the proton "
+        "threshold.\n")
+    add("The 14 MeV neutron itself rarely leaves in the cascade (velmo's pre-equilibrium "
+        "emission is small here), so these results test the evaporation almost alone.\n")
+
+    report.ddx()
+    d = sm["ddx"]
+    add("**Where velmo agrees.** In magnitude: velmo lands where the measured table puts the "
+        "spectrum if the table's values are in mb/(sr MeV) × 10⁻⁶ (the common factor is "
+        "k = %.3g ≈ 10⁶). The 30° spectrum at 52.5 MeV is %.2f of the common shape.\n"
+        % (sm["ddx_scale"], d.get((30.0, 52.5), float("nan"))))
+    add("**Where it does not, and why.** The neutron table has 20 equal bins from 0 to about "
+        "T0, here 5.65 MeV wide, and a bin's mean cannot follow the evaporation peak: the bin "
+        "0-5.65 MeV averages the peak at 1-2 MeV with its lower flanks (ratio %.2f at 1.25 MeV) "
+        "and the bin 5.65-11.3 MeV is dominated by its steep low-energy end (ratios %.2f and "
+        "%.2f at 10.75 MeV). Relative to the low-energy part, the high-energy continuum at 7.5° "
+        "is low (%.2f at 52.5 MeV, %.2f at 82.5 MeV) while 30° is closer: velmo's cascade "
+        "sends fewer fast neutrons forward than measured. Finer energy bins would need a change "
+        "of the output grid, which is fixed.\n"
+        % (d.get((7.5, 1.25), float("nan")), d.get((7.5, 10.75), float("nan")),
+           d.get((30.0, 10.75), float("nan")), d.get((7.5, 52.5), float("nan")),
+           d.get((7.5, 82.5), float("nan"))))
+
+    report.residuals()
+    res = sm["residuals"]
+    rt = {}
+    for e in (20.0, 50.0, 100.0):
+        v, _ = results["p-fe56"].residual(e, 27, 56)
+        rt[("p-fe56", "Co-56", e)] = (v, 0, ratio(v, report.talys_fe[("rp_027056_Co56", e)]))
+    add("**Where velmo agrees.** Cumulative Cr-51 from 93 to 177 MeV (%s).\n"
+        % span(res.get("Cr-51", [])[1:]))
+    add("**Where it does not, and why.**\n")
+    add("- Co-56, made by (p,n), is %s of measurement, and %s of TALYS at 50 and 100 MeV while "
+        "it agrees with TALYS at 20 MeV (%s). velmo ends too many events with exactly one "
+        "neutron out and a residual too cool to evaporate, and the excess grows with energy. "
+        "The likely source is the cascade: a single charge-exchange collision whose proton "
+        "stays below its cut-off (14.3 MeV above the local Fermi energy for Fe-56) and is "
+        "absorbed while the neutron leaves, many of them in the dilute outer zones that also "
+        "raise the cascade nonelastic value. This report has not isolated it further.\n"
+        % (span(res.get("Co-56", [])),
+           span([rt[("p-fe56", "Co-56", e)][2] for e in (50.0, 100.0) if ("p-fe56", "Co-56", e) in rt]),
+           fmt_ratio(rt.get(("p-fe56", "Co-56", 20.0), (0, 0, float("nan")))[2])))
+    add("- Mn-54, reached from Fe-56 by removing two protons and one neutron, is %s of "
+        "measurement. Much of it is made by emitting a deuteron or a helium-3 (or a triton "
+        "with a proton pair); velmo emits these only in the evaporation, and its deuteron, "
+        "triton and helium-3 production are a small fraction of TALYS's (next section).\n"
+        % span(res.get("Mn-54", [])))
+    add("- Cr-51 at 48.9 MeV (%s) and V-48 (%s, and %s at 48.9 MeV) are low near their "
+        "thresholds. From Fe-56 they need three and five more emitted nucleons than from "
+        "Fe-54, which is 5.8 %% of natural iron; near threshold the Fe-54 share of the measured "
+        "value is large, and velmo's Fe-56 result cannot contain it.\n"
+        % (fmt_ratio(res.get("Cr-51", [float("nan")])[0]), span(res.get("V-48", [])[1:]),
+           fmt_ratio(res.get("V-48", [float("nan")])[0])))
+    add("- velmo's yields of several nuclides are not smooth in energy (for example Cr-51 "
+        "drops between 50 and 60 MeV and rises again above 70 MeV, see the figure). This "
+        "comes from the model's evaporation chain on the separation-energy grid, not from "
+        "the sampling (the error bars are small); it is a question for the model, listed here "
+        "as observed.\n")
+
+    report.peer()
+    pr = sm["production"]
+    rt = sm["resid_talys"]
+
+    def pspan(deck, part, lo, hi):
+        return span([r for e, r in pr[(deck, part)] if lo <= e <= hi])
+    add("**Where velmo agrees.** Neutron and proton production of p + Fe from 20 to 100 MeV "
+        "(%s and %s), alpha production from 30 to 100 MeV (%s), and neutron production of "
+        "n + Sn-120 (%s). Sn-119 from n + Sn-120 at 14 MeV: %s.\n"
+        % (pspan("p-fe56", "n", 20, 100), pspan("p-fe56", "p", 20, 100),
+           pspan("p-fe56", "a", 30, 100), pspan("n-sn120", "n", 10, 20),
+           fmt_ratio(rt.get(("n-sn120", "Sn-119", 14.0), (0, 0, float("nan")))[2])))
+    add("**Where it does not, and why.**\n")
+    add("- Deuterons, tritons and helium-3 (p + Fe: %s, %s and %s of TALYS above 25 MeV): velmo's "
+        "cascade emits nucleons and alphas only (alphas knocked out of the alpha clusters of "
+        "the outer zones, or formed by a nucleon that picks up a mass-3 cluster); deuterons, "
+        "tritons and helium-3 come from the evaporation alone, where tritons use the deuteron "
+        "inverse cross-section and helium-3 the alpha one. Below 15 MeV velmo makes none. "
+        "velmo has a parametrised non-equilibrium triton and helium-3 term (the alternative "
+        "density flag, `INFDEN` + 10); it is off in these decks, as in the examples.\n"
+        % (pspan("p-fe56", "d", 25, 100), pspan("p-fe56", "t", 25, 100), pspan("p-fe56", "h", 25, 100)))
+    add("- Protons from n + Sn-120 (%s of TALYS): all of them leave in the cascade. A cascade "
+        "proton that crosses the nuclear surface pays only its separation energy: there is no "
+        "Coulomb barrier at the surface. The only barrier is applied where the proton is made, "
+        "in a collision: its cut-off energy contains VP = Z/(1.25 A^⅓) = 8.1 MeV, below the "
+        "9.6 MeV barrier that the evaporation's own inverse cross-sections use for tin, and "
+        "slower protons still get out by a tunnelling test. The evaporation emits almost no "
+        "protons here.\n" % pspan("n-sn120", "p", 10, 20))
+    add("- p + Fe at 10 and 14 MeV: too few neutrons (%s) and too many protons (%s). The "
+        "compound Co-57 loses a proton more easily than a neutron (separation energies 6.0 "
+        "against 11.4 MeV), and velmo's level densities without pairing and its Chatterjee "
+        "barrier favour the proton more than TALYS does. At 10 MeV the normalisation is the "
+        "Chatterjee value, %s of TALYS's nonelastic cross-section.\n"
+        % (pspan("p-fe56", "n", 10, 14), pspan("p-fe56", "p", 10, 14),
+           fmt_ratio(sm["nonel_talys"]["p-fe56"][0][2])))
+    add("- Alphas: above 60 MeV p + Fe makes %s of TALYS's alphas; the cascade knocks alphas "
+        "out of the alpha clusters of the outer zones (`RALPHA` = 0.05 in the decks), a "
+        "pre-equilibrium source that grows with energy. n + Sn-120 near 20 MeV makes only %s "
+        "of TALYS's alphas, the evaporation deficit of the 14 MeV section; the small values "
+        "above TALYS at 11 to 14 MeV are knocked-out alphas.\n"
+        % (pspan("p-fe56", "a", 60, 100), pspan("n-sn120", "a", 18, 20)))
+    add("- Residual nuclides of n + Sn-120 at 20 MeV: Sn-118 (n,3n) is %s of TALYS and Sn-119 "
+        "(n,2n) %s: without gamma emission every chain goes on while a neutron can still "
+        "leave (see the 14 MeV section).\n"
+        % (fmt_ratio(rt.get(("n-sn120", "Sn-118", 20.0), (0, 0, float("nan")))[2]),
+           fmt_ratio(rt.get(("n-sn120", "Sn-119", 20.0), (0, 0, float("nan")))[2])))
+
+    add("## Reference data\n")
+    add("`validation/reference/measured.tsv` holds the measurements with their EXFOR subentry "
+        "numbers (look-up: the IAEA EXFOR database) as tabulated in the public EXFORTABLES "
+        "collection (A. J. Koning, version 2023-08-08). `p-Fe000-rp.txt` and "
+        "`n-Sn120-omp-KD03.txt` are results of TALYS-2 copied from its public sample cases; "
+        "their headers name the files and versions. The neutron double-differential rows of "
+        "`measured.tsv` carry an unconfirmed unit and are used as shapes only.\n")
+    add("## Decks\n")
+    add(table(["deck", "reaction", "incident energies (MeV)"],
+              [["`validation/decks/%s.dat`" % name, results[name].deck.lines[1].strip(),
+                ", ".join(fmt_e(e) for e in sorted(results[name].deck.energies))]
+               for name in sorted(results)]))
+    add()
+    add("Each deck is a plain velmo deck (run it in a folder as `velmo.dat`); the script runs it "
+        "with every energy repeated as %d tasks of 1/%d of its events each.\n"
+        % (args.replicas, args.replicas))
+    sections = report.text
+    report.text = []
+    write_intro(report, results, args, seconds, events, total, carbon)
+    body = "\n".join(report.text + sections)
+    with open(os.path.join(args.out, "validation.md"), "w", encoding="utf-8") as f:
+        f.write(body)
+
+
+if __name__ == "__main__":
+    main()
