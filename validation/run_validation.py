@@ -37,7 +37,6 @@ SYMBOL = {1: "H", 2: "He", 3: "Li", 4: "Be", 5: "B", 6: "C", 7: "N", 8: "O", 9: 
           11: "Na", 12: "Mg", 13: "Al", 14: "Si", 15: "P", 16: "S", 17: "Cl", 18: "Ar", 19: "K",
           20: "Ca", 21: "Sc", 22: "Ti", 23: "V", 24: "Cr", 25: "Mn", 26: "Fe", 27: "Co", 28: "Ni",
           29: "Cu", 30: "Zn", 45: "Rh", 46: "Pd", 47: "Ag", 48: "Cd", 49: "In", 50: "Sn", 51: "Sb"}
-Z_OF = {v: k for k, v in SYMBOL.items()}
 PARTICLES = ["n", "p", "a", "d", "t", "h"]  # order of the production rows of the .sho table
 PARTICLE_NAME = {"n": "neutron", "p": "proton", "a": "alpha", "d": "deuteron", "t": "triton",
                  "h": "helium-3"}
@@ -306,7 +305,6 @@ def read_measured():
             row["uncertainty"] = float(row["uncertainty"])
             m = re.search(r"EXFOR (\w+)", row["source"])
             row["exfor"] = m.group(1) if m else ""
-            row["author"] = row["source"].split("; ")[-1].split(";")[0] if ";" in row["source"] else ""
             m = re.search(r"; ([A-Z][A-Za-z& ]+ (?:19|20)\d\d)", row["source"])
             row["cite"] = "%s, EXFOR %s" % (m.group(1), row["exfor"]) if m else "EXFOR " + row["exfor"]
             rows.append(row)
