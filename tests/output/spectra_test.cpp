@@ -1,5 +1,6 @@
 // The printed spectra of a whole run against the printed cross-sections: what the tables of each
-// particle type integrate to, read back from the files as a user would.
+// particle type integrate to, read back from the files as a user would, for an ordinary run and
+// for a long one that fills the final-state table.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,16 +19,17 @@ using velmo::testing::TempDir;
 
 constexpr double kDeg = M_PI / 180;
 
-// p + Fe-56 at 62 MeV with every particle type tallied.  The angular windows sit in the middle of
-// 10-degree bins of the angular distributions; the first energy window takes every energy.
-const char* kWindowAngles = "  15.0  45.0  75.0 105.0 135.0 165.0  25.0  85.0 155.0";
-const std::string kDeck =
-    std::string("spectra\nSpectra against cross-sections\n3 1 0 1 1 0\n") + "N" + kWindowAngles +
-    "\n    0.0 999.0   0.0   2.0   2.0   5.0   5.0  10.0  10.0  20.0\n" + "P" + kWindowAngles +
-    "\n    0.0 999.0   0.0   4.0   4.0   8.0   8.0  12.0  12.0  25.0\n" + "A" + kWindowAngles +
-    "\n    0.0 999.0   0.0   5.0   5.0  10.0  10.0  15.0  15.0  30.0\n" +
-    "0.05 8.0 0.2 4 1\n8000\n2 26.0 56.0\n62.0\n";
-constexpr int kEvents = 8000;
+// A run with every particle type tallied.  The angular windows sit in the middle of 10-degree bins
+// of the angular distributions; the first energy window takes every energy.
+std::string spectra_deck(const std::string& rec5, int khist, const std::string& rec7,
+                         const std::string& t0) {
+  const std::string angles = "  15.0  45.0  75.0 105.0 135.0 165.0  25.0  85.0 155.0\n";
+  return "spectra\nSpectra against cross-sections\n3 1 0 1 1 0\n"
+         "N" + angles + "    0.0 999.0   0.0   2.0   2.0   5.0   5.0  10.0  10.0  20.0\n"
+         "P" + angles + "    0.0 999.0   0.0   4.0   4.0   8.0   8.0  12.0  12.0  25.0\n"
+         "A" + angles + "    0.0 999.0   0.0   5.0   5.0  10.0  10.0  15.0  15.0  30.0\n" +
+         rec5 + "\n" + std::to_string(khist) + "\n" + rec7 + "\n" + t0 + "\n";
+}
 const double kWindow[9] = {15, 45, 75, 105, 135, 165, 25, 85, 155};
 
 // The 19 columns of a particle table, row by row.
@@ -76,19 +78,25 @@ std::vector<double> numbers_after(const std::string& text, const std::string& la
 // same production cross-section.  Each angular window, integrated over energy, agrees with the
 // 10-degree bin of the angular distribution that holds it, within 4 standard deviations of their
 // counts.
-TEST(Spectra, IntegralsAgreeWithTheCrossSections) {
+void check_spectra(const std::string& deck, const std::string& projectile_line, bool fills) {
   TempDir dir;
-  dir.write("velmo.dat", kDeck);
+  dir.write("velmo.dat", deck);
   std::ostringstream console;
   ASSERT_EQ(run_velmo(dir.path(), console), 0) << console.str();
   const std::string sho = dir.read("spectra .sho"), ful = dir.read("spectra .ful");
   const std::string mlt = dir.read("spectra .mlt");
-  const std::vector<double> csnon = numbers_after(sho, "62.00 PROTON  ");
+  // A run whose final-state table fills says so, and every normalisation uses the events it ran.
+  EXPECT_EQ(ful.find("can not be treated: arrays of C-blocks MASOUT are overfilled") !=
+                std::string::npos,
+            fills);
+  const std::vector<double> events = numbers_after(ful, " Events ");
+  ASSERT_EQ(events.size(), 1u);
+  const std::vector<double> csnon = numbers_after(sho, projectile_line);
   ASSERT_EQ(csnon.size(), 4u) << sho;
   const std::vector<double> geometry = numbers_after(ful, "Geometry cross-section=");
   ASSERT_GE(geometry.size(), 1u);
   // Interacting events, and the cross-section each of them stands for (mb).
-  const double interacting = kEvents * csnon[1] / geometry[0];
+  const double interacting = events[0] * csnon[1] / geometry[0];
   const double per_count = 1000 * csnon[0] / interacting;
   const std::size_t head = mlt.find("A(SUM without D-M)\n");
   ASSERT_NE(head, std::string::npos);
@@ -115,6 +123,7 @@ TEST(Spectra, IntegralsAgreeWithTheCrossSections) {
     EXPECT_NEAR(integral(rows, 0, 1, energy), pre, 0.01 * pre + 1000 * csnon[0] * 0.0005);
     EXPECT_NEAR(999 * integral(rows, 13, 14, solid_angle), sigma, 0.01 * sigma);
     if (sigma < 500) continue;  // too few alphas for the windows
+    int checked = 0;
     for (int w = 0; w < 9; ++w) {
       SCOPED_TRACE(kWindow[w]);
       const double in_window = integral(rows, 0, 4 + w, energy);  // mb/sr
@@ -123,9 +132,24 @@ TEST(Spectra, IntegralsAgreeWithTheCrossSections) {
           999 * rows[2 * bin][14];  // mb/sr, from the distribution over all energies
       const double n_window = in_window * solid_angle(kWindow[w] - 4, kWindow[w] + 4) / per_count;
       const double n_bin = in_bin * solid_angle(10 * bin, 10 * bin + 10) / per_count;
-      ASSERT_GT(n_window, 50);
+      if (n_window < 50) continue;  // too few in this window for a check
+      ++checked;
       EXPECT_NEAR(in_window, in_bin, 4 * in_bin * std::sqrt(1 / n_window - 1 / n_bin));
     }
+    EXPECT_GE(checked, 7);
+  }
+}
+
+TEST(Spectra, IntegralsAgreeWithTheCrossSections) {
+  {
+    SCOPED_TRACE("p + Fe-56 at 62 MeV");
+    check_spectra(spectra_deck("0.05 8.0 0.2 4 1", 8000, "2 26.0 56.0", "62.0"),
+                  "62.00 PROTON  ", false);
+  }
+  {
+    SCOPED_TRACE("p + Pb-208 at 800 MeV, a run that fills the final-state table");
+    check_spectra(spectra_deck("0.02 10.0 0.1 4 1", 5000, "2 82.0 208.0", "800.0"),
+                  "800.00 PROTON  ", true);
   }
 }
 
