@@ -1,5 +1,6 @@
 #include "cascade/colkin.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "cascade/coltst.hpp"
@@ -17,6 +18,7 @@ namespace {
 constexpr int NPGRID = 16;
 constexpr float NP_E[NPGRID + 1] = {0,   0,   40,  80,  120, 160, 200, 240, 280,
                                     300, 320, 360, 400, 440, 480, 520, 560};
+static_assert(NP_E[NPGRID] == NN_LAW_EMAX);
 constexpr float NP_A[NPGRID + 1] = {0,    1592, 12,  5.2f, 3.3f, 2.3f, 2.0f, 1.9f, 1.8f,
                                     1.75f, 1.7f, 1.5f, 1.4f, 1.3f, 1.2f, 1.1f, 1.0f};
 constexpr float NP_B[NPGRID + 1] = {0,    0,    7,    8.1f, 6.6f, 3.9f, 3.6f, 3.6f, 3.6f,
@@ -122,15 +124,18 @@ void NPDRAW(RunContext& ctx, float TREL, float& c, float& phi) {
   CollisionState& cs = ctx.coll;
   CollisionWork& w = cs.w;
   ++cs.NPDTST;
+  // Above the table the law of its last energy holds.  Extrapolated linearly, A would pass
+  // through 0 at 960 MeV and C near 1333 MeV, and the component probabilities would leave 0..1.
+  if (TREL > NN_LAW_EMAX) ++cs.NPDOVL;
+  const float e = std::min(TREL, NN_LAW_EMAX);
   int i = 2;
-  while (i < NPGRID && !(TREL <= NP_E[i])) ++i;
-  if (TREL > NP_E[NPGRID]) ++cs.NPDOVL;  // extrapolated from the last interval
+  while (i < NPGRID && !(e <= NP_E[i])) ++i;
   const bool n4 = i <= 9;
   const float wt = n4 ? 0.2f : 0.14285713f;
   w.QEXP = wt;
-  const float A = interpolate(NP_A, i, TREL);
-  const float B = interpolate(NP_B, i, TREL);
-  const float C = interpolate(n4 ? NP_C4 : NP_C6, i, TREL);
+  const float A = interpolate(NP_A, i, e);
+  const float B = interpolate(NP_B, i, e);
+  const float C = interpolate(n4 ? NP_C4 : NP_C6, i, e);
 
   const float a = A, b = B / 4.0f, g = wt * C;
   const float S = 2.0f * a + b + g;
@@ -157,6 +162,16 @@ void NPDRAW(RunContext& ctx, float TREL, float& c, float& phi) {
     case 3: c = -ua; break;
     default: c = -std::pow(ua, w.QEXP); break;
   }
+}
+
+void nn_law_notice(RunContext& ctx) {
+  const RunParams& p = ctx.params;
+  const float per_nucleon = p.T0 / static_cast<float>(mass_number_s(p.IPROJ));
+  if (!(per_nucleon > NN_LAW_EMAX)) return;
+  const Format& f =
+      "(1X,'NOTICE: T0=',F8.1,' MeV (',F8.1,' MeV per nucleon) lies above 560 MeV, the highest',/,1X,'        energy of the nucleon-nucleon angular distribution: collisions above it use',/,1X,'        the distribution of 560 MeV')"_f;
+  ctx.console().write(f, p.T0, per_nucleon);
+  ctx.iout().write(f, p.T0, per_nucleon);
 }
 
 void collision_frame(RunContext& ctx) {

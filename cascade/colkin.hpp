@@ -23,9 +23,16 @@ void collision_frame(RunContext& ctx);
 // Scatters p* by the angle (c, phi) into p*' and returns the lab kinetic energies T1', T2'.
 void scatter_cm(RunContext& ctx, float c, float phi, float& T1, float& T2);
 
-// The tabulated nucleon-nucleon law at relative energy TREL: cosine c and azimuth phi.
-// Counts the draw (and the overload above 560 MeV).  Three random numbers.
+// The highest relative energy of the tabulated nucleon-nucleon law, MeV.
+inline constexpr float NN_LAW_EMAX = 560.0f;
+
+// The tabulated nucleon-nucleon law at relative energy TREL: cosine c and azimuth phi.  Above
+// NN_LAW_EMAX the law of NN_LAW_EMAX is used.  Counts the draw (and the overload above
+// NN_LAW_EMAX).  Three random numbers.
 void NPDRAW(RunContext& ctx, float TREL, float& c, float& phi);
+// A notice on the console and the main output when the incident energy per nucleon of the task
+// lies above NN_LAW_EMAX.
+void nn_law_notice(RunContext& ctx);
 // The alpha-cluster law at energy e: cosine c and azimuth phi.
 void alpha_cluster_angle(RunContext& ctx, float e, float& c, float& phi);
 // The two functions of the alpha-cluster law, theta in degrees.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cascade/cascad.hpp"
+#include "cascade/colkin.hpp"
 #include "cascade/collision.hpp"
 #include "cascade/residual.hpp"
 #include "evap/evaporation.hpp"
@@ -82,6 +83,7 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
     ctx.console().write("(1X,' T0=',F7.1,' BONNE=',F5.3,' KHIST=',I6,/,1X,' XPARAM=',F7.3)"_f,
                         p.T0, ctx.fixed.BONNE, p.KHIST, p.XPARAM);
     adjust_icsnon(p);
+    nn_law_notice(ctx);
     prepare_task(ctx);
     run_events(ctx, event);
     SUMMARY(ctx);

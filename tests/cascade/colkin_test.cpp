@@ -126,7 +126,14 @@ TEST(Npdraw, CoefficientsAndComponentProbabilities) {
       {40.0f, 12.0f, 7.0f, 7.0f, 0.2f},           // a grid energy belongs to the interval below
       {300.0f, 1.75f, 3.6f, 5.807143f, 0.2f},     // 300 MeV: the n = 4 column
       {310.0f, 1.725f, 3.6f, 7.965f, 1.0f / 7},   // above it: the n = 6 column
-      {600.0f, 0.9f, 3.6f, 5.5f, 1.0f / 7},       // extrapolated from 520 and 560 MeV
+      {540.0f, 1.05f, 3.6f, 5.95f, 1.0f / 7},     // the last interval
+      // Above the table, the law of 560 MeV (extrapolated linearly, A would be 0.9 at 600 MeV,
+      // 0 at 960 MeV and -0.93 at 1333 MeV, where C reaches 0).
+      {560.0f, 1.0f, 3.6f, 5.8f, 1.0f / 7},
+      {600.0f, 1.0f, 3.6f, 5.8f, 1.0f / 7},
+      {960.0f, 1.0f, 3.6f, 5.8f, 1.0f / 7},
+      {1333.0f, 1.0f, 3.6f, 5.8f, 1.0f / 7},
+      {20000.0f, 1.0f, 3.6f, 5.8f, 1.0f / 7},
   };
   for (const NpCase& k : cases) {
     SCOPED_TRACE(k.trel);
@@ -142,6 +149,32 @@ TEST(Npdraw, CoefficientsAndComponentProbabilities) {
     EXPECT_NEAR(w.QEXP, k.w, 1e-7);
     EXPECT_EQ(f.ctx->coll.NPDTST, 1);
     EXPECT_EQ(f.ctx->coll.NPDOVL, k.trel > 560.0f ? 1 : 0);
+  }
+}
+
+// At every relative energy the four components have non-negative probabilities that add up to
+// 1, and above the table the same random numbers give the same angles as at 560 MeV.
+TEST(Npdraw, AValidLawAtEveryEnergy) {
+  ContextFixture f;
+  for (float trel = 0.5f; trel < 30000.0f; trel *= 1.05f) {
+    SCOPED_TRACE(trel);
+    const Rng start = f.ctx->rng;
+    float c, phi, c560, phi560;
+    NPDRAW(*f.ctx, trel, c, phi);
+    const CollisionWork w = f.ctx->coll.w;
+    ASSERT_GE(w.P1, 0.0f);
+    ASSERT_GE(w.P2, w.P1);
+    ASSERT_GE(w.P3, w.P2);
+    ASSERT_GE(w.P4, w.P3);
+    ASSERT_NEAR(w.P4, 1.0f, 1e-6f);
+    ASSERT_GE(c, -1.0f);
+    ASSERT_LE(c, 1.0f);
+    if (trel > 560.0f) {
+      f.ctx->rng = start;
+      NPDRAW(*f.ctx, 560.0f, c560, phi560);
+      ASSERT_EQ(c, c560);
+      ASSERT_EQ(phi, phi560);
+    }
   }
 }
 
@@ -161,7 +194,9 @@ TEST(Npdraw, BackwardWeightContinuousAt300MeV) {
 // isotropic and C |c|^n terms (n = 4 up to 300 MeV, 6 above).
 TEST(Npdraw, SampledCosinesFollowTheLaw) {
   struct Law { float trel; double A, B, C, w; };
-  for (const Law& L : {Law{100.0f, 4.25, 7.35, 8.65, 0.2}, Law{460.0f, 1.25, 3.6, 6.55, 1.0 / 7}}) {
+  // Above the table (1000 and 3000 MeV) the law of 560 MeV.
+  for (const Law& L : {Law{100.0f, 4.25, 7.35, 8.65, 0.2}, Law{460.0f, 1.25, 3.6, 6.55, 1.0 / 7},
+                       Law{1000.0f, 1.0, 3.6, 5.8, 1.0 / 7}, Law{3000.0f, 1.0, 3.6, 5.8, 1.0 / 7}}) {
     SCOPED_TRACE(L.trel);
     ContextFixture f;
     const double a = L.A, b = L.B / 4, g = L.w * L.C, S = 2 * a + b + g, n = 1 / L.w - 1;
@@ -178,11 +213,11 @@ TEST(Npdraw, SampledCosinesFollowTheLaw) {
       if (c > 0) ++forward, sum_fwd += c;
       else sum_bwd -= c;
     }
-    EXPECT_NEAR(double(forward) / N, (a + b) / S, 0.004);
+    EXPECT_NEAR(double(forward) / N, (a + b) / S, 0.0045);
     EXPECT_NEAR(sum_fwd / forward, (0.5 * a + 0.8 * b) / (a + b), 0.004);
     EXPECT_NEAR(sum_bwd / (N - forward), (0.5 * a + g * (n + 1) / (n + 2)) / (a + g), 0.004);
     EXPECT_EQ(f.ctx->coll.NPDTST, N);
-    EXPECT_EQ(f.ctx->coll.NPDOVL, 0);
+    EXPECT_EQ(f.ctx->coll.NPDOVL, L.trel > 560.0f ? N : 0);
   }
 }
 

@@ -103,6 +103,34 @@ int status_3_at_40(RunContext& ctx) {
   return calls == 40 ? 3 : calls % 10 == 0 ? 1 : calls % 15 == 0 ? 7 : 2;
 }
 
+// Above 560 MeV per nucleon the nucleon-nucleon angular law holds its last tabulated shape, and
+// the task says so on the console and in the main output.
+TEST(Driver, NoticeAboveTheNucleonNucleonTable) {
+  struct Case {
+    std::string rec7, t0;
+    bool notice;
+  };
+  const char* text =
+      " NOTICE: T0=  1000.0 MeV (  1000.0 MeV per nucleon) lies above 560 MeV, the highest\n"
+      "         energy of the nucleon-nucleon angular distribution: collisions above it use\n"
+      "         the distribution of 560 MeV\n";
+  for (const Case& c : {Case{"2 26. 56.", "560.0", false}, Case{"2 26. 56.", "1000.0", true},
+                        Case{"1 26. 56.", "1000.0", true}, Case{"3 26. 56.", "2000.0", false}}) {
+    SCOPED_TRACE(c.rec7 + " at " + c.t0);
+    TempDir dir;
+    dir.write("velmo.dat",
+              "nn\nNotice\n1 1 0 0 1 0\n0.05 10. 0.1 2 1\n5\n" + c.rec7 + "\n" + c.t0 + "\n");
+    std::ostringstream console;
+    ASSERT_EQ(run_velmo(dir.path(), console), 0) << console.str();
+    EXPECT_EQ(count(console.str(), "NOTICE: T0="), c.notice ? 1 : 0) << console.str();
+    EXPECT_EQ(count(dir.read("nn      .ful"), "NOTICE: T0="), c.notice ? 1 : 0);
+    if (c.notice) {
+      EXPECT_EQ(count(console.str(), text), 1) << console.str();
+      EXPECT_EQ(count(dir.read("nn      .ful"), text), 1);
+    }
+  }
+}
+
 TEST(Driver, EventStatuses) {
   std::ostringstream console;
   ScriptedContext ctx(console);
