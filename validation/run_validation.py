@@ -184,14 +184,25 @@ def read_table_file(path):
 # Running the decks
 
 
-def run_deck(velmo, deck, workdir, replicas, events):
+def parallel_mode(velmo, workdir):
+    """Whether this velmo has the parallel mode (--threads); asked in an empty folder."""
+    os.makedirs(workdir, exist_ok=True)
+    try:
+        out = subprocess.run([velmo, "--help"], cwd=workdir, capture_output=True, text=True, timeout=60)
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+    return out.returncode == 0 and "--threads" in out.stdout
+
+
+def run_deck(velmo, deck, workdir, replicas, events, threads):
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
     with open(os.path.join(workdir, "velmo.dat"), "w", encoding="ascii") as f:
         f.write(deck.expanded(replicas, events))
     start = time.time()
     with open(os.path.join(workdir, "console.txt"), "w") as console:
-        status = subprocess.run([velmo], cwd=workdir, stdout=console, stderr=subprocess.STDOUT).returncode
+        command = [velmo] + (["--threads", str(threads)] if threads else [])
+        status = subprocess.run(command, cwd=workdir, stdout=console, stderr=subprocess.STDOUT).returncode
     seconds = time.time() - start
     job = deck.lines[0][:8]
     result = {"deck": deck, "status": status, "seconds": seconds, "replicas": replicas,
@@ -743,7 +754,9 @@ def run_all(args):
     work = args.work
     os.makedirs(work, exist_ok=True)
     runs = {}
-    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+    # with the parallel mode every deck runs on all the threads, one deck after the other
+    args.threads = args.jobs if parallel_mode(args.velmo, os.path.join(work, "help")) else 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=1 if args.threads else args.jobs) as pool:
         futures = {}
         for deck in sorted(decks, key=lambda d: -d.events * len(d.energies)):
             replicas = args.replicas
@@ -751,7 +764,7 @@ def run_all(args):
             if args.quick:
                 events = max(1, events // 2000)
             futures[pool.submit(run_deck, args.velmo, deck, os.path.join(work, deck.name),
-                                replicas, events)] = deck.name
+                                replicas, events, args.threads)] = deck.name
         for fut in concurrent.futures.as_completed(futures):
             run = fut.result()
             runs[futures[fut]] = run
@@ -768,7 +781,8 @@ def main():
     parser.add_argument("--out", default=None, help="folder of the report (default docs/, "
                         "build/validation-quick/ with --quick)")
     parser.add_argument("--work", default=None, help="folder of the runs (default build/validation/)")
-    parser.add_argument("--jobs", type=int, default=2, help="decks run at the same time")
+    parser.add_argument("--jobs", type=int, default=2, help="cores to use: threads of velmo's parallel "
+                        "mode when it has one (--threads), else decks run side by side")
     parser.add_argument("--replicas", type=int, default=None, help="tasks per energy (default 10, 2 with --quick)")
     args = parser.parse_args()
     if args.replicas is None:
@@ -817,10 +831,10 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "velmo writes (.sho, .ful, .lib, .nnn), and writes this file and the figures of "
         "`docs/validation/`. The reference values, with their sources, are in "
         "`validation/reference/`. This run: %s events in all (%s per incident energy, %s for the "
-        "113 MeV spectra), %.0f s of wall time with %d decks side by side, %.0f s of CPU time "
-        "in velmo.\n"
+        "113 MeV spectra), %.0f s of wall time with %s, %.0f s of CPU time in velmo.\n"
         % ("{:,}".format(total), "{:,}".format(events["p-fe56"]), "{:,}".format(events["p-fe56-113mev"]),
-           seconds, args.jobs, cpu_seconds()))
+           seconds, ("velmo's parallel mode on %d threads" % args.threads) if args.threads
+           else ("%d decks side by side" % args.jobs), cpu_seconds()))
     add("**How to read it.** Every incident energy runs as %d independent tasks (replicas) of one "
         "deck; velmo's value is their mean and its statistical uncertainty (1σ) the standard "
         "error of that mean. Where velmo saw no event at all the uncertainty column gives the "
