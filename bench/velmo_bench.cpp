@@ -5,6 +5,7 @@
 //   build-bench/velmo_bench
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -32,8 +33,11 @@ struct Prepared {
   std::ostream nowhere{nullptr};
   std::unique_ptr<RunContext> ctx = std::make_unique<RunContext>(nowhere);
 
-  explicit Prepared(const Reaction& r) {
-    std::string deck = "bench\nbenchmark\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n1000000\n" +
+  // events: the events the deck asks for (they set the batch size of the uncertainties);
+  // library: the residual-nuclide yields are kept (and batched) as well.
+  explicit Prepared(const Reaction& r, int events = 1000000, bool library = false) {
+    std::string deck = std::string("bench\nbenchmark\n1 1 0 0 1 ") + (library ? "10" : "0") +
+                       "\n0.05 8.0 0.2 4 1\n" + std::to_string(events) + "\n" +
                        std::to_string(r.iproj) + " " + std::to_string(r.zt) + " " +
                        std::to_string(r.at) + "\n" + std::to_string(r.t0) + "\n";
     ctx->deck = InputUnit("velmo.dat", deck);
@@ -59,6 +63,40 @@ void events(benchmark::State& state, Reaction r) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Whole events with the batch statistics of the uncertainties closing a batch every
+// max(1, events/200) events, as the driver runs them; compare with `events_library` (the same
+// events without the batch statistics).  Argument: the events of the task.
+void events_library(benchmark::State& state, Reaction r) {
+  Prepared p(r, static_cast<int>(state.range(0)), true);
+  for (auto _ : state) {
+    int code = CASCAD(*p.ctx);
+    benchmark::DoNotOptimize(code);
+    if (code == 3) {
+      state.PauseTiming();
+      prepare_task(*p.ctx);
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void events_batched(benchmark::State& state, Reaction r) {
+  Prepared p(r, static_cast<int>(state.range(0)), true);
+  std::int64_t i = 0;
+  for (auto _ : state) {
+    int code = CASCAD(*p.ctx);
+    benchmark::DoNotOptimize(code);
+    p.ctx->stats.after_event(*p.ctx, ++i);
+    if (code == 3) {
+      state.PauseTiming();
+      prepare_task(*p.ctx);
+      i = 0;
+      state.ResumeTiming();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void task_preparation(benchmark::State& state, Reaction r) {
   Prepared p(r);
   for (auto _ : state) prepare_task(*p.ctx);
@@ -68,6 +106,10 @@ BENCHMARK_CAPTURE(events, n_Fe56_14MeV, N_FE56_14);
 BENCHMARK_CAPTURE(events, p_Fe56_100MeV, P_FE56_100);
 BENCHMARK_CAPTURE(events, p_Pb208_200MeV, P_PB208_200);
 BENCHMARK_CAPTURE(events, alpha_Al27_100MeV, A_AL27_100);
+BENCHMARK_CAPTURE(events_library, n_Fe56_14MeV, N_FE56_14)->Arg(1000);
+BENCHMARK_CAPTURE(events_batched, n_Fe56_14MeV, N_FE56_14)->Arg(200)->Arg(1000)->Arg(100000);
+BENCHMARK_CAPTURE(events_library, p_Pb208_200MeV, P_PB208_200)->Arg(1000);
+BENCHMARK_CAPTURE(events_batched, p_Pb208_200MeV, P_PB208_200)->Arg(200)->Arg(1000)->Arg(100000);
 BENCHMARK_CAPTURE(task_preparation, n_Fe56_14MeV, N_FE56_14)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(task_preparation, p_Pb208_200MeV, P_PB208_200)->Unit(benchmark::kMillisecond);
 

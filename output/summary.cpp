@@ -139,14 +139,6 @@ void nonelastic(RunContext& ctx, const TableSums& s, float W) {
   if (p.T0 < 14.0f && p.IPROJ != 3) x.CSNON(1) = x.CSNON(4);
 }
 
-// The normalisation of every output of the task, settled before any of them uses it; the choice
-// carries over to later tasks.  Below 14 MeV BARASH gives way to CHATTERJEE (not for alphas,
-// whose BARASH column holds their own value), above 50 MeV the reverse.
-void settle_normalisation(RunParams& p) {
-  if (p.T0 < 14.0f && p.ICSNON == 1 && p.IPROJ != 3) p.ICSNON = 4;
-  if (p.T0 > 50.0f && p.ICSNON == 4) p.ICSNON = 1;
-}
-
 struct Multiplicities {
   float n = 0, p = 0, alpha = 0, d = 0, t = 0, h = 0;  // all emitted, per interacting event
   float n_pre = 0, p_pre = 0, alpha_pre = 0;           // pre-equilibrium
@@ -332,6 +324,11 @@ void lumped(RunContext& ctx, float WS) {
 }
 
 }  // namespace
+
+void settle_normalisation(RunParams& p) {
+  if (p.T0 < 14.0f && p.ICSNON == 1 && p.IPROJ != 3) p.ICSNON = 4;
+  if (p.T0 > 50.0f && p.ICSNON == 4) p.ICSNON = 1;
+}
 
 float chatterjee(int IPROJ, float ZT, float AT, float T0) {
   const float x = std::cbrt(AT);

@@ -7,6 +7,12 @@
 namespace velmo {
 
 struct RunContext;
+struct RunParams;
+
+// The normalisation of every output of the task, settled before any of them uses it; the choice
+// carries over to later tasks.  Below 14 MeV BARASH gives way to CHATTERJEE (not for alphas,
+// whose BARASH column holds their own value), above 50 MeV the reverse.
+void settle_normalisation(RunParams& p);
 
 // Called once per task after its events.  Fills ctx.xs and may change ICSNON for this and the
 // later tasks (below 14 MeV BARASH gives way to CHATTERJEE except for alphas, above 50 MeV the

@@ -12,9 +12,12 @@
 #include "evap/evaporation.hpp"
 #include "nucleus/zone_model.hpp"
 #include "output/results.hpp"
+#include "output/results_json.hpp"
+#include "output/tally_statistics.hpp"
 #include "run/deck.hpp"
 #include "run/input.hpp"
 #include "run/output_files.hpp"
+#include "run/progress.hpp"
 #include "run/random.hpp"
 #include "run/tables.hpp"
 #include "run/tally.hpp"
@@ -51,6 +54,9 @@ struct RunContext {
   EmissionTallies tally;
   EvapTables evap;
   CrossSections xs;  // the cross-sections of the last summary
+  TallyStatistics stats;    // batch statistics of the task's tallies
+  ResultsDocument results;  // JOBNAM.json
+  ProgressBar progress;     // on standard error when it is a terminal
   OutputFiles out;
 
   Printer& iout() { return out.unit(fixed.IOUT); }

@@ -1,5 +1,6 @@
 #include "run/driver.hpp"
 
+#include <iostream>
 #include <memory>
 
 #include "cascade/cascad.hpp"
@@ -55,25 +56,29 @@ void prepare_task(RunContext& ctx) {
   set_recoil_grid(ctx);
   fill_amass(ctx);
   EVAPREP(ctx);
+  ctx.stats.start_task(ctx);
 }
 
 void run_events(RunContext& ctx, EventRoutine event) {
   RunParams& p = ctx.params;
   p.KHIST = p.KHIST0;
   int last_block = -1;
+  ctx.progress.start_task(p.T0, p.KHIST);
   for (int i = 1; i <= p.KHIST; ++i) {
     if (p.IPROGR == 1 && i / 500 != last_block) {
       last_block = i / 500;
       ctx.console().write("(1X,'******* EVENT ',I6)"_f, i);
     }
     int status = event(ctx);
-    if (status == EVENT_DONE) continue;
     if (status == EVENT_STORAGE_FULL) {
       p.KHIST = i;
       break;
     }
-    ++ctx.driver.NREJ;
+    if (status != EVENT_DONE) ++ctx.driver.NREJ;
+    if (ctx.stats.after_event(ctx, i)) ctx.progress.update(i);
   }
+  ctx.stats.finish_task(ctx, p.KHIST);
+  ctx.progress.finish_task();
 }
 
 void run_tasks(RunContext& ctx, EventRoutine event) {
@@ -87,11 +92,13 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
     prepare_task(ctx);
     run_events(ctx, event);
     SUMMARY(ctx);
+    ctx.results.add_task(ctx);
   } while (p.NEXTT0 == 1);
 }
 
 int run_velmo(const std::filesystem::path& dir, std::ostream& console_stream) {
   auto ctx = std::make_unique<RunContext>(console_stream);
+  if (ProgressBar::stderr_is_terminal()) ctx->progress = ProgressBar(&std::cerr);
   Printer& console = ctx->console();
   if (!InputUnit::load(dir / "velmo.dat", "velmo.dat", ctx->deck)) {
     console.line(" ERROR: the input deck velmo.dat cannot be read in " + dir.string());
@@ -111,6 +118,7 @@ int run_velmo(const std::filesystem::path& dir, std::ostream& console_stream) {
       ctx->out.flush_all();
       return 1;
     }
+    ctx->results.start(dir, p.JOBNAM, RunDescription{.seed = ctx->rng.state});
     read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2());
     run_tasks(*ctx, CASCAD);
   } catch (const RunStop&) {

@@ -9,6 +9,8 @@ command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 # the validation report (validation/run_validation.py) runs on Debian's Python with matplotlib
 /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need+=(python3 python3-matplotlib)
+[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+# tools/velmo-plot runs on the same Python.
 for pkg in "$@"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds velmo and runs one example deck: tools/run-example.sh examples/NAME
-# The outputs are written to build/runs/NAME/.
+# The outputs are written to build/runs/NAME/, with the figures of tools/velmo-plot beside them.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 example=${1:?usage: tools/run-example.sh examples/NAME}
@@ -14,6 +14,10 @@ cp "$deck" "$out/velmo.dat"
 cd "$out"
 status=0
 "$top/build/velmo" || status=$?
+for results in "$out"/*.json; do
+  [ -f "$results" ] || continue
+  "$top/tools/velmo-plot" "$results" >/dev/null || status=$?
+done
 echo
 echo "velmo exited with status $status; the output files are in $out:"
 ls -1 "$out"

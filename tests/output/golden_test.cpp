@@ -29,12 +29,14 @@ std::string read_file(const fs::path& path) {
   return ss.str();
 }
 
-// The output files of a folder: everything but the deck.
+// The text output files of a folder: everything but the deck and the results file JOBNAM.json
+// (which holds the wall time; tests/output/results_json_test.cpp checks it).
 std::set<std::string> output_files(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
-    if (e.is_regular_file() && name != "velmo.dat" && name != "README.md" && name[0] != '.')
+    if (e.is_regular_file() && name != "velmo.dat" && name != "README.md" && name[0] != '.' &&
+        e.path().extension() != ".json")
       names.insert(name);
   }
   return names;

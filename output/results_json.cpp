@@ -1,0 +1,521 @@
+#include "output/results_json.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <vector>
+
+#include "output/particle_tables.hpp"
+#include "run/context.hpp"
+#include "run/errors.hpp"
+#include "run/particles.hpp"
+
+#ifndef VELMO_VERSION
+#define VELMO_VERSION "unversioned"
+#endif
+
+namespace velmo {
+
+using nlohmann::json;
+
+struct ResultsDocument::Doc {
+  json doc;
+};
+
+namespace {
+
+using Grad = std::array<double, SC_COUNT>;
+
+constexpr std::string_view NORMALISATIONS[] = {"barashenkov", "geometry", "optical",
+                                               "chatterjee"};
+constexpr std::string_view PROJECTILES[] = {"neutron", "proton", "alpha"};
+
+std::string normalisation_key(int k) {
+  return k >= 1 && k <= 4 ? std::string(NORMALISATIONS[k - 1]) : std::string("none");
+}
+
+// A value with its standard deviation (null when it cannot be estimated).
+json measured(double value, double sigma) {
+  json j;
+  j["value"] = value;
+  j["sigma"] = std::isfinite(sigma) ? json(sigma) : json(nullptr);
+  return j;
+}
+
+json numbers(const std::vector<double>& v) {
+  json a = json::array();
+  for (double x : v) a.push_back(std::isfinite(x) ? json(x) : json(nullptr));
+  return a;
+}
+
+// Binned values of a task, as the tables print them: each bin's count times a factor.
+struct Normalised {
+  const TallyStatistics& st;
+  int p;  // 0: the normalisation is fixed; -1: it is proportional to 1/S
+
+  // The value of bin j with the factor f, computed in single precision as the tables are.
+  json series(std::span<const int> bins, std::span<const float> factors,
+              std::span<const float> values) const {
+    std::vector<double> v, s;
+    for (std::size_t i = 0; i < bins.size(); ++i) {
+      v.push_back(values[i]);
+      s.push_back(static_cast<double>(factors[i]) * st.bin_sigma(bins[i], p));
+    }
+    json j;
+    j["value"] = numbers(v);
+    j["sigma"] = numbers(s);
+    return j;
+  }
+};
+
+float as_float(double x) { return static_cast<float>(x); }
+
+// Task totals in single precision, as SUMMARY sums them.
+struct Totals {
+  float S, D;
+  std::array<float, SC_COUNT> x;
+};
+
+Totals totals(const TallyStatistics& st) {
+  Totals t{};
+  for (int k = 0; k < SC_COUNT; ++k) t.x[static_cast<std::size_t>(k)] = as_float(st.final_scalar(k));
+  t.S = t.x[SC_S];
+  t.D = t.x[SC_D];
+  return t;
+}
+
+float ratio(float a, float b) { return b > 0.0f ? a / b : 0.0f; }
+
+// The gradient of the ratio (sum of num scalars with signs) / S.
+Grad ratio_gradient(const TallyStatistics& st, std::initializer_list<std::pair<int, double>> num) {
+  Grad g{};
+  const double S = st.final_scalar(SC_S);
+  if (S <= 0.0) return g;
+  double x = 0.0;
+  for (auto [k, sign] : num) {
+    g[static_cast<std::size_t>(k)] += sign / S;
+    x += sign * st.final_scalar(k);
+  }
+  g[SC_S] -= x / (S * S);
+  return g;
+}
+
+Grad scaled(Grad g, double c) {
+  for (double& v : g) v *= c;
+  return g;
+}
+
+json run_object(const RunDescription& run, const std::string& deck) {
+  json r;
+  r["program"] = "velmo";
+  r["version"] = VELMO_VERSION;
+  r["deck"] = deck;
+  r["mode"] = run.mode;
+  r["seed"] = run.seed;
+  r["threads"] = run.threads;
+  r["ranks"] = run.ranks;
+  r["wall_time_s"] = 0.0;
+  return r;
+}
+
+// Particle rows: key, its scalars (total, cascade stage) and its production row.
+struct ParticleRow {
+  const char* key;
+  int total, pre;  // scalar slots; pre < 0: no cascade-stage emission
+  int prod_row;
+};
+constexpr ParticleRow PARTICLE_ROWS[] = {
+    {"n", SC_NTN, SC_NCN, PROD_N},     {"p", SC_NTP, SC_NCP, PROD_P},
+    {"d", SC_NED, -1, PROD_D},         {"t", SC_NET, -1, PROD_T},
+    {"He3", SC_NEH, -1, PROD_HE3},     {"alpha", SC_NTA, SC_NCA, PROD_ALPHA},
+};
+
+// The gradient of the non-equilibrium cluster cross-section added to column k of the triton
+// (row PROD_T) or helium-3 row: CSNON(k) CLD u^(M0 EPSD) with u = (NCN + NCP) / (S AT), where
+// CSNON(2) = W S is itself proportional to S.
+Grad cluster_gradient(const RunContext& ctx, const TallyStatistics& st, int row, int k) {
+  Grad g{};
+  const RunParams& p = ctx.params;
+  const double y = st.final_scalar(SC_NCN) + st.final_scalar(SC_NCP), S = st.final_scalar(SC_S);
+  if (p.INFDM != 1 || y <= 0.0 || S <= 0.0) return g;
+  const double M0 = 0.06;
+  const double eps = row == PROD_T ? ctx.nuc.QBON(1, 1, 4) + 0.1 * p.ZT + 0.8
+                                   : ctx.nuc.QBON(1, 1, 5) + 0.21 * p.ZT;
+  const double n0 = row == PROD_T ? 0.050064 : 0.106281;
+  const double u = y / (S * p.AT);
+  const double csd = ctx.xs.CSNON(k) * n0 * p.AT / 3.0 * std::pow(u, M0 * eps);
+  const double d = csd * M0 * eps;  // d csd / d ln u
+  g[SC_NCN] = d / y;
+  g[SC_NCP] = d / y;
+  g[SC_S] = -d / S + (k == 2 ? csd / S : 0.0);
+  return g;
+}
+
+Grad plus(Grad a, const Grad& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] += b[i];
+  return a;
+}
+
+json particles_object(const RunContext& ctx, const TallyStatistics& st, const Totals& t, float W) {
+  const CrossSections& x = ctx.xs;
+  json out;
+  for (const ParticleRow& r : PARTICLE_ROWS) {
+    json o;
+    const float tot = t.x[static_cast<std::size_t>(r.total)];
+    const float pre = r.pre >= 0 ? t.x[static_cast<std::size_t>(r.pre)] : 0.0f;
+    const Grad g_tot = ratio_gradient(st, {{r.total, 1.0}});
+    const Grad g_pre = r.pre >= 0 ? ratio_gradient(st, {{r.pre, 1.0}}) : Grad{};
+    const Grad g_eq = r.pre >= 0 ? ratio_gradient(st, {{r.total, 1.0}, {r.pre, -1.0}}) : g_tot;
+    json m;
+    m["total"] = measured(ratio(tot, t.S), st.scalar_sigma(g_tot));
+    m["pre_equilibrium"] = measured(ratio(pre, t.S), st.scalar_sigma(g_pre));
+    const float eq = r.pre >= 0 ? as_float(st.final_scalar(r.total) - st.final_scalar(r.pre)) : tot;
+    m["equilibrium"] = measured(ratio(eq, t.S), st.scalar_sigma(g_eq));
+    o["multiplicity"] = m;
+    json prod;
+    for (int k = 1; k <= 4; ++k) {
+      // PROD(row, k) = CSNON(k) m; CSNON(2) = W S itself fluctuates.
+      auto production = [&](const Grad& g, float mult) {
+        Grad gp = scaled(g, x.CSNON(k));
+        if (k == 2) gp[SC_S] += static_cast<double>(mult) * W;
+        return gp;
+      };
+      Grad g = production(g_tot, ratio(tot, t.S));
+      if (r.prod_row == PROD_T || r.prod_row == PROD_HE3)
+        g = plus(g, cluster_gradient(ctx, st, r.prod_row, k));
+      json c;
+      c["total"] = measured(x.PROD(r.prod_row, k), st.scalar_sigma(g));
+      const float mpre = ratio(pre, t.S), meq = ratio(eq, t.S);
+      c["pre_equilibrium"] = measured(x.CSNON(k) * mpre, st.scalar_sigma(production(g_pre, mpre)));
+      c["equilibrium"] = measured(x.CSNON(k) * meq, st.scalar_sigma(production(g_eq, meq)));
+      prod[normalisation_key(k)] = c;
+    }
+    o["production_b"] = prod;
+    out[r.key] = o;
+  }
+  return out;
+}
+
+json spectra_object(const RunContext& ctx, const TallyStatistics& st, int t, float WS, int p) {
+  const EmissionTallies& s = ctx.tally;
+  const RunParams& par = ctx.params;
+  const TallyLayout& l = st.layout();
+  const Normalised norm{st, p};
+  const float f = 1000.0f * WS;
+  const float degrid = s.EGRID(2);
+  json o;
+  std::vector<double> edges;
+  for (int i = 1; i <= 21; ++i) edges.push_back(s.EGRID(i));
+  o["energy_edges_MeV"] = edges;
+
+  std::array<int, 21> bins{};
+  std::array<float, 21> factors{}, values{};
+  // value(count) as the tables compute it; factor: the value of one count.
+  auto energy_series = [&](auto at, auto value, float factor) {
+    for (int i = 1; i <= 21; ++i) {
+      const std::size_t u = static_cast<std::size_t>(i - 1);
+      bins[u] = at(i);
+      values[u] = value(as_float(st.final_bin(bins[u])));
+      factors[u] = factor;
+    }
+    return norm.series(bins, factors, values);
+  };
+  const auto per_mev = [&](float c) { return c * f / degrid; };
+  o["pre_equilibrium_mb_per_MeV"] =
+      energy_series([&](int i) { return l.sppre_at(i, t); }, per_mev, f / degrid);
+  o["equilibrium_mb_per_MeV"] =
+      energy_series([&](int i) { return l.speq_at(i, t); }, per_mev, f / degrid);
+  // The total is the sum of the two normalised spectra, as the tables form it.
+  o["total_mb_per_MeV"] = energy_series(
+      [&](int i) { return l.sptot_at(i, t); },
+      [&](float) { return 0.0f; }, f / degrid);
+  for (int i = 1; i <= 21; ++i)
+    o["total_mb_per_MeV"]["value"][static_cast<std::size_t>(i - 1)] =
+        per_mev(as_float(st.final_bin(l.sppre_at(i, t)))) +
+        per_mev(as_float(st.final_bin(l.speq_at(i, t))));
+
+  json dd = json::array();
+  for (int w = 1; w <= ctx.fixed.NANGDD; ++w) {
+    const float theta = par.ANGDD(w, t);
+    const float domega = window_solid_angle(theta, HALF_WIDTH);
+    json win = energy_series([&](int i) { return l.spwin_at(i, w, t); },
+                             [&](float c) { return c * f / (degrid * domega); },
+                             f / (degrid * domega));
+    win["angle_deg"] = theta;
+    win["half_width_deg"] = HALF_WIDTH;
+    win["solid_angle_sr"] = domega;
+    dd.push_back(win);
+  }
+  o["double_differential_mb_per_sr_MeV"] = dd;
+
+  constexpr float DEG = constants::PI / 180.0f;
+  json ang = json::array();
+  for (int v = 1; v <= ctx.fixed.NWIN; ++v) {
+    const float e1 = par.THLO(v, t), e2 = par.THHI(v, t), width = e2 - e1;
+    std::array<int, 18> b{};
+    std::array<float, 18> fac{}, val{};
+    for (int j = 1; j <= 18; ++j) {
+      const float sn = std::sin(static_cast<float>(10 * j - 5) * DEG);
+      const std::size_t u = static_cast<std::size_t>(j - 1);
+      b[u] = l.anwin_at(j, v, t);
+      const float c = as_float(st.final_bin(b[u]));
+      val[u] = width > 0.0f ? c * f / (width * 1.0965581f * sn) : 0.0f;
+      fac[u] = width > 0.0f ? f / (width * 1.0965581f * sn) : 0.0f;
+    }
+    json win = norm.series(b, fac, val);
+    win["energy_low_MeV"] = e1;
+    win["energy_high_MeV"] = e2;
+    ang.push_back(win);
+  }
+  std::vector<double> angle_edges;
+  for (int j = 0; j <= 18; ++j) angle_edges.push_back(10.0 * j);
+  o["angle_edges_deg"] = angle_edges;
+  o["angular_distributions_mb_per_sr_MeV"] = ang;
+  return o;
+}
+
+json recoil_object(const RunContext& ctx, const TallyStatistics& st, float WS, int p) {
+  const ResidualTables& r = ctx.res;
+  const float f = 1000.0f * WS;
+  std::array<int, 21> b{};
+  std::array<float, 21> fac{}, val{};
+  std::vector<double> edges;
+  for (int i = 1; i <= 21; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i - 1);
+    const float width = i == 1 ? r.DER : r.ERBIN(i) - r.ERBIN(i - 1);
+    b[u] = st.layout().hrec + i - 1;
+    val[u] = as_float(st.final_bin(b[u])) * f / width;
+    fac[u] = f / width;
+    edges.push_back(r.ERBIN(i));
+  }
+  json o = Normalised{st, p}.series(b, fac, val);
+  o["energy_edges_MeV"] = edges;
+  return o;
+}
+
+json residuals_object(const RunContext& ctx, const TallyStatistics& st, int icsnon, float S) {
+  const TallyLayout& l = st.layout();
+  const float s = 1000.0f * ctx.xs.CSNON(icsnon);
+  const float f = S > 0.0f ? s / S : 0.0f;
+  std::vector<int> bins;
+  std::vector<double> Z, A;
+  std::vector<float> fac, val;
+  for (int z = 1; z <= l.yres_z; ++z)
+    for (int a = 1; a <= l.yres_a; ++a) {
+      const int j = l.yres_at(z, a);
+      const float c = as_float(st.final_bin(j));
+      if (c <= 0.0f) continue;
+      bins.push_back(j);
+      Z.push_back(z);
+      A.push_back(a);
+      val.push_back(c * f);
+      fac.push_back(f);
+    }
+  json o = Normalised{st, icsnon == 2 ? 0 : -1}.series(bins, fac, val);
+  o["normalisation"] = normalisation_key(icsnon);
+  o["Z"] = Z;
+  o["A"] = A;
+  return o;
+}
+
+json selected_object(const RunContext& ctx, const TallyStatistics& st, int icsnon, float S) {
+  const RunParams& p = ctx.params;
+  const float cs = ctx.xs.CSNON(icsnon);
+  json rows = json::array();
+  for (int r = 1; r <= p.NSEL; ++r) {
+    const int j = st.layout().nselct + r - 1;
+    const float factor = S > 0.0f ? 1000.0f * cs / S : 0.0f;
+    json o;
+    o["n"] = p.NSELN(r);
+    o["p"] = p.NSELP(r);
+    o["alpha"] = p.NSELA(r);
+    if (p.ISEL == 2) {
+      o["residual_Z"] = p.ZSEL(r);
+      o["residual_A"] = p.ASEL(r);
+    }
+    const float value = S > 0.0f ? static_cast<float>(ctx.res.NSELCT(r)) * 1000.0f * cs / S : 0.0f;
+    o["cross_section_mb"] =
+        measured(value, factor * st.bin_sigma(j, icsnon == 2 ? 0 : -1));
+    rows.push_back(o);
+  }
+  json o;
+  o["normalisation"] = normalisation_key(icsnon);
+  o["reactions"] = rows;
+  return o;
+}
+
+json final_states_object(const RunContext& ctx, const TallyStatistics& st, float WS, int p) {
+  const ResidualTables& r = ctx.res;
+  json rows = json::array();
+  for (int k = 1; k <= r.KN; ++k) {
+    const FinalState& row = r.MASOUT(k);
+    json o;
+    o["cascade_n"] = row.NCN;
+    o["cascade_p"] = row.NCP;
+    o["cascade_alpha"] = row.NCA;
+    o["n"] = row.NTN;
+    o["p"] = row.NTP;
+    o["alpha"] = row.NTA;
+    o["d"] = row.NED;
+    o["t"] = row.NET;
+    o["He3"] = row.NEH;
+    o["events"] = row.NEV;
+    o["cross_section_b"] = measured(static_cast<float>(row.NEV) * WS,
+                                    WS * st.bin_sigma(st.layout().nev + k - 1, p));
+    o["displacement_b"] =
+        measured(static_cast<float>(row.DSUM) * WS, WS * st.bin_sigma(st.layout().dsum + k - 1, p));
+    rows.push_back(o);
+  }
+  return rows;
+}
+
+json task_object(const RunContext& ctx) {
+  const RunParams& p = ctx.params;
+  const TallyStatistics& st = ctx.stats;
+  const CrossSections& x = ctx.xs;
+  const Totals t = totals(st);
+  const float W = p.KHIST > 0 ? ctx.zone.CSGEOM / static_cast<float>(p.KHIST) : 0.0f;
+  json o;
+  o["projectile"] = std::string(PROJECTILES[std::clamp(p.IPROJ, 1, 3) - 1]);
+  o["target"] = {{"Z", p.ZT}, {"A", p.AT}};
+  o["T0_MeV"] = p.T0;
+  auto count = [&](int k) {
+    Grad g{};
+    g[static_cast<std::size_t>(k)] = 1.0;
+    return measured(st.final_scalar(k), st.scalar_sigma(g));
+  };
+  o["events"] = {{"asked", p.KHIST0},
+                 {"run", p.KHIST},
+                 {"interacting", count(SC_S)},
+                 {"transparent", count(SC_NTRANS)},
+                 {"rejected", count(SC_NREJ)}};
+  o["batches"] = {{"count", st.batches()}, {"size", st.batch_size()}};
+  o["geometric_cross_section_b"] = ctx.zone.CSGEOM;
+
+  json non, dis;
+  for (int k = 1; k <= 4; ++k) {
+    Grad g{};
+    if (k == 2) g[SC_S] = W;
+    non[normalisation_key(k)] = measured(x.CSNON(k), st.scalar_sigma(g));
+    // CSDNON(k) = CSNON(k) D / S, with CSNON(2) = W S.
+    Grad gd{};
+    if (x.CSDNON(k) != 0.0f) {
+      if (k == 2)
+        gd[SC_D] = W;
+      else
+        gd = scaled(ratio_gradient(st, {{SC_D, 1.0}}), x.CSNON(k));
+    }
+    dis[normalisation_key(k)] = measured(x.CSDNON(k), st.scalar_sigma(gd));
+  }
+  o["nonelastic_b"] = non;
+  o["normalisation"] = normalisation_key(p.ICSNON);
+  o["displacement_b"] = dis;
+  o["displacements_per_interaction"] =
+      measured(ratio(t.D, t.S), st.scalar_sigma(ratio_gradient(st, {{SC_D, 1.0}})));
+  {
+    Grad g{};
+    const double n = st.final_scalar(SC_NEVAP), e = st.final_scalar(SC_EXCSUM);
+    if (n > 0.0) {
+      g[SC_EXCSUM] = 1.0 / n;
+      g[SC_NEVAP] = -e / (n * n);
+    }
+    o["average_excitation_MeV"] = measured(n > 0.0 ? as_float(e / n) : 0.0f, st.scalar_sigma(g));
+  }
+  o["particles"] = particles_object(ctx, st, t, W);
+
+  // Every table of the task is normalised by CSNON(ICSNON) per interacting event.
+  const int icsnon = p.ICSNON;
+  const int p_tables = icsnon == 2 ? 0 : -1;
+  const float WS = icsnon >= 1 && icsnon <= 4 ? ratio(x.CSNON(icsnon), t.S) : 0.0f;
+  if (p.ISTORE(0) == 1) {
+    json sp;
+    for (int k = 1; k <= 3; ++k)
+      if (p.ISTORE(k) == 1)
+        sp[std::string(k == 1 ? "n" : k == 2 ? "p" : "alpha")] =
+            spectra_object(ctx, st, k, WS, p_tables);
+    o["spectra"] = sp;
+    o["recoil_spectrum_mb_per_MeV"] = recoil_object(ctx, st, WS, p_tables);
+  }
+  if (p.ILIB == 1 && icsnon >= 1 && icsnon <= 4)
+    o["residual_yields_mb"] = residuals_object(ctx, st, icsnon, t.S);
+  if (p.ISEL != 0 && icsnon >= 1 && icsnon <= 4)
+    o["selected_reactions"] = selected_object(ctx, st, icsnon, t.S);
+  if (p.IREAC != 0 && icsnon >= 1 && icsnon <= 4)
+    o["final_states"] = final_states_object(ctx, st, WS, p_tables);
+  return o;
+}
+
+}  // namespace
+
+ResultsDocument::ResultsDocument() : doc_(std::make_unique<Doc>()) {}
+ResultsDocument::~ResultsDocument() = default;
+
+void ResultsDocument::start(const std::filesystem::path& dir, const std::string& jobnam,
+                            const RunDescription& run) {
+  path_ = dir / file_name(jobnam);
+  std::ifstream in(dir / "velmo.dat", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string deck = text.str();
+  doc_->doc = json::object();
+  doc_->doc["format"] = "velmo-results";
+  doc_->doc["format_version"] = 1;
+  doc_->doc["run"] = run_object(run, deck);
+  doc_->doc["tasks"] = json::array();
+  started_at_ = std::chrono::steady_clock::now();
+  started_ = true;
+}
+
+std::string ResultsDocument::text() const { return doc_->doc.dump(1) + "\n"; }
+
+void ResultsDocument::add_task(RunContext& ctx) {
+  if (!started_) return;
+  doc_->doc["tasks"].push_back(task_object(ctx));
+  doc_->doc["run"]["wall_time_s"] =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started_at_).count();
+  const std::string failed = replace_file_atomically(path_, text());
+  if (failed.empty()) return;
+  ctx.console().line(" ERROR: the results file " + path_.string() + " cannot be written: " + failed);
+  throw RunStop("results file not written");
+}
+
+std::string replace_file_atomically(const std::filesystem::path& path, const std::string& text) {
+  const std::filesystem::path tmp = path.string() + ".tmp";
+  // A leftover temporary (or a link put in its place) is removed, never followed.
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return std::strerror(errno);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return std::strerror(errno);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string why = std::strerror(errno);
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return why;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return why;
+  }
+  // rename replaces the name itself, a symbolic link included, without following it.
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return why;
+  }
+  return {};
+}
+
+}  // namespace velmo

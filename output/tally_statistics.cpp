@@ -1,0 +1,202 @@
+#include "output/tally_statistics.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "run/context.hpp"
+#include "run/particles.hpp"
+
+namespace velmo {
+
+namespace {
+
+constexpr std::int64_t TARGET_BATCHES = 200;
+
+template <class Table>
+int append(int& size, const Table&) {
+  const int at = size;
+  size += static_cast<int>(std::tuple_size_v<decltype(Table::v)>);
+  return at;
+}
+
+}  // namespace
+
+void TallyStatistics::start_task(const RunContext& ctx) {
+  const RunParams& p = ctx.params;
+  TallyLayout l;
+  int n = 0;
+  l.sppre = append(n, ctx.tally.SPPRE);
+  l.speq = append(n, ctx.tally.SPEQ);
+  l.sptot = append(n, ctx.tally.SPEQ);
+  l.spwin = append(n, ctx.tally.SPWIN);
+  l.anwin = append(n, ctx.tally.ANWIN);
+  l.hrec = append(n, ctx.res.HREC);
+  l.nev = n;
+  n += MAXKN;
+  l.dsum = n;
+  n += MAXKN;
+  l.nselct = n;
+  n += std::clamp(p.NSEL, 0, MAXSEL);
+  // The yields reach no further than the compound nucleus.
+  if (p.ILIB == 1) {
+    const int zt = static_cast<int>(p.ZT + 0.01f), at = static_cast<int>(p.AT + 0.01f);
+    l.yres_z = std::clamp(zt + charge_s(p.IPROJ), 0, 100);
+    l.yres_a = std::clamp(at + mass_number_s(p.IPROJ), 0, 250);
+  }
+  l.yres = n;
+  n += l.yres_z * l.yres_a;
+  l.size = n;
+  layout_ = l;
+
+  batch_size_ = std::max<std::int64_t>(1, p.KHIST0 / TARGET_BATCHES);
+  closed_ = batches_ = events_ = 0;
+  const auto size = static_cast<std::size_t>(n);
+  cur_s_.assign(SC_COUNT, 0.0);
+  snap_s_.assign(SC_COUNT, 0.0);
+  cur_b_.assign(size, 0.0);
+  snap_b_.assign(size, 0.0);
+  bin_sum_.assign(size, 0.0);
+  bin_q_.assign(size, 0.0);
+  bin_c_.assign(size, 0.0);
+  scalar_sum_.fill(0.0);
+  scalar_q_.fill(0.0);
+  // The tallies may start from values other than zero (a table zeroed elsewhere, a test).
+  gather(ctx, snap_s_, snap_b_);
+}
+
+void TallyStatistics::gather(const RunContext& ctx, std::span<double> s,
+                             std::span<double> b) const {
+  const TallyLayout& l = layout_;
+  const ResidualTables& r = ctx.res;
+  // The final-state table: with IREAC = 0 its one row holds particle sums, else numbers per event.
+  const bool rows_hold_sums = ctx.params.IREAC == 0;
+  std::fill(s.begin(), s.end(), 0.0);
+  for (int k = 1; k <= r.KN; ++k) {
+    const FinalState& row = r.MASOUT(k);
+    const double w = rows_hold_sums ? 1.0 : static_cast<double>(row.NEV);
+    s[SC_S] += static_cast<double>(row.NEV);
+    s[SC_D] += static_cast<double>(row.DSUM);
+    const auto add = [&](int k, auto n) { s[static_cast<std::size_t>(k)] += static_cast<double>(n) * w; };
+    add(SC_NTN, row.NTN);
+    add(SC_NTP, row.NTP);
+    add(SC_NTA, row.NTA);
+    add(SC_NED, row.NED);
+    add(SC_NET, row.NET);
+    add(SC_NEH, row.NEH);
+    add(SC_NCN, row.NCN);
+    add(SC_NCP, row.NCP);
+    add(SC_NCA, row.NCA);
+    b[static_cast<std::size_t>(l.nev + k - 1)] = static_cast<double>(row.NEV);
+    b[static_cast<std::size_t>(l.dsum + k - 1)] = static_cast<double>(row.DSUM);
+  }
+  s[SC_NTRANS] = static_cast<double>(ctx.casc.NTRANS);
+  s[SC_NREJ] = static_cast<double>(ctx.driver.NREJ);
+  s[SC_EXCSUM] = static_cast<double>(ctx.evap.EXCSUM);
+  s[SC_NEVAP] = static_cast<double>(ctx.evap.NEVAP);
+
+  auto copy = [&](int at, const auto& table) {
+    std::transform(table.v.begin(), table.v.end(), b.begin() + at,
+                   [](auto x) { return static_cast<double>(x); });
+  };
+  copy(l.sppre, ctx.tally.SPPRE);
+  copy(l.speq, ctx.tally.SPEQ);
+  for (std::size_t i = 0; i < ctx.tally.SPEQ.v.size(); ++i)
+    b[static_cast<std::size_t>(l.sptot) + i] =
+        static_cast<double>(ctx.tally.SPPRE.v[i]) + static_cast<double>(ctx.tally.SPEQ.v[i]);
+  copy(l.spwin, ctx.tally.SPWIN);
+  copy(l.anwin, ctx.tally.ANWIN);
+  copy(l.hrec, r.HREC);
+  for (int i = 1; i <= l.yres - l.nselct; ++i)
+    b[static_cast<std::size_t>(l.nselct + i - 1)] = static_cast<double>(r.NSELCT(i));
+  for (int a = 1; a <= l.yres_a; ++a) {
+    const auto* col = &r.YRES(1, a);
+    std::transform(col, col + l.yres_z, b.begin() + l.yres_at(1, a),
+                   [](auto x) { return static_cast<double>(x); });
+  }
+}
+
+void TallyStatistics::end_batch(const RunContext& ctx, std::int64_t i) {
+  const std::int64_t n = i - closed_;
+  closed_ = i;
+  if (n <= 0) return;
+  gather(ctx, cur_s_, cur_b_);
+  for (std::size_t k = 0; k < cur_s_.size(); ++k) std::swap(cur_s_[k], snap_s_[k]);
+  for (std::size_t j = 0; j < cur_b_.size(); ++j) std::swap(cur_b_[j], snap_b_[j]);
+  // cur_ now holds the previous snapshot: turn it into the batch's contribution.
+  for (std::size_t k = 0; k < cur_s_.size(); ++k) cur_s_[k] = snap_s_[k] - cur_s_[k];
+  for (std::size_t j = 0; j < cur_b_.size(); ++j) cur_b_[j] = snap_b_[j] - cur_b_[j];
+  accumulate(n);
+}
+
+void TallyStatistics::finish_task(const RunContext& ctx, std::int64_t events) {
+  end_batch(ctx, events);
+}
+
+void TallyStatistics::add_batch(std::span<const double> scalars, std::span<const double> bins,
+                                std::int64_t events) {
+  std::copy(scalars.begin(), scalars.end(), cur_s_.begin());
+  std::copy(bins.begin(), bins.end(), cur_b_.begin());
+  for (std::size_t k = 0; k < cur_s_.size(); ++k) snap_s_[k] += cur_s_[k];
+  for (std::size_t j = 0; j < cur_b_.size(); ++j) snap_b_[j] += cur_b_[j];
+  accumulate(events);
+}
+
+void TallyStatistics::accumulate(std::int64_t n) {
+  const double inv = 1.0 / static_cast<double>(n);
+  const double sb = cur_s_[SC_S];
+  for (int k = 0; k < SC_COUNT; ++k) {
+    const double x = cur_s_[static_cast<std::size_t>(k)];
+    scalar_sum_[static_cast<std::size_t>(k)] += x;
+    for (int m = 0; m < SC_COUNT; ++m)
+      scalar_q_[static_cast<std::size_t>(k * SC_COUNT + m)] +=
+          x * cur_s_[static_cast<std::size_t>(m)] * inv;
+  }
+  for (std::size_t j = 0; j < cur_b_.size(); ++j) {
+    const double x = cur_b_[j];
+    if (x == 0.0) continue;
+    bin_sum_[j] += x;
+    bin_q_[j] += x * x * inv;
+    bin_c_[j] += x * sb * inv;
+  }
+  ++batches_;
+  events_ += n;
+}
+
+double TallyStatistics::per_event(double sxy, double x, double y) const {
+  if (batches_ < 2) return std::numeric_limits<double>::quiet_NaN();
+  const double n = static_cast<double>(events_);
+  // Covariance of the totals: N times the per-event covariance.
+  return n * (sxy - x * y / n) / static_cast<double>(batches_ - 1);
+}
+
+double TallyStatistics::scalar_cov(int k, int l) const {
+  return per_event(scalar_q_[static_cast<std::size_t>(k * SC_COUNT + l)],
+                   scalar_sum_[static_cast<std::size_t>(k)],
+                   scalar_sum_[static_cast<std::size_t>(l)]);
+}
+
+double TallyStatistics::scalar_sigma(const std::array<double, SC_COUNT>& g) const {
+  double v = 0.0;
+  for (int k = 0; k < SC_COUNT; ++k) {
+    if (g[static_cast<std::size_t>(k)] == 0.0) continue;
+    for (int l = 0; l < SC_COUNT; ++l)
+      if (g[static_cast<std::size_t>(l)] != 0.0)
+        v += g[static_cast<std::size_t>(k)] * g[static_cast<std::size_t>(l)] * scalar_cov(k, l);
+  }
+  return std::sqrt(std::max(v, 0.0));
+}
+
+double TallyStatistics::bin_sigma(int j, int p) const {
+  const auto u = static_cast<std::size_t>(j);
+  const double x = bin_sum_[u];
+  double v = per_event(bin_q_[u], x, x);
+  if (p == -1) {
+    const double s = scalar_sum_[SC_S];
+    const double r = s > 0.0 ? x / s : 0.0;
+    v += -2.0 * r * per_event(bin_c_[u], x, s) + r * r * scalar_cov(SC_S, SC_S);
+  }
+  return std::sqrt(std::max(v, 0.0));
+}
+
+}  // namespace velmo

@@ -1,0 +1,122 @@
+// Statistical uncertainties of a task's tallies from batches of events.
+//
+// The events of a task are split into consecutive batches of a fixed size (about 200 batches a
+// task).  Between two batches the driver hands the context to end_batch(), which reads every
+// tally, takes its difference from the snapshot of the previous batch end (that is, the batch's
+// contribution x_b) and accumulates, per tallied value, the sums
+//     X = sum x_b,   Q = sum x_b^2 / n_b,   C = sum x_b s_b / n_b
+// with n_b the events of the batch and s_b its interacting events; the few whole-task scalars
+// (interacting events, emitted particles, displacements, ...) keep their full covariance.  With
+// B batches and N events the per-event covariance of two tallies is estimated by
+//     sigma_xy = (sum x_b y_b / n_b - X Y / N) / (B - 1)
+// and the covariance of their task totals is N sigma_xy.  The event loop itself is not touched:
+// the cost is one pass over the tallies per batch.
+//
+// A parallel run whose batches are run apart hands each batch's contribution to add_batch().
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace velmo {
+
+struct RunContext;
+
+// The whole-task scalars, in their slots of the covariance.
+enum TaskScalar : int {
+  SC_S,       // interacting events (events of the final-state table)
+  SC_D,       // displaced atoms
+  SC_NTN,     // neutrons emitted (cascade and evaporation)
+  SC_NTP,     // protons
+  SC_NTA,     // alphas
+  SC_NED,     // deuterons
+  SC_NET,     // tritons
+  SC_NEH,     // helium-3
+  SC_NCN,     // neutrons of the cascade stage
+  SC_NCP,     // protons of the cascade stage
+  SC_NCA,     // alphas of the cascade stage
+  SC_NTRANS,  // transparent events
+  SC_NREJ,    // rejected events
+  SC_EXCSUM,  // excitation energies after the cascade, summed over the evaporation chains
+  SC_NEVAP,   // evaporation chains
+  SC_COUNT
+};
+
+// Where each binned tally lies in the flat vector of a task.
+struct TallyLayout {
+  int sppre = 0, speq = 0;  // SPPRE, SPEQ: 21 x 3
+  int sptot = 0;            // SPPRE + SPEQ: 21 x 3
+  int spwin = 0;            // SPWIN: 21 x 9 x 3
+  int anwin = 0;            // ANWIN: 19 x 5 x 3
+  int hrec = 0;             // HREC: 21
+  int nev = 0, dsum = 0;    // MASOUT rows: events and displacements, MAXKN each
+  int nselct = 0;           // NSELCT: NSEL
+  int yres = 0;             // YRES(z, a), z = 1..yres_z, a = 1..yres_a, z fastest
+  int yres_z = 0, yres_a = 0;
+  int size = 0;
+  // Offsets of the emission tallies as laid out by their tables (first index fastest).
+  int sppre_at(int i, int t) const { return sppre + (i - 1) + 21 * (t - 1); }
+  int speq_at(int i, int t) const { return speq + (i - 1) + 21 * (t - 1); }
+  int sptot_at(int i, int t) const { return sptot + (i - 1) + 21 * (t - 1); }
+  int spwin_at(int i, int w, int t) const { return spwin + (i - 1) + 21 * ((w - 1) + 9 * (t - 1)); }
+  int anwin_at(int j, int v, int t) const { return anwin + (j - 1) + 19 * ((v - 1) + 5 * (t - 1)); }
+  int yres_at(int z, int a) const { return yres + (z - 1) + yres_z * (a - 1); }
+};
+
+class TallyStatistics {
+ public:
+  // Sets the layout and the batch size of a task whose tallies have just been zeroed.
+  void start_task(const RunContext& ctx);
+  // Called by the driver after event i (1-based) of the task; closes a batch every batch_size()
+  // events and then returns true.  Cheap when no batch ends.
+  bool after_event(const RunContext& ctx, std::int64_t i) {
+    if (i - closed_ < batch_size_) return false;
+    end_batch(ctx, i);
+    return true;
+  }
+  // Closes the last, possibly shorter, batch after event `events` (the last one of the task).
+  void finish_task(const RunContext& ctx, std::int64_t events);
+  // Adds one batch of `events` events whose contributions are given directly (a parallel run).
+  void add_batch(std::span<const double> scalars, std::span<const double> bins,
+                 std::int64_t events);
+
+  // Reads the tallies of the context into a scalar and a binned vector laid out for this task.
+  void gather(const RunContext& ctx, std::span<double> scalars, std::span<double> bins) const;
+
+  const TallyLayout& layout() const { return layout_; }
+  std::int64_t batch_size() const { return batch_size_; }
+  std::int64_t batches() const { return batches_; }
+  std::int64_t events() const { return events_; }
+
+
+  // Task totals as accumulated over the batches.
+  double scalar(int k) const { return scalar_sum_[static_cast<std::size_t>(k)]; }
+  double bin(int j) const { return bin_sum_[static_cast<std::size_t>(j)]; }
+  // The tallies as they stand at the end of the task, exactly as the tables hold them.
+  double final_scalar(int k) const { return snap_s_[static_cast<std::size_t>(k)]; }
+  double final_bin(int j) const { return snap_b_[static_cast<std::size_t>(j)]; }
+  // Covariance of the task totals of two scalars; NaN with fewer than two batches.
+  double scalar_cov(int k, int l) const;
+  // The standard deviation of a function of the scalars whose gradient at the totals is g.
+  double scalar_sigma(const std::array<double, SC_COUNT>& g) const;
+  // The standard deviation of bin j's total times S^p, divided by S^p (p = 0 or -1): with
+  // p = -1 the value is a ratio to the interacting events and their fluctuation enters.
+  double bin_sigma(int j, int p) const;
+
+ private:
+  void end_batch(const RunContext& ctx, std::int64_t i);
+  void accumulate(std::int64_t n);
+  double per_event(double sxy, double x, double y) const;
+
+  TallyLayout layout_;
+  std::int64_t batch_size_ = 1, closed_ = 0, batches_ = 0, events_ = 0;
+  // Current tallies, their values at the last batch end, and the batch contributions.
+  std::vector<double> cur_s_, snap_s_, cur_b_, snap_b_;
+  std::array<double, SC_COUNT> scalar_sum_{};
+  std::array<double, SC_COUNT * SC_COUNT> scalar_q_{};  // sum x_b y_b / n_b
+  std::vector<double> bin_sum_, bin_q_, bin_c_;         // X, Q and C of each bin
+};
+
+}  // namespace velmo
