@@ -6,6 +6,7 @@
 #include "cascade/emission_tallies.hpp"
 #include "cascade/fermom.hpp"
 #include "cascade/sigcol.hpp"
+#include "cascade/treat.hpp"
 #include "run/context.hpp"
 #include "run/errors.hpp"
 
@@ -81,7 +82,10 @@ int escape(RunContext& ctx) {
   ev.PZOUT += p.pz;
   ev.TOUT += p.t;
   int k = p.type == 3 ? 6 : p.type;
-  ev.BOUT += ctx.nuc.QBON(ev.NCASN + 2 * ev.NCASA + 1, ev.NCASP + 2 * ev.NCASA + 1, k);
+  const int n1 = ev.NCASN + 2 * ev.NCASA + 1, n2 = ev.NCASP + 2 * ev.NCASA + 1;
+  // Beyond the separation-energy table the event could never pass TREAT1's limit anyway.
+  if (n1 > QBON_DIM || n2 > QBON_DIM) stop_too_many_emitted(ctx, n1, n2);
+  ev.BOUT += ctx.nuc.QBON(n1, n2, k);
   const RunParams& par = ctx.params;
   if (par.ISTORE(0) == 1 && par.ISTORE(p.type) == 1 && ev.INTER != 0)
     MEMPRE(ctx, p.type, p.px, p.py, p.pz, p.t);

@@ -9,6 +9,13 @@
 namespace velmo {
 using namespace velmo::literals;
 
+void stop_too_many_emitted(RunContext& ctx, int n1, int n2) {
+  ctx.iout().write("(1X,'ERROR IN SUBROUTINE TREAT1: ',/,1X,' N1  OR','  N2 EXCEED MAXIMUM ',/,"
+                   "1X,' N1=',I5,' N2=',I5)"_f,
+                   n1, n2);
+  throw RunStop("too many particles emitted by the cascade");
+}
+
 void TREAT1(RunContext& ctx) {
   EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
@@ -16,12 +23,7 @@ void TREAT1(RunContext& ctx) {
   // Each alpha takes two neutrons and two protons.
   const int n1 = ev.NCASN + 1 + 2 * ev.NCASA;
   const int n2 = ev.NCASP + 1 + 2 * ev.NCASA;
-  if (n1 >= 22 || n2 >= 22) {
-    ctx.iout().write("(1X,'ERROR IN SUBROUTINE TREAT1: ',/,1X,' N1  OR','  N2 EXCEED MAXIMUM ',/,"
-                     "1X,' N1=',I5,' N2=',I5)"_f,
-                     n1, n2);
-    throw RunStop("too many particles emitted by the cascade");
-  }
+  if (n1 >= 22 || n2 >= 22) stop_too_many_emitted(ctx, n1, n2);
   ev.AMRES = ctx.driver.AMASS(n1 - 1, n2 - 1);
   const float p0 = std::sqrt((2.0f * z.AMPROJ + par.T0) * par.T0);
   const float px = -ev.PXOUT, py = -ev.PYOUT, pz = p0 - ev.PZOUT;

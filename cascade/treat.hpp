@@ -13,6 +13,9 @@ struct RunContext;
 // Stops the run when more than 20 neutrons or protons have left.
 void TREAT1(RunContext& ctx);
 
+// The stop of TREAT1 for n1 - 1 neutrons and n2 - 1 protons removed (alphas counted with theirs).
+[[noreturn]] void stop_too_many_emitted(RunContext& ctx, int n1, int n2);
+
 // Calls LIBGEN, sets EREC and counts it in the recoil histogram.
 void TREAT2(RunContext& ctx);
 

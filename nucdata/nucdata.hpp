@@ -14,6 +14,8 @@ namespace velmo {
 // Largest neutron and proton numbers covered by the Cameron correction tables CAMN and CAMP.
 inline constexpr int MAXN = 130;
 inline constexpr int MAXP = 130;
+// Extent of each of the first two indices of the separation-energy table QBON.
+inline constexpr int QBON_DIM = 200;
 
 // Largest window of the mass formula: proton and neutron steps.
 inline constexpr int MSL_MAX_NZ = 9;
@@ -34,7 +36,7 @@ struct NucData {
   int INNUCL = 0, IZNUCL = 0;  // neutrons and protons of the compound nucleus
   int NA = 0, NZ = 0;          // extent of QBON: neutron and proton steps
   Table2<float, 1, 200, 1, 200> ATO;        // Cameron mass excess of grid nucleus (IA, IZ), MeV
-  Table3<float, 1, 200, 1, 200, 1, 6> QBON; // separation energy of particle K from (IA, IZ), MeV
+  Table3<float, 1, QBON_DIM, 1, QBON_DIM, 1, 6> QBON; // separation energy of particle K from (IA, IZ), MeV
   MslTables msl;
   Table2<float, 1, NINV, 1, 6> SIGINV;      // inverse-reaction weight of bin i, channel j
 };

@@ -1,5 +1,6 @@
 #include "run/deck.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "run/errors.hpp"
@@ -14,6 +15,11 @@ std::string columns(const std::string& rec, std::size_t n) {
   s.resize(n, ' ');
   return s;
 }
+
+const char* const kSelectedNumbers =
+    "numbers of emitted neutrons, protons and alphas from -1000 to 1000";
+const char* const kSelectedResidual =
+    "a residual nucleus with a charge and mass number from -1000 to 1000";
 
 void stop_selection_overflow(const Format& f, const FixedSettings& fixed, Printer& iout,
                              Printer& iout2) {
@@ -32,6 +38,10 @@ void read_emission_list(InputUnit& deck, RunParams& p, const FixedSettings& fixe
     int n = 0, pr = 0, a = 0;
     deck.read_list("a selected reaction: three integers (emitted neutrons, protons, alphas)", n,
                    pr, a);
+    if (std::max({std::abs(static_cast<long long>(n)), std::abs(static_cast<long long>(pr)),
+                  std::abs(static_cast<long long>(a))}) > MAXSELVAL)
+      deck.refuse(deck.line(), kSelectedNumbers,
+                  short_number(n) + " " + short_number(pr) + " " + short_number(a));
     p.NSELN(i) = std::abs(n);
     p.NSELP(i) = std::abs(pr);
     p.NSELA(i) = std::abs(a);
@@ -53,6 +63,8 @@ void read_residual_list(InputUnit& deck, RunParams& p, const FixedSettings& fixe
                               iout, iout2);
     float z = 0, a = 0;
     deck.read_list("a selected residual nucleus: two reals (charge, mass number)", z, a);
+    if (std::max(std::abs(z), std::abs(a)) > static_cast<float>(MAXSELVAL))
+      deck.refuse(deck.line(), kSelectedResidual, short_number(z) + " " + short_number(a));
     p.ZSEL(i) = std::abs(z);
     p.ASEL(i) = std::abs(a);
     p.NSEL = i;
@@ -81,6 +93,10 @@ void read_angular_blocks(InputUnit& deck, RunParams& p, Printer& console) {
     deck.read_formatted("(1X,5(F6.1,1X,F5.1))"_f,
                         "five energy windows in MeV, format (1X,5(F6.1,1X,F5.1))",
                         std::span<float>(win));
+    for (float a : ang)
+      if (!(a >= 0.0f && a <= 180.0f))
+        deck.refuse(deck.line() - 1, "emission angles from 0 to 180 degrees",
+                    "an angle of " + short_number(a));
     for (int i = 1; i <= 9; ++i) p.ANGDD(i, k) = ang[i - 1];
     for (int i = 1; i <= 5; ++i) {
       p.THLO(i, k) = win[2 * i - 2];
@@ -128,7 +144,11 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
                  p.IPROGR, p.ICOUL, p.INFDEN, p.ISEL);
   const int line3 = deck.line();
   if (p.IREAC < 0 || p.IREAC > 3)
-    deck.refuse(line3, "IREAC from 0 to 3", "IREAC = " + std::to_string(p.IREAC));
+    deck.refuse(line3, "IREAC from 0 to 3", "IREAC = " + short_number(p.IREAC));
+  if (p.INFDEN != 1 && p.INFDEN != 2 && p.INFDEN != 11 && p.INFDEN != 12)
+    deck.refuse(line3, "INFDEN 1, 2, 11 or 12", "INFDEN = " + short_number(p.INFDEN));
+  if (p.ISEL < 0 || p.ISEL % 10 > 2 || p.ISEL > 12)
+    deck.refuse(line3, "ISEL 0, 1, 2, 10, 11 or 12", "ISEL = " + short_number(p.ISEL));
   p.ILIB = p.ISEL >= 10 ? 1 : 0;
   if (p.ISEL >= 10) p.ISEL -= 10;
   if (p.ISEL == 1) read_emission_list(deck, p, fixed, iout, iout2);
@@ -143,44 +163,52 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
   const int line5 = deck.line();
   if (!(p.ALDDIV > 0))
     deck.refuse(line5, "a level-density divisor ALDDIV above 0",
-                "ALDDIV = " + std::to_string(p.ALDDIV));
+                "ALDDIV = " + short_number(p.ALDDIV));
   if (!(p.PPICK >= 0 && p.PPICK <= 1))
-    deck.refuse(line5, "a pick-up probability PPICK from 0 to 1", "PPICK = " + std::to_string(p.PPICK));
+    deck.refuse(line5, "a pick-up probability PPICK from 0 to 1", "PPICK = " + short_number(p.PPICK));
   p.RALPHA0 = p.RALPHA;
   p.XPARAM = 1.0f / p.ALDDIV;
   fixed.IBOND = 3;
   fixed.PARALP = fixed.PARPRO = 1.0f;
 
   deck.read_list("record 6: KHIST (the number of events, an integer)", p.KHIST);
+  if (p.KHIST < 1)
+    deck.refuse(deck.line(), "a number of events KHIST of at least 1",
+                "KHIST = " + short_number(p.KHIST));
   p.KHIST0 = p.KHIST;
 
   deck.read_list("record 7: IPROJ (integer) ZT AT (reals)", p.IPROJ, p.ZT, p.AT);
   if (p.IPROJ < 1 || p.IPROJ > 3)
     deck.refuse(deck.line(), "IPROJ 1 (neutron), 2 (proton) or 3 (alpha)",
-                "IPROJ = " + std::to_string(p.IPROJ));
+                "IPROJ = " + short_number(p.IPROJ));
+  if (!(p.ZT >= 0.0f && p.AT > 0.0f && p.ZT <= p.AT))
+    deck.refuse(deck.line(), "a target charge ZT from 0 to its mass number AT, and AT above 0",
+                "ZT = " + short_number(p.ZT) + " and AT = " + short_number(p.AT));
   // Alpha clusters take two protons and two neutrons each: no more than the target holds.
   const float clustered = 2.0f * p.RALPHA * p.AT;
   if (!(p.RALPHA >= 0 && clustered <= p.ZT && clustered <= p.AT - p.ZT))
     deck.refuse(line5,
                 "RALPHA from 0 to min(ZT, AT - ZT)/(2 AT), so that the alpha clusters hold no more "
                 "protons and neutrons than the target",
-                "RALPHA = " + std::to_string(p.RALPHA));
+                "RALPHA = " + short_number(p.RALPHA));
   if (p.INFDEN == 2 && p.AT > 219.0f)
     deck.refuse(line3, "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
-                "INFDEN = 2 with AT = " + std::to_string(p.AT));
+                "INFDEN = 2 with AT = " + short_number(p.AT));
   if (p.IPROJ == 3) p.ICSNON = 1;
   bool icsnon_ok = (p.ICSNON >= 1 && p.ICSNON <= 4) || (p.ICSNON == 0 && p.IREAC > 1);
   if (!icsnon_ok)
     deck.refuse(line3, "ICSNON from 1 to 4 (0 only with IREAC above 1)",
-                "ICSNON = " + std::to_string(p.ICSNON));
+                "ICSNON = " + short_number(p.ICSNON));
   if (p.ISEL == 2) convert_residual_list(p);
 }
 
 void read_task_group(InputUnit& deck, RunParams& p) {
   p.RALPHA = p.RALPHA0;
   deck.read_list("the incident energy T0 of a task (a real)", p.T0);
-  if (!(p.T0 > 0))
-    deck.refuse(deck.line(), "an incident energy T0 above 0 MeV", "T0 = " + std::to_string(p.T0));
+  if (!(p.T0 > 0 && p.T0 <= T0MAX))
+    deck.refuse(deck.line(),
+                "an incident energy T0 above 0 MeV and at most " + short_number(T0MAX) + " MeV",
+                "T0 = " + short_number(p.T0));
   p.IOPTIC = 0;
   p.NEXTT0 = 0;
   // Only blank lines left (or none): this is the last task.
@@ -200,10 +228,17 @@ void read_task_group(InputUnit& deck, RunParams& p) {
   }
   deck.backspace();
   deck.read_list("IOPTIC (an integer: 1 when an optical-model cross-section follows)", p.IOPTIC);
-  if (p.IOPTIC == 1)
+  if (p.IOPTIC == 1) {
     deck.read_list("CSOPTIC (the optical-model nonelastic cross-section in barn, a real)",
                    p.CSOPTIC);
+    if (!(p.CSOPTIC >= 0.0f))
+      deck.refuse(deck.line(), "an optical-model cross-section CSOPTIC of at least 0 barn",
+                  "CSOPTIC = " + short_number(p.CSOPTIC));
+  }
   deck.read_list("NEXTT0 (an integer: 1 when another task follows)", p.NEXTT0);
+  if (p.NEXTT0 != 0 && p.NEXTT0 != 1)
+    deck.refuse(deck.line(), "NEXTT0 0 (the last task) or 1 (another task follows)",
+                "NEXTT0 = " + short_number(p.NEXTT0));
 }
 
 void adjust_icsnon(RunParams& p) {

@@ -10,7 +10,10 @@
 
 namespace velmo {
 
-inline constexpr int MAXSEL = 100;  // entries of a selection list
+inline constexpr int MAXSEL = 100;      // entries of a selection list
+inline constexpr int MAXSELVAL = 1000;  // magnitude of the numbers of a selection entry
+// The highest incident energy in MeV: the top of the nonelastic cross-section table.
+inline constexpr float T0MAX = 10000.0f;
 
 // Settings with no deck record, stored while the header is read.
 struct FixedSettings {

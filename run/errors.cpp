@@ -1,5 +1,7 @@
 #include "run/errors.hpp"
 
+#include <charconv>
+
 namespace velmo {
 
 std::string InputError::compose(const std::string& file, int line, const std::string& text,
@@ -10,6 +12,18 @@ std::string InputError::compose(const std::string& file, int line, const std::st
   if (found.empty()) return msg.append("the file ends before it");
   msg.append(found).append("\n line ").append(std::to_string(line)).append(" reads: \"");
   return msg.append(text).append("\"");
+}
+
+std::string short_number(double v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+std::string short_number(float v) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
 }
 
 }  // namespace velmo

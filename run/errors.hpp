@@ -33,4 +33,9 @@ class InputError : public std::runtime_error {
   int line_;
 };
 
+// A number for messages in its shortest form: 238 rather than 238.000000, 1e+39, 0.05.
+std::string short_number(double v);
+std::string short_number(float v);
+inline std::string short_number(int v) { return std::to_string(v); }
+
 }  // namespace velmo

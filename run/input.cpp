@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,16 +52,36 @@ std::string real_text(std::string_view t) {
   return s;
 }
 
-// Stores a real text into a real target; false when the target is not real.
-bool store_real(const InTarget& t, std::size_t k, const std::string& text) {
+enum class Stored { Ok, NotReal, TooLarge };
+
+// Stores a real text into a real target: NotReal when the target is not real, TooLarge when the
+// value is beyond the target's precision (it would become infinite).
+Stored store_real(const InTarget& t, std::size_t k, const std::string& text) {
   switch (t.kind()) {
-    case InTarget::Kind::Float: *static_cast<float*>(t.ptr()) = std::strtof(text.c_str(), nullptr); return true;
-    case InTarget::Kind::Floats:
-      static_cast<float*>(t.ptr())[k] = std::strtof(text.c_str(), nullptr);
-      return true;
-    case InTarget::Kind::Double: *static_cast<double*>(t.ptr()) = std::strtod(text.c_str(), nullptr); return true;
-    default: return false;
+    case InTarget::Kind::Float:
+    case InTarget::Kind::Floats: {
+      const float v = std::strtof(text.c_str(), nullptr);
+      if (!std::isfinite(v)) return Stored::TooLarge;
+      static_cast<float*>(t.ptr())[t.kind() == InTarget::Kind::Floats ? k : 0] = v;
+      return Stored::Ok;
+    }
+    case InTarget::Kind::Double: {
+      const double v = std::strtod(text.c_str(), nullptr);
+      if (!std::isfinite(v)) return Stored::TooLarge;
+      *static_cast<double*>(t.ptr()) = v;
+      return Stored::Ok;
+    }
+    default: return Stored::NotReal;
   }
+}
+
+// "'1e39' is beyond ...", for messages.
+std::string too_large(std::string_view text, const InTarget& t) {
+  std::string m = "\"";
+  m.append(text).append("\" is beyond the range of ");
+  return m.append(t.kind() == InTarget::Kind::Double
+                      ? "a real (magnitude below 1.8e+308)"
+                      : "a single-precision real (magnitude below 3.4e+38)");
 }
 
 // "'text' is not an integer", for messages.
@@ -152,9 +173,10 @@ void InputUnit::read_list_targets(std::string_view expected, std::span<const InT
   for (std::size_t filled = 0; filled < total;) {
     while (pos < rec->size() && is_blank((*rec)[pos])) ++pos;
     if (pos >= rec->size()) {
+      // The end of a record is a blank: a value's separator may still follow on the next record,
+      // so after_value stays as it is.
       rec = &next_record(expected);
       pos = 0;
-      after_value = false;
       continue;
     }
     char c = (*rec)[pos];
@@ -183,8 +205,9 @@ void InputUnit::read_list_targets(std::string_view expected, std::span<const InT
       *static_cast<std::string*>(t.ptr()) = std::string(tok);
     } else {
       std::string text = real_text(tok);
-      if (text.empty() || !store_real(t, tk, text))
-        fail_text(expected, not_a(tok, kind_name(t.kind())));
+      Stored st = text.empty() ? Stored::NotReal : store_real(t, tk, text);
+      if (st == Stored::NotReal) fail_text(expected, not_a(tok, kind_name(t.kind())));
+      if (st == Stored::TooLarge) fail_text(expected, too_large(tok, t));
     }
     advance();
     ++filled;
@@ -268,7 +291,9 @@ class FormattedRead {
       }
       text.insert(mant_end - d, 1, '.');
     }
-    if (!store_real(t, k, text)) throw std::logic_error("input list: F for a non-real variable");
+    Stored st = store_real(t, k, text);
+    if (st == Stored::NotReal) throw std::logic_error("input list: F for a non-real variable");
+    if (st == Stored::TooLarge) fail(too_large(field, t));
   }
 
   std::span<const InTarget> targets_;

@@ -160,6 +160,73 @@ TEST(DeckHeader, RefusedValuesAndMalformedRecords) {
   EXPECT_EQ(h.p.ICSNON, 1);
 }
 
+// Every value outside what the program can compute is refused with the line, the value in short
+// form and what is allowed; the deck is read to its end as the driver reads it.
+TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
+  const std::string n_block = "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 360.0\n"
+                              "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
+  const std::string p_block = "P  -5.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
+                              "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
+  struct Case {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "1e39\n"), "line 7: expected the incident energy T0"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "1e20\n"),
+       "line 7: expected an incident energy T0 above 0 MeV and at most 10000 MeV, but T0 = 1e+20"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "10000.5\n"), "T0 = 10000.5"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n1\n-0.5\n0\n"),
+       "line 9: expected an optical-model cross-section CSOPTIC of at least 0 barn, but CSOPTIC = -0.5"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n1\n1e39\n0\n"), "\"1e39\" is beyond"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n0\n5\n30.0\n"),
+       "line 9: expected NEXTT0 0 (the last task) or 1 (another task follows), but NEXTT0 = 5"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n0\n-1\n"), "NEXTT0 = -1"},
+      {"job1\nA\n1 1 0 0 1 0\n0.05 1e39 0.1 2 1\n", "line 4: expected record 5"},
+      {"job1\nA\n1 1 0 0 1 0\n0.05 8. 0.1 2 1\n0\n", "line 5: expected a number of events KHIST of at "
+                                                      "least 1, but KHIST = 0"},
+      {"job1\nA\n1 1 0 0 1 0\n0.05 8. 0.1 2 1\n-5\n", "KHIST = -5"},
+      {deck("1 1 0 0 1 0", n_block), "line 4: expected emission angles from 0 to 180 degrees, but an "
+                                     "angle of 360"},
+      {deck("1 1 0 0 1 0", p_block), "line 4: expected emission angles from 0 to 180 degrees, but an "
+                                     "angle of -5"},
+      {deck("1 1 0 0 1 3"), "line 3: expected ISEL 0, 1, 2, 10, 11 or 12, but ISEL = 3"},
+      {deck("1 1 0 0 1 13"), "ISEL = 13"},
+      {deck("1 1 0 0 1 -1"), "ISEL = -1"},
+      {deck("1 1 0 0 0 0"), "line 3: expected INFDEN 1, 2, 11 or 12, but INFDEN = 0"},
+      {deck("1 1 0 0 3 0"), "INFDEN = 3"},
+      {deck("1 1 0 0 10 0"), "INFDEN = 10"},
+      {deck("1 1 0 0 1 1", "-2147483648 0 0\n"),
+       "line 4: expected numbers of emitted neutrons, protons and alphas from -1000 to 1000, but "
+       "-2147483648 0 0"},
+      {deck("1 1 0 0 1 1", "1 0 0\n2147483647 2147483647 -1\n"), "line 5: expected numbers"},
+      {deck("1 1 0 0 1 2", "1e30 56\n"),
+       "line 4: expected a residual nucleus with a charge and mass number from -1000 to 1000, but "
+       "1e+30 56"},
+      {deck("1 1 0 0 1 0", "", "2 57. 56."),
+       "line 6: expected a target charge ZT from 0 to its mass number AT, and AT above 0, but ZT = "
+       "57 and AT = 56"},
+      {deck("1 1 0 0 1 0", "", "2 -1. 56."), "line 6: expected a target charge ZT from 0"},
+      {deck("1 1 0 0 1 0", "", "2 26. -56."), "ZT = 26 and AT = -56"},
+      {deck("1 1 0 0 2 0", "", "1 82. 238."), "INFDEN = 2 with AT = 238\n"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Header h(c.text);
+      do read_task_group(h.deck, h.p);
+      while (h.p.NEXTT0 == 1);
+      ADD_FAILURE() << c.text;
+    } catch (const InputError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("velmo.dat"), std::string::npos);
+    }
+  }
+  // The bounds themselves are accepted.
+  Header h(deck("1 1 0 0 12 10", "", "2 26. 56.", "10000.0\n1\n0.0\n0\n"));
+  read_task_group(h.deck, h.p);
+  EXPECT_EQ(h.p.T0, 10000.0f);
+  EXPECT_EQ(h.p.NEXTT0, 0);
+}
+
 // The task groups of a deck, read one after the other as the driver does.
 std::vector<RunParams> tasks_of(const std::string& rec3, const std::string& groups) {
   Header h(deck(rec3, "", "2 26. 56.", groups));

@@ -149,7 +149,7 @@ TEST(Driver, EventStatuses) {
 TEST(Driver, ResidualMassTable) {
   std::ostringstream console;
   RunContext ctx(console);
-  ctx.deck = InputUnit("velmo.dat", deck("m", "1 1 0 0 1 0", 0, "20.0\n"));
+  ctx.deck = InputUnit("velmo.dat", deck("m", "1 1 0 0 1 0", 1, "20.0\n"));
   ctx.params.JOBNAM = read_job_name(ctx.deck);
   read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
   run_tasks(ctx, [](RunContext&) { return EVENT_DONE; });

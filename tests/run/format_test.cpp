@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "run/errors.hpp"
 #include "run/input.hpp"
 #include "run/printer.hpp"
 
@@ -148,6 +149,15 @@ TEST(ListDirectedInput, ValuesSeparatorsAndRecords) {
   EXPECT_FLOAT_EQ(r1, 150.0f);
   EXPECT_FLOAT_EQ(r2, 0.2f);
   EXPECT_FLOAT_EQ(r3, -0.5f);
+  // A comma that opens a continuation record separates the value before the end of record from
+  // the next one; after a comma that ended the record it is a null value.
+  InputUnit cont("t.dat", "1 2\n,3\n4,\n,6\n");
+  int c1 = 0, c2 = 0, c3 = 0;
+  cont.read_list("three integers", c1, c2, c3);
+  EXPECT_EQ(std::vector<int>({c1, c2, c3}), std::vector<int>({1, 2, 3}));
+  int d1 = 0, d2 = 55, d3 = 0;
+  cont.read_list("three integers", d1, d2, d3);
+  EXPECT_EQ(std::vector<int>({d1, d2, d3}), std::vector<int>({4, 55, 6}));
 }
 
 TEST(ListDirectedInput, ErrorsNameFileLineAndExpectation) {
@@ -173,6 +183,32 @@ TEST(ListDirectedInput, ErrorsNameFileLineAndExpectation) {
       EXPECT_NE(m.find(c.found), std::string::npos) << m;
     }
   }
+}
+
+TEST(ListDirectedInput, RealsBeyondSinglePrecisionAreRefused) {
+  for (const char* text : {"1e39", "-3.5E+38", "1d300"}) {
+    InputUnit in("velmo.dat", std::string("7 ") + text + "\n");
+    int a = 0;
+    float b = 0;
+    try {
+      in.read_list("an integer and a real", a, b);
+      ADD_FAILURE() << text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("\"") + text +
+                                            "\" is beyond the range of a single-precision real"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  InputUnit fixed("velmo.dat", "N 1E+40\n");  // one implied decimal: 1e39
+  float x[9];
+  EXPECT_THROW(fixed.read_formatted("(1X,9F6.1)"_f, "nine angles", std::span<float>(x)),
+               InputError);
+  InputUnit largest("velmo.dat", "3.4e38 1e-50\n");
+  float big = 0, tiny = 1;
+  largest.read_list("two reals", big, tiny);
+  EXPECT_FLOAT_EQ(big, 3.4e38f);
+  EXPECT_EQ(tiny, 0.0f);
 }
 
 TEST(RecordOperations, ReadTextBackspaceAndEndOfFile) {
