@@ -32,6 +32,7 @@ struct RunCounters {
 
 // The driver's own per-task state.
 struct DriverState {
+  int task = 0;                      // number of the task in progress, from 1
   Count NREJ = 0;                    // rejected events of the task
   Table2<float, 0, 20, 0, 20> AMASS; // rest mass of the residual that lost i + j nucleons, MeV
 };

@@ -13,6 +13,8 @@
 #include "output/summary.hpp"
 #include "run/errors.hpp"
 #include "run/particles.hpp"
+#include "run/run_folder.hpp"
+#include "run/stop_signals.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -65,6 +67,7 @@ void run_events(RunContext& ctx, EventRoutine event) {
   int last_block = -1;
   ctx.progress.start_task(p.T0, p.KHIST);
   for (int i = 1; i <= p.KHIST; ++i) {
+    if (const int sig = pending_stop_signal(); sig != 0) throw Interrupted(sig, ctx.driver.task, i);
     if (p.IPROGR == 1 && i / 500 != last_block) {
       last_block = i / 500;
       ctx.console().write("(1X,'******* EVENT ',I6)"_f, i);
@@ -83,7 +86,10 @@ void run_events(RunContext& ctx, EventRoutine event) {
 
 void run_tasks(RunContext& ctx, EventRoutine event) {
   RunParams& p = ctx.params;
+  ctx.driver.task = 0;
   do {
+    ++ctx.driver.task;
+    if (const int sig = pending_stop_signal(); sig != 0) throw Interrupted(sig, ctx.driver.task, 1);
     read_task_group(ctx.deck, p);
     ctx.console().write("(1X,' T0=',F7.1,' BONNE=',F5.3,' KHIST=',I6,/,1X,' XPARAM=',F7.3)"_f,
                         p.T0, ctx.fixed.BONNE, p.KHIST, p.XPARAM);
@@ -93,45 +99,108 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
     run_events(ctx, event);
     SUMMARY(ctx);
     ctx.results.add_task(ctx);
+    // A finished task is on disk before the next one starts: a later stop cannot take it.
+    ctx.out.commit();
   } while (p.NEXTT0 == 1);
 }
 
+namespace {
+
+// A job name that cannot name files of this folder: blank, dots only, or holding '/' or a
+// control character.
+bool unusable_job_name(const std::string& name) {
+  const std::size_t last = name.find_last_not_of(' ');
+  if (last == std::string::npos) return true;
+  if (name.find_first_not_of(". ") == std::string::npos) return true;
+  for (char c : name)
+    if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+// The job name for a message: control characters as '?'.
+std::string printable(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return s;
+}
+
+// A message on every place it can still go: the console, standard error when the console is
+// standard output, and the main output file.
+void report(RunContext& ctx, const std::string& text, bool to_stderr, bool to_ful) {
+  try {
+    write_lines(ctx.console(), text);
+  } catch (const OutputError&) {
+  }
+  if (to_stderr) std::cerr << "velmo:" << text << std::endl;
+  if (to_ful && ctx.out.is_open()) {
+    try {
+      write_lines(ctx.iout(), text);
+    } catch (const OutputError&) {
+    }
+  }
+}
+
+}  // namespace
+
 int run_velmo(const std::filesystem::path& dir, std::ostream& console_stream) {
+  const StopSignals signals;
+  const RunFolder folder(dir);
   auto ctx = std::make_unique<RunContext>(console_stream);
   if (ProgressBar::stderr_is_terminal()) ctx->progress = ProgressBar(&std::cerr);
   Printer& console = ctx->console();
-  if (!InputUnit::load(dir / "velmo.dat", "velmo.dat", ctx->deck)) {
-    console.line(" ERROR: the input deck velmo.dat cannot be read in " + dir.string());
-    return 1;
-  }
+  const bool on_stdout = &console_stream == &std::cout;
   try {
+    if (folder.state() == RunFolder::State::Busy) {
+      report(*ctx, " ERROR: another velmo run is using the folder " + dir.string() +
+                       "; wait until it ends or run in another folder", on_stdout, false);
+      return EXIT_FOLDER_BUSY;
+    }
+    if (folder.state() == RunFolder::State::Unusable) {
+      report(*ctx, " ERROR: the folder " + dir.string() + " cannot be used: " + folder.reason(),
+             on_stdout, false);
+      return EXIT_OUTPUT_FAILED;
+    }
+    if (!InputUnit::load(dir / "velmo.dat", "velmo.dat", ctx->deck)) {
+      console.line(" ERROR: the input deck velmo.dat cannot be read in " + dir.string());
+      return EXIT_STOP;
+    }
     RunParams& p = ctx->params;
     p.JOBNAM = read_job_name(ctx->deck);
-    if (p.JOBNAM.find_first_of(std::string("/\0", 2)) != std::string::npos) {
-      console.line(" ERROR in velmo.dat, line 1: the job name \"" + p.JOBNAM +
-                   "\" names the output files and must not hold a '/' or a NUL character");
-      return 1;
+    if (unusable_job_name(p.JOBNAM)) {
+      console.line(" ERROR in velmo.dat, line 1: the job name \"" + printable(p.JOBNAM) +
+                   "\" names the output files: it must hold a character other than blanks and "
+                   "dots, and no '/' or control character");
+      return EXIT_STOP;
     }
-    std::string failed = ctx->out.open(dir, p.JOBNAM);
-    if (!failed.empty()) {
-      console.line(" ERROR: the output file \"" + failed + "\" cannot be opened in " + dir.string());
-      ctx->out.flush_all();
-      return 1;
-    }
+    ctx->out.open(folder.fd(), p.JOBNAM);
     ctx->results.start(dir, p.JOBNAM, RunDescription{.seed = ctx->rng.state});
     read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2());
     run_tasks(*ctx, CASCAD);
+    ctx->out.close();
   } catch (const RunStop&) {
+    const std::string ful = OutputFiles::file_name(ctx->params.JOBNAM, 8);
+    report(*ctx, " The run stopped; the message is in \"" + ful + "\"", false, false);
     ctx->out.flush_all();
-    return 1;
+    return EXIT_STOP;
   } catch (const InputError& e) {
-    write_lines(console, e.what());
-    if (ctx->out.is_open()) write_lines(ctx->iout(), e.what());
+    report(*ctx, e.what(), false, true);
     ctx->out.flush_all();
-    return 1;
+    return EXIT_STOP;
+  } catch (const OutputError& e) {
+    report(*ctx, std::string(" ERROR: ") + e.what(), on_stdout, true);
+    ctx->out.flush_all();
+    return EXIT_OUTPUT_FAILED;
+  } catch (const Interrupted& e) {
+    report(*ctx, std::string(" Run interrupted by ") + signal_name(e.signal()) + " at event " +
+                     std::to_string(e.event()) + " of task " + std::to_string(e.task()) +
+                     " (T0 = " + short_number(ctx->params.T0) +
+                     " MeV): this task is abandoned; the files hold the complete results of the "
+                     "tasks before it",
+           false, true);
+    ctx->out.flush_all();
+    return 128 + e.signal();
   }
-  ctx->out.flush_all();
-  return 0;
+  return EXIT_NORMAL;
 }
 
 }  // namespace velmo

@@ -14,8 +14,15 @@ inline constexpr int EVENT_REJECTED = 1, EVENT_DONE = 2, EVENT_STORAGE_FULL = 3;
 // The routine that runs one event and returns its status.
 using EventRoutine = int (*)(RunContext&);
 
+// Exit statuses of a run (128 + N after signal N).
+inline constexpr int EXIT_NORMAL = 0, EXIT_STOP = 1, EXIT_INTERNAL = 2, EXIT_OUTPUT_FAILED = 3,
+                     EXIT_FOLDER_BUSY = 4;
+
 // Runs the deck velmo.dat of `dir`, writing the output files there and the console text to
-// `console`.  Returns the exit status: 0 at the normal end, 1 after a stop of the run.
+// `console`, while holding the folder against other runs.  SIGINT and SIGTERM end the run between
+// two events.  Returns the exit status: EXIT_NORMAL, EXIT_STOP after a stop of the run,
+// EXIT_OUTPUT_FAILED when an output file or the console cannot be written, EXIT_FOLDER_BUSY when
+// another run holds the folder, 128 + N after signal N.
 int run_velmo(const std::filesystem::path& dir, std::ostream& console);
 
 // The task loop over a context whose header has been read; the event routine is a parameter so

@@ -1,6 +1,7 @@
 #include "run/errors.hpp"
 
 #include <charconv>
+#include <cstring>
 
 namespace velmo {
 
@@ -13,6 +14,10 @@ std::string InputError::compose(const std::string& file, int line, const std::st
   msg.append(found).append("\n line ").append(std::to_string(line)).append(" reads: \"");
   return msg.append(text).append("\"");
 }
+
+OutputError::OutputError(const std::string& file, const std::string& failed, int errnum)
+    : std::runtime_error(file + " cannot be " + failed + ": " +
+                         (errnum != 0 ? std::strerror(errnum) : "unknown reason")) {}
 
 std::string short_number(double v) {
   char buf[64];

@@ -33,6 +33,29 @@ class InputError : public std::runtime_error {
   int line_;
 };
 
+// An output file (or the console) that cannot be opened or written: the run ends with status 3
+// after the other files are written out and closed.
+class OutputError : public std::runtime_error {
+ public:
+  // what: "the output file "NAME" cannot be written: REASON" (the system's text for errnum).
+  OutputError(const std::string& file, const std::string& failed, int errnum);
+};
+
+// SIGINT or SIGTERM asked the run to stop: the task in progress is abandoned between two events.
+class Interrupted : public std::runtime_error {
+ public:
+  Interrupted(int signal, int task, long long event)
+      : std::runtime_error("interrupted"), signal_(signal), task_(task), event_(event) {}
+  int signal() const { return signal_; }
+  int task() const { return task_; }
+  long long event() const { return event_; }
+
+ private:
+  int signal_;
+  int task_;
+  long long event_;
+};
+
 // A number for messages in its shortest form: 238 rather than 238.000000, 1e+39, 0.05.
 std::string short_number(double v);
 std::string short_number(float v);

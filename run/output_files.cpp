@@ -1,8 +1,19 @@
 #include "run/output_files.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 
+#include "run/errors.hpp"
+
 namespace velmo {
+
+OutputFiles::OutputFiles(std::ostream& console) : console_(&console) {
+  console_.set_label("the console", true);
+}
 
 int OutputFiles::slot(int unit) {
   for (int i = 0; i < NFILES; ++i)
@@ -25,15 +36,46 @@ std::string OutputFiles::file_name(const std::string& jobnam, int unit) {
   }
 }
 
-std::string OutputFiles::open(const std::filesystem::path& dir, const std::string& jobnam) {
+void OutputFiles::open(int dirfd, const std::string& jobnam) {
+  int fds[NFILES];
+  int n = 0;
+  auto fail = [&](const std::string& name, const char* what, int err) {
+    for (int k = 0; k < n; ++k) ::close(fds[k]);
+    throw OutputError("the output file \"" + name + "\"", what, err);
+  };
+  for (; n < NFILES; ++n) {
+    const std::string name = file_name(jobnam, UNITS[n]);
+    // O_NONBLOCK: a named pipe of that name must not hold the run; it is refused below.
+    const int fd = ::openat(dirfd, name.c_str(),
+                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ELOOP) fail(name, "opened (it is a symbolic link, which velmo does not follow)", 0);
+      fail(name, "opened", err);
+    }
+    fds[n] = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) fail(name, "opened", errno);
+    if (!S_ISREG(st.st_mode)) {
+      ++n;
+      fail(name, "opened (it is not a regular file)", 0);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  for (int i = 0; i < NFILES; ++i)
+    if (::ftruncate(fds[i], 0) != 0) fail(file_name(jobnam, UNITS[i]), "emptied", errno);
   for (int i = 0; i < NFILES; ++i) {
-    std::string name = file_name(jobnam, UNITS[i]);
-    streams_[i].open(dir / name, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!streams_[i]) return name;
-    printers_[i].attach(&streams_[i]);
+    files_[i].name = file_name(jobnam, UNITS[i]);
+    files_[i].buf.attach(fds[i]);
+    files_[i].os.clear();
+    printers_[i].attach(&files_[i].os);
+    printers_[i].set_label("the output file \"" + files_[i].name + "\"", false);
   }
   opened_ = true;
-  return {};
+}
+
+void OutputFiles::attach_all(std::ostream& os) {
+  for (auto& p : printers_) p.attach(&os);
 }
 
 Printer& OutputFiles::unit(int n) {
@@ -43,10 +85,26 @@ Printer& OutputFiles::unit(int n) {
   return printers_[s];
 }
 
-void OutputFiles::flush_all() {
+void OutputFiles::commit() {
   console_.flush();
-  for (auto& s : streams_)
-    if (s.is_open()) s.flush();
+  for (auto& f : files_)
+    if (f.buf.is_open() && !f.buf.commit(true))
+      throw OutputError("the output file \"" + f.name + "\"", "written", f.buf.error());
+}
+
+void OutputFiles::close() {
+  console_.flush();
+  for (auto& f : files_)
+    if (f.buf.is_open() && !f.buf.close())
+      throw OutputError("the output file \"" + f.name + "\"", "written", f.buf.error());
+}
+
+void OutputFiles::flush_all() noexcept {
+  try {
+    console_.flush();
+  } catch (...) {
+  }
+  for (auto& f : files_) f.buf.close();
 }
 
 }  // namespace velmo

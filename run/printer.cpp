@@ -1,8 +1,11 @@
 #include "run/printer.hpp"
 
+#include <cerrno>
 #include <stdexcept>
 
+#include "run/errors.hpp"
 #include "run/fields.hpp"
+#include "run/file_buf.hpp"
 
 namespace velmo {
 namespace {
@@ -125,15 +128,27 @@ class Statement {
 void Printer::write_args(const Format& f, std::span<const FmtArg> args) {
   if (os_ == nullptr) return;
   Statement(f, args, rec_, *os_).run();
+  check();
 }
 
 void Printer::line(std::string_view text) {
   if (os_ == nullptr) return;
   *os_ << text << '\n';
+  check();
 }
 
 void Printer::flush() {
-  if (os_ != nullptr) os_->flush();
+  if (os_ == nullptr) return;
+  os_->flush();
+  check();
+}
+
+void Printer::check() {
+  if (flush_each_ && os_->good()) os_->flush();
+  if (os_->good()) return;
+  int err = errno;
+  if (const auto* fb = dynamic_cast<const FileBuf*>(os_->rdbuf()); fb != nullptr) err = fb->error();
+  throw OutputError(label_, "written", err);
 }
 
 }  // namespace velmo

@@ -68,6 +68,12 @@ class Printer {
 
   void attach(std::ostream* os) { os_ = os; }
   bool attached() const { return os_ != nullptr; }
+  // Names the stream in the message of a failed write ("the output file "x.ful""); with
+  // `flush_each` every record is written out at once (the console).
+  void set_label(std::string label, bool flush_each) {
+    label_ = std::move(label);
+    flush_each_ = flush_each;
+  }
 
   template <class... A>
   void write(const Format& f, const A&... values) {
@@ -78,11 +84,17 @@ class Printer {
 
   // One record holding exactly this text.
   void line(std::string_view text);
+  // Writes out what the stream holds; a failure throws OutputError like a failed record.
   void flush();
 
  private:
+  // After each statement: a stream that failed throws OutputError naming the label.
+  void check();
+
   std::ostream* os_ = nullptr;
   std::string rec_;
+  std::string label_ = "an output stream";
+  bool flush_each_ = false;
 };
 
 // The records of one output statement, each ended by '\n'.

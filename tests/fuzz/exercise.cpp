@@ -1,11 +1,14 @@
 #include "fuzz/exercise.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include "cascade/cascad.hpp"
+#include "output/summary.hpp"
 #include "run/context.hpp"
 #include "run/driver.hpp"
 #include "run/errors.hpp"
@@ -41,33 +44,69 @@ void exercise_format(std::string_view line) {
   }
 }
 
+bool finite_event(const EventState& ev) {
+  for (float v : {ev.EXC, ev.EREC, ev.DISPL, ev.TOUT, ev.BOUT, ev.AMFIN})
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
 }  // namespace
 
-void exercise_deck(std::string_view text) {
+Outcome exercise_deck(std::string_view text) {
   exercise_format(text.substr(0, text.find('\n')));
 
+  Outcome o;
   std::ostringstream sink;
   auto ctx = std::make_unique<RunContext>(sink);
+  ctx->out.attach_all(sink);  // the summary's writers format every value
   RunParams& p = ctx->params;
   ctx->deck = InputUnit("velmo.dat", text);
   try {
     p.JOBNAM = read_job_name(ctx->deck);
     read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
-    bool first = true;
-    for (int task = 0; task < 16; ++task) {
+    for (; o.tasks < MAX_TASKS;) {
       read_task_group(ctx->deck, p);
+      ++o.tasks;
       adjust_icsnon(p);
-      if (first) {
-        // A few events of the first task: the physics must cope with whatever the reader accepts.
-        first = false;
+      if (o.tasks <= 3) {
+        // The physics must cope with whatever the reader accepts: every prepared task gives
+        // finite tables, and a few events of the first one finite results and a summary.
         prepare_task(*ctx);
-        for (int event = 0; event < 3; ++event) CASCAD(*ctx);
+        if (o.tasks == 1) {
+          p.KHIST = std::min(p.KHIST, 3);
+          for (int event = 0; event < p.KHIST; ++event) {
+            CASCAD(*ctx);
+            if (!finite_event(ctx->ev)) {
+              o.message = "an event left a non-finite value";
+              return o;
+            }
+          }
+          SUMMARY(*ctx);
+        }
       }
       if (p.NEXTT0 != 1) break;
     }
-  } catch (const InputError&) {
-  } catch (const RunStop&) {
+    o.end = Outcome::End::Finished;
+  } catch (const InputError& e) {
+    o.message = e.what();
+    o.end = Outcome::End::Refused;
+  } catch (const RunStop& e) {
+    o.message = e.what();
+    o.end = Outcome::End::Stopped;
   }
+  return o;
+}
+
+bool ended_cleanly(const Outcome& o) {
+  switch (o.end) {
+    case Outcome::End::Refused:
+      return o.message.rfind(" ERROR in velmo.dat, line ", 0) == 0 &&
+             o.message.find(": expected ") != std::string::npos;
+    case Outcome::End::Stopped: return !o.message.empty();
+    case Outcome::End::Finished: return o.tasks >= 1 && o.tasks <= MAX_TASKS;
+    case Outcome::End::Broken: return false;
+  }
+  return false;
 }
 
 }  // namespace velmo::fuzz

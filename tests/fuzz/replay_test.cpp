@@ -1,5 +1,7 @@
 // Every deck the fuzzer has kept (the inputs that once crashed or hung the program, and the seed
-// decks) goes through the same exercise on every test run.
+// decks) goes through the same exercise on every test run and must end cleanly: refused with a
+// message naming velmo.dat and the line, stopped with a reason, or read to its end with finite
+// results.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +21,8 @@ TEST(FuzzCorpus, EveryKeptDeckEndsCleanly) {
     std::ostringstream ss;
     ss << in.rdbuf();
     SCOPED_TRACE(entry.path().filename().string());
-    fuzz::exercise_deck(ss.str());
+    const fuzz::Outcome o = fuzz::exercise_deck(ss.str());
+    EXPECT_TRUE(fuzz::ended_cleanly(o)) << static_cast<int>(o.end) << ": " << o.message;
     ++n;
   }
   EXPECT_GT(n, 0);
