@@ -26,8 +26,9 @@ const char* kFiles[] = {".sho", ".nnn", ".ppp", ".aaa", ".ful", ".mlt", ".lib", 
 
 // p + Pb-208 with neutron spectra, tasks at the energies given.
 std::string deck(const std::string& job, int khist, const std::string& tasks,
-                 const std::string& rec5 = "0.05 8.0 0.2 4 1") {
-  return job + "\nFailure test\n1 1 0 0 1 0\n"
+                 const std::string& rec5 = "0.05 8.0 0.2 4 1",
+                 const std::string& rec3 = "1 1 0 0 1 0") {
+  return job + "\nFailure test\n" + rec3 + "\n"
                "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
                "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0 100.0\n" +
          rec5 + "\n" + std::to_string(khist) + "\n2 82.0 208.0\n" + tasks;
@@ -115,7 +116,7 @@ TEST(RunFailures, AWriteFailureEndsTheRunWithItsOwnStatus) {
   // A console pipe closed after the first line (velmo | head -1): the same status, and the
   // message is in the .ful file, which is written out.
   TempDir dir3;
-  dir3.write("velmo.dat", deck("pipe", 10, "20.0\n"));
+  dir3.write("velmo.dat", deck("pipe", 20000, "20.0\n", "0.05 8.0 0.2 4 1", "1 1 1 0 1 0"));
   Child piped(dir3.path());
   piped.read_until("\n", 1);
   close(piped.console);
