@@ -869,7 +869,7 @@ def write_intro(report, results, args, seconds, events, total, carbon):
     rows.append(["nonelastic, cascade value, p + Fe 10-30 MeV (TALYS)", span(ratios_where(pt, 10, 30)),
                  "high: no Coulomb barrier for the entering proton"])
     rows.append(["n + Fe-56 (n,2n), 14 MeV", f14r("Fe-56 (n,2n)"), "high: no gamma emission in the evaporation"])
-    rows.append(["n + Fe-56 (n,p), 14 MeV", f14r("Fe-56 (n,p)"), "low: level densities without pairing"])
+    rows.append(["n + Fe-56 (n,p), 14 MeV", f14r("Fe-56 (n,p)"), "low: level densities without pairing (likely)"])
     rows.append(["n + Fe-56 alpha production, 14 MeV", f14r("Fe-56 (n,x)"), "low: as (n,p)"])
     rows.append(["n + Al-27 (n,p), 14 MeV", f14r("Al-27 (n,p)"), "agrees within 10 %"])
     rows.append(["n + Al-27 (n,α), 14 MeV", f14r("Al-27 (n,α)"), "far too low: as (n,p) of Fe"])
@@ -944,7 +944,8 @@ def write_report(report, results, args, seconds):
     add("**Where velmo agrees.** Al-27(n,p) is within 10 %% of measurement (%s).\n" % f14r("Al-27 (n,p)"))
     add("**Where it does not, and why.** Fe-56(n,2n) is %s of measurement, Fe-56(n,p) %s, "
         "alpha production on Fe-56 %s and Al-27(n,α) only %s. Three features of the "
-        "evaporation stage explain this pattern:\n" % (
+        "evaporation stage are the likely causes (the first certainly drives (n,2n); how much "
+        "each of the other two weighs has not been measured here):\n" % (
             f14r("Fe-56 (n,2n)"), f14r("Fe-56 (n,p)"), f14r("Fe-56 (n,x)"), f14r("Al-27 (n,α)")))
     add("- There is no gamma-ray channel. A nucleus goes on emitting as long as any particle "
         "channel is open (available energy above one 0.5 MeV bin), so every Fe-56 left by "
