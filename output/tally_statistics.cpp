@@ -12,6 +12,7 @@ namespace velmo {
 namespace {
 
 constexpr std::int64_t TARGET_BATCHES = 200;
+constexpr std::int64_t SCAN_PER_EVENT = 1000;
 
 template <class Table>
 int append(int& size, const Table&) {
@@ -49,12 +50,13 @@ void TallyStatistics::start_task(const RunContext& ctx) {
   l.size = n;
   layout_ = l;
 
-  batch_size_ = std::max<std::int64_t>(1, p.KHIST0 / TARGET_BATCHES);
+  // About TARGET_BATCHES batches; a batch costs one pass over the tallies, so it holds at least one
+  // event per SCAN_PER_EVENT tallies (a large yield table wants larger batches).
+  batch_size_ = std::max<std::int64_t>({1, p.KHIST0 / TARGET_BATCHES, (n + SCAN_PER_EVENT - 1) / SCAN_PER_EVENT});
   closed_ = batches_ = events_ = 0;
   const auto size = static_cast<std::size_t>(n);
   cur_s_.assign(SC_COUNT, 0.0);
   snap_s_.assign(SC_COUNT, 0.0);
-  cur_b_.assign(size, 0.0);
   snap_b_.assign(size, 0.0);
   bin_sum_.assign(size, 0.0);
   bin_q_.assign(size, 0.0);
@@ -65,9 +67,7 @@ void TallyStatistics::start_task(const RunContext& ctx) {
   gather(ctx, snap_s_, snap_b_);
 }
 
-void TallyStatistics::gather(const RunContext& ctx, std::span<double> s,
-                             std::span<double> b) const {
-  const TallyLayout& l = layout_;
+void TallyStatistics::gather_scalars(const RunContext& ctx, std::span<double> s) const {
   const ResidualTables& r = ctx.res;
   // The final-state table: with IREAC = 0 its one row holds particle sums, else numbers per event.
   const bool rows_hold_sums = ctx.params.IREAC == 0;
@@ -87,77 +87,99 @@ void TallyStatistics::gather(const RunContext& ctx, std::span<double> s,
     add(SC_NCN, row.NCN);
     add(SC_NCP, row.NCP);
     add(SC_NCA, row.NCA);
-    b[static_cast<std::size_t>(l.nev + k - 1)] = static_cast<double>(row.NEV);
-    b[static_cast<std::size_t>(l.dsum + k - 1)] = static_cast<double>(row.DSUM);
   }
   s[SC_NTRANS] = static_cast<double>(ctx.casc.NTRANS);
   s[SC_NREJ] = static_cast<double>(ctx.driver.NREJ);
   s[SC_EXCSUM] = static_cast<double>(ctx.evap.EXCSUM);
   s[SC_NEVAP] = static_cast<double>(ctx.evap.NEVAP);
-
-  auto copy = [&](int at, const auto& table) {
-    std::transform(table.v.begin(), table.v.end(), b.begin() + at,
-                   [](auto x) { return static_cast<double>(x); });
-  };
-  copy(l.sppre, ctx.tally.SPPRE);
-  copy(l.speq, ctx.tally.SPEQ);
-  for (std::size_t i = 0; i < ctx.tally.SPEQ.v.size(); ++i)
-    b[static_cast<std::size_t>(l.sptot) + i] =
-        static_cast<double>(ctx.tally.SPPRE.v[i]) + static_cast<double>(ctx.tally.SPEQ.v[i]);
-  copy(l.spwin, ctx.tally.SPWIN);
-  copy(l.anwin, ctx.tally.ANWIN);
-  copy(l.hrec, r.HREC);
-  for (int i = 1; i <= l.yres - l.nselct; ++i)
-    b[static_cast<std::size_t>(l.nselct + i - 1)] = static_cast<double>(r.NSELCT(i));
-  for (int a = 1; a <= l.yres_a; ++a) {
-    const auto* col = &r.YRES(1, a);
-    std::transform(col, col + l.yres_z, b.begin() + l.yres_at(1, a),
-                   [](auto x) { return static_cast<double>(x); });
-  }
 }
 
-void TallyStatistics::end_batch(const RunContext& ctx, std::int64_t i) {
+template <class F>
+void TallyStatistics::for_each_bin(const RunContext& ctx, F&& f) const {
+  const TallyLayout& l = layout_;
+  const ResidualTables& r = ctx.res;
+  const EmissionTallies& e = ctx.tally;
+  auto table = [&](int at, const auto& t) {
+    for (std::size_t i = 0; i < t.v.size(); ++i) f(at + static_cast<int>(i), static_cast<double>(t.v[i]));
+  };
+  table(l.sppre, e.SPPRE);
+  table(l.speq, e.SPEQ);
+  for (std::size_t i = 0; i < e.SPEQ.v.size(); ++i)
+    f(l.sptot + static_cast<int>(i),
+      static_cast<double>(e.SPPRE.v[i]) + static_cast<double>(e.SPEQ.v[i]));
+  table(l.spwin, e.SPWIN);
+  table(l.anwin, e.ANWIN);
+  table(l.hrec, r.HREC);
+  // Rows past KN are empty.
+  for (int k = 1; k <= r.KN; ++k) {
+    f(l.nev + k - 1, static_cast<double>(r.MASOUT(k).NEV));
+    f(l.dsum + k - 1, static_cast<double>(r.MASOUT(k).DSUM));
+  }
+  for (int i = 1; i <= l.yres - l.nselct; ++i) f(l.nselct + i - 1, static_cast<double>(r.NSELCT(i)));
+  for (int a = 1; a <= l.yres_a; ++a)
+    for (int z = 1; z <= l.yres_z; ++z) f(l.yres_at(z, a), static_cast<double>(r.YRES(z, a)));
+}
+
+void TallyStatistics::gather(const RunContext& ctx, std::span<double> scalars,
+                             std::span<double> bins) const {
+  gather_scalars(ctx, scalars);
+  std::fill(bins.begin(), bins.end(), 0.0);
+  for_each_bin(ctx, [&](int j, double v) { bins[static_cast<std::size_t>(j)] = v; });
+}
+
+void TallyStatistics::close_batch(const RunContext& ctx, std::int64_t i) {
   const std::int64_t n = i - closed_;
   closed_ = i;
   if (n <= 0) return;
-  gather(ctx, cur_s_, cur_b_);
-  for (std::size_t k = 0; k < cur_s_.size(); ++k) std::swap(cur_s_[k], snap_s_[k]);
-  for (std::size_t j = 0; j < cur_b_.size(); ++j) std::swap(cur_b_[j], snap_b_[j]);
-  // cur_ now holds the previous snapshot: turn it into the batch's contribution.
-  for (std::size_t k = 0; k < cur_s_.size(); ++k) cur_s_[k] = snap_s_[k] - cur_s_[k];
-  for (std::size_t j = 0; j < cur_b_.size(); ++j) cur_b_[j] = snap_b_[j] - cur_b_[j];
-  accumulate(n);
+  // One pass over the tallies: each one's batch contribution is its change since the last batch.
+  gather_scalars(ctx, cur_s_);
+  for (std::size_t k = 0; k < cur_s_.size(); ++k) {
+    const double now = cur_s_[k];
+    cur_s_[k] = now - snap_s_[k];
+    snap_s_[k] = now;
+  }
+  accumulate_scalars(n);
+  const double inv = 1.0 / static_cast<double>(n), sb = cur_s_[SC_S] * inv;
+  for_each_bin(ctx, [&](int j, double now) {
+    const auto u = static_cast<std::size_t>(j);
+    const double x = now - snap_b_[u];
+    if (x == 0.0) return;
+    snap_b_[u] = now;
+    bin_sum_[u] += x;
+    bin_q_[u] += x * x * inv;
+    bin_c_[u] += x * sb;
+  });
 }
 
 void TallyStatistics::finish_task(const RunContext& ctx, std::int64_t events) {
-  end_batch(ctx, events);
+  close_batch(ctx, events);
 }
 
 void TallyStatistics::add_batch(std::span<const double> scalars, std::span<const double> bins,
                                 std::int64_t events) {
+  if (events <= 0) return;
   std::copy(scalars.begin(), scalars.end(), cur_s_.begin());
-  std::copy(bins.begin(), bins.end(), cur_b_.begin());
   for (std::size_t k = 0; k < cur_s_.size(); ++k) snap_s_[k] += cur_s_[k];
-  for (std::size_t j = 0; j < cur_b_.size(); ++j) snap_b_[j] += cur_b_[j];
-  accumulate(events);
+  accumulate_scalars(events);
+  const double inv = 1.0 / static_cast<double>(events), sb = cur_s_[SC_S] * inv;
+  for (std::size_t u = 0; u < bins.size(); ++u) {
+    const double x = bins[u];
+    if (x == 0.0) continue;
+    snap_b_[u] += x;
+    bin_sum_[u] += x;
+    bin_q_[u] += x * x * inv;
+    bin_c_[u] += x * sb;
+  }
 }
 
-void TallyStatistics::accumulate(std::int64_t n) {
+void TallyStatistics::accumulate_scalars(std::int64_t n) {
   const double inv = 1.0 / static_cast<double>(n);
-  const double sb = cur_s_[SC_S];
   for (int k = 0; k < SC_COUNT; ++k) {
     const double x = cur_s_[static_cast<std::size_t>(k)];
     scalar_sum_[static_cast<std::size_t>(k)] += x;
     for (int m = 0; m < SC_COUNT; ++m)
       scalar_q_[static_cast<std::size_t>(k * SC_COUNT + m)] +=
           x * cur_s_[static_cast<std::size_t>(m)] * inv;
-  }
-  for (std::size_t j = 0; j < cur_b_.size(); ++j) {
-    const double x = cur_b_[j];
-    if (x == 0.0) continue;
-    bin_sum_[j] += x;
-    bin_q_[j] += x * x * inv;
-    bin_c_[j] += x * sb * inv;
   }
   ++batches_;
   events_ += n;

@@ -1,7 +1,7 @@
 // Statistical uncertainties of a task's tallies from batches of events.
 //
 // The events of a task are split into consecutive batches of a fixed size (about 200 batches a
-// task).  Between two batches the driver hands the context to end_batch(), which reads every
+// task, and at least one event per thousand tallies so that the pass over them stays cheap).  Between two batches the driver hands the context to close_batch(), which reads every
 // tally, takes its difference from the snapshot of the previous batch end (that is, the batch's
 // contribution x_b) and accumulates, per tallied value, the sums
 //     X = sum x_b,   Q = sum x_b^2 / n_b,   C = sum x_b s_b / n_b
@@ -73,9 +73,12 @@ class TallyStatistics {
   // events and then returns true.  Cheap when no batch ends.
   bool after_event(const RunContext& ctx, std::int64_t i) {
     if (i - closed_ < batch_size_) return false;
-    end_batch(ctx, i);
+    close_batch(ctx, i);
     return true;
   }
+  // Closes the batch that ends after event i of the task, whatever its size (a parallel run
+  // closes one after each batch it merges).
+  void close_batch(const RunContext& ctx, std::int64_t i);
   // Closes the last, possibly shorter, batch after event `events` (the last one of the task).
   void finish_task(const RunContext& ctx, std::int64_t events);
   // Adds one batch of `events` events whose contributions are given directly (a parallel run).
@@ -106,14 +109,17 @@ class TallyStatistics {
   double bin_sigma(int j, int p) const;
 
  private:
-  void end_batch(const RunContext& ctx, std::int64_t i);
-  void accumulate(std::int64_t n);
+  void gather_scalars(const RunContext& ctx, std::span<double> scalars) const;
+  // Calls f(j, value) for every binned tally j of the layout.
+  template <class F>
+  void for_each_bin(const RunContext& ctx, F&& f) const;
+  void accumulate_scalars(std::int64_t n);
   double per_event(double sxy, double x, double y) const;
 
   TallyLayout layout_;
   std::int64_t batch_size_ = 1, closed_ = 0, batches_ = 0, events_ = 0;
-  // Current tallies, their values at the last batch end, and the batch contributions.
-  std::vector<double> cur_s_, snap_s_, cur_b_, snap_b_;
+  // The scalars' batch contributions; the tallies at the last batch end.
+  std::vector<double> cur_s_, snap_s_, snap_b_;
   std::array<double, SC_COUNT> scalar_sum_{};
   std::array<double, SC_COUNT * SC_COUNT> scalar_q_{};  // sum x_b y_b / n_b
   std::vector<double> bin_sum_, bin_q_, bin_c_;         // X, Q and C of each bin
