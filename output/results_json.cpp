@@ -480,42 +480,37 @@ void ResultsDocument::add_task(RunContext& ctx) {
   doc_->doc["tasks"].push_back(task_object(ctx));
   doc_->doc["run"]["wall_time_s"] =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_at_).count();
-  const std::string failed = replace_file_atomically(path_, text());
-  if (failed.empty()) return;
-  ctx.console().line(" ERROR: the results file " + path_.string() + " cannot be written: " + failed);
-  throw RunStop("results file not written");
+  const int err = replace_file_atomically(path_, text());
+  if (err != 0)
+    throw OutputError("the output file \"" + path_.filename().string() + "\"", "written", err);
 }
 
-std::string replace_file_atomically(const std::filesystem::path& path, const std::string& text) {
+int replace_file_atomically(const std::filesystem::path& path, const std::string& text) {
   const std::filesystem::path tmp = path.string() + ".tmp";
   // A leftover temporary (or a link put in its place) is removed, never followed.
-  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return std::strerror(errno);
+  if (::unlink(tmp.c_str()) != 0 && errno != ENOENT) return errno;
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return std::strerror(errno);
+  if (fd < 0) return errno;
+  auto fail = [&](bool open) {
+    const int err = errno;
+    if (open) ::close(fd);
+    ::unlink(tmp.c_str());
+    return err;
+  };
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string why = std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return why;
+      return fail(true);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return why;
-  }
+  if (::fsync(fd) != 0) return fail(true);
+  if (::close(fd) != 0) return fail(false);
   // rename replaces the name itself, a symbolic link included, without following it.
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return why;
-  }
-  return {};
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail(false);
+  return 0;
 }
 
 }  // namespace velmo

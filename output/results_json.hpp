@@ -35,8 +35,7 @@ class ResultsDocument {
              const RunDescription& run);
   bool started() const { return started_; }
   // Adds the task that SUMMARY has just written and rewrites the file.  Does nothing when the
-  // document was not started.  A file that cannot be written stops the run (RunStop), with the
-  // message on the console.
+  // document was not started.  A file that cannot be written ends the run (OutputError).
   void add_task(RunContext& ctx);
   // The text of the document as it stands.
   std::string text() const;
@@ -52,8 +51,8 @@ class ResultsDocument {
 };
 
 // Writes `text` to `path` through a temporary file in the same folder renamed over it; neither
-// the temporary nor the final name is followed when it is a symbolic link.  Returns an empty
-// string, or the reason of the failure.
-std::string replace_file_atomically(const std::filesystem::path& path, const std::string& text);
+// the temporary nor the final name is followed when it is a symbolic link.  Returns 0, or the
+// errno of the failure.
+int replace_file_atomically(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace velmo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -204,13 +205,13 @@ TEST(ResultsJson, FileIsReplacedWithoutFollowingLinks) {
   const auto target = dir.path() / "job.json";
   std::filesystem::create_symlink(elsewhere.path() / "victim", target);
   std::filesystem::create_symlink(elsewhere.path() / "victim", dir.path() / "job.json.tmp");
-  EXPECT_EQ(replace_file_atomically(target, "{}\n"), "");
+  EXPECT_EQ(replace_file_atomically(target, "{}\n"), 0);
   EXPECT_FALSE(std::filesystem::is_symlink(target));
   EXPECT_EQ(dir.read("job.json"), "{}\n");
   EXPECT_FALSE(dir.exists("job.json.tmp"));
   EXPECT_EQ(elsewhere.read("victim"), "keep");
   // A folder that cannot take the file: the reason comes back.
-  EXPECT_NE(replace_file_atomically(dir.path() / "missing" / "job.json", "{}"), "");
+  EXPECT_EQ(replace_file_atomically(dir.path() / "missing" / "job.json", "{}"), ENOENT);
 }
 
 }  // namespace
