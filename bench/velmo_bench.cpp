@@ -13,6 +13,7 @@
 #include "cascade/cascad.hpp"
 #include "run/context.hpp"
 #include "run/driver.hpp"
+#include "run/parallel.hpp"
 
 namespace velmo {
 namespace {
@@ -29,13 +30,21 @@ constexpr Reaction A_AL27_100{3, 13, 27, 100};
 
 // A context whose deck asks for one task of the reaction, prepared as the driver does it.  The
 // console and the output units write nowhere.
+constexpr int PARALLEL_EVENTS = 20000;  // events of one task of the parallel benchmarks
+
 struct Prepared {
   std::ostream nowhere{nullptr};
   std::unique_ptr<RunContext> ctx = std::make_unique<RunContext>(nowhere);
 
   // events: the events the deck asks for (they set the batch size of the uncertainties);
-  // library: the residual-nuclide yields are kept (and batched) as well.
-  explicit Prepared(const Reaction& r, int events = 1000000, bool library = false) {
+  // library: the residual-nuclide yields are kept (and batched) as well; threads: the parallel
+  // mode on that many workers.
+  explicit Prepared(const Reaction& r, int events = 1000000, bool library = false,
+                    int threads = 0) {
+    if (threads > 0) {
+      ctx->mode.parallel = true;
+      ctx->mode.threads = threads;
+    }
     std::string deck = std::string("bench\nbenchmark\n1 1 0 0 1 ") + (library ? "10" : "0") +
                        "\n0.05 8.0 0.2 4 1\n" + std::to_string(events) + "\n" +
                        std::to_string(r.iproj) + " " + std::to_string(r.zt) + " " +
@@ -97,6 +106,20 @@ void events_batched(benchmark::State& state, Reaction r) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The parallel mode: whole tasks of PARALLEL_EVENTS events on a number of worker threads (wall
+// time).  With one thread it shows the cost of the per-event streams, batches and merges against
+// the serial events above.
+void parallel_events(benchmark::State& state, Reaction r) {
+  Prepared p(r, PARALLEL_EVENTS, false, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    prepare_task(*p.ctx);
+    state.ResumeTiming();
+    run_events_parallel(*p.ctx, CASCAD);
+  }
+  state.SetItemsProcessed(state.iterations() * PARALLEL_EVENTS);
+}
+
 void task_preparation(benchmark::State& state, Reaction r) {
   Prepared p(r);
   for (auto _ : state) prepare_task(*p.ctx);
@@ -110,6 +133,10 @@ BENCHMARK_CAPTURE(events_library, n_Fe56_14MeV, N_FE56_14)->Arg(1000);
 BENCHMARK_CAPTURE(events_batched, n_Fe56_14MeV, N_FE56_14)->Arg(200)->Arg(1000)->Arg(100000);
 BENCHMARK_CAPTURE(events_library, p_Pb208_200MeV, P_PB208_200)->Arg(1000);
 BENCHMARK_CAPTURE(events_batched, p_Pb208_200MeV, P_PB208_200)->Arg(200)->Arg(1000)->Arg(100000);
+BENCHMARK_CAPTURE(parallel_events, n_Fe56_14MeV, N_FE56_14)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parallel_events, p_Fe56_100MeV, P_FE56_100)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parallel_events, p_Pb208_200MeV, P_PB208_200)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parallel_events, alpha_Al27_100MeV, A_AL27_100)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(task_preparation, n_Fe56_14MeV, N_FE56_14)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(task_preparation, p_Pb208_200MeV, P_PB208_200)->Unit(benchmark::kMillisecond);
 

@@ -118,9 +118,10 @@ FlightResult CHOPAR(RunContext& ctx) {
     }
     bool inner = false;
     float d = boundary_distance(zm, p, inner);
-    // Steps inside the zone.
+    // Steps inside the zone: the particle's energy stays the same, and so do its cross-sections.
+    const ZoneSigma zs = zone_sigma(ctx, k);
     do {
-      float sigma = SIGCOL(ctx, k);
+      float sigma = SIGCOL(ctx, k, zs);
       if (ev.KPART == 0) {
         const Format& f = "(1X,' ERROR IN CHOPAR: M=',I5,' MX=',I5,' L=',I5)"_f;
         ctx.console().write(f, p.type, ev.KPART, ev.KIND);

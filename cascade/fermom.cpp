@@ -62,27 +62,34 @@ void FERMOM(RunContext& ctx, int k) {
     if (power(q, ev.KPART) >= u2 * pfn) break;
   }
 
-  // Direction: at most 15 tries; the last one stands when none is accepted.
+  // Direction: at most 15 tries; the last one stands when none is accepted.  What does not
+  // change between tries is computed once (the same operations, so the same values).
   const float m2 = rest_mass_c(ev.KPART);
   const float e2 = std::sqrt(q * q + m2 * m2);  // the partner's total energy
   const float v1 = cur.p / m;                   // the current particle's velocity
+  const float e2e = e2 * cur.e;
+  const float v1x = cur.px / m, v1y = cur.py / m, v1z = cur.pz / m;
+  const float cpx = cur.px, cpy = cur.py, cpz = cur.pz;
+  float px2 = 0.0f, py2 = 0.0f, pz2 = 0.0f;
   float sum = 0.0f;
   for (int attempt = 1; attempt <= 15; ++attempt) {
     float c = 1.0f - 2.0f * rng.RAN();
     float phi = constants::TWOPI * rng.RAN();
     float sn = std::sqrt(std::fabs(1.0f - c * c));
-    ev.PX2 = q * (sn * std::cos(phi));
-    ev.PY2 = q * (sn * std::sin(phi));
-    ev.PZ2 = q * c;
+    px2 = q * (sn * std::cos(phi));
+    py2 = q * (sn * std::sin(phi));
+    pz2 = q * c;
     if (kind == 6) break;
-    float dot = cur.px * ev.PX2 + cur.py * ev.PY2 + cur.pz * ev.PZ2;
-    float trel = (e2 * cur.e - dot) / m2 - m;
-    float vx = ev.PX2 / m2 - cur.px / m, vy = ev.PY2 / m2 - cur.py / m,
-          vz = ev.PZ2 / m2 - cur.pz / m;
+    float dot = cpx * px2 + cpy * py2 + cpz * pz2;
+    float trel = (e2e - dot) / m2 - m;
+    float vx = px2 / m2 - v1x, vy = py2 / m2 - v1y, vz = pz2 / m2 - v1z;
     float vrel = std::sqrt(vx * vx + vy * vy + vz * vz) / v1;
     sum += vrel * kind_sigma(kind, falpha, trel);
     if (sum >= sstar) break;
   }
+  ev.PX2 = px2;
+  ev.PY2 = py2;
+  ev.PZ2 = pz2;
   ev.Q = q;
 
   if (kind != 7) return;

@@ -21,12 +21,12 @@ FinalState event_state_row(const EventState& ev) {
   return f;
 }
 
-bool same_state(const FinalState& a, const FinalState& b) {
+}  // namespace
+
+bool same_final_state(const FinalState& a, const FinalState& b) {
   return a.NCN == b.NCN && a.NTN == b.NTN && a.NCP == b.NCP && a.NCA == b.NCA &&
          a.NTP == b.NTP && a.NTA == b.NTA && a.NED == b.NED && a.NET == b.NET && a.NEH == b.NEH;
 }
-
-}  // namespace
 
 bool MASSIV(RunContext& ctx) {
   const EventState& ev = ctx.ev;
@@ -52,14 +52,15 @@ bool MASSIV(RunContext& ctx) {
   } else {
     int found = 0;
     for (int i = 1; i <= r.KN && found == 0; ++i)
-      if (same_state(r.MASOUT(i), e)) found = i;
+      if (same_final_state(r.MASOUT(i), e)) found = i;
     if (found != 0) {
       r.MASOUT(found).NEV += 1;
       r.MASOUT(found).DSUM += ev.DISPL;
-    } else if (r.KN + 1 > MAXKN) {
+    } else if (r.KN + 1 > MAXKN && !r.unlimited) {
       ctx.console().write("(1X,' SUBROUTINE MASSIV. KN =',I5,'  EXCEEDS LIMIT')"_f, r.KN + 1);
       return true;
     } else {
+      if (r.KN + 1 > r.MASOUT.rows()) r.MASOUT.grow();
       ++r.KN;
       FinalState& row = r.MASOUT(r.KN);
       row = e;

@@ -4,9 +4,14 @@
 namespace velmo {
 
 struct RunContext;
+struct FinalState;
+
+// Two rows describe the same final state (the same numbers of emitted particles).
+bool same_final_state(const FinalState& a, const FinalState& b);
 
 // Adds the event to MASOUT and the selected-reaction counters.  Returns true when the event
-// needs a new row and all 990 rows are in use (the event code 3: the task's event loop ends).
+// needs a new row and all 990 rows are in use (the event code 3: the task's event loop ends);
+// in the parallel mode the table grows instead.
 bool MASSIV(RunContext& ctx);
 
 }  // namespace velmo

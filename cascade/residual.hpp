@@ -3,6 +3,10 @@
 // All accumulate over the events of a task.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
+#include <vector>
+
 #include "run/deck.hpp"
 #include "run/tables.hpp"
 #include "run/tally.hpp"
@@ -29,13 +33,35 @@ struct FinalState {
   Count NCA = 0;  // alphas emitted in the cascade
 };
 
+// The final-state table, rows 1..: MAXKN rows to start with; grown on demand in the parallel
+// mode, which has no row limit.
+class FinalStateTable {
+ public:
+  FinalStateTable() : rows_(MAXKN) {}
+  FinalState& operator()(int i) {
+    assert(i >= 1 && i <= rows());
+    return rows_[static_cast<std::size_t>(i - 1)];
+  }
+  const FinalState& operator()(int i) const {
+    assert(i >= 1 && i <= rows());
+    return rows_[static_cast<std::size_t>(i - 1)];
+  }
+  int rows() const { return static_cast<int>(rows_.size()); }
+  void grow() { rows_.resize(rows_.size() * 2); }
+  void fill(const FinalState& x) { std::fill(rows_.begin(), rows_.end(), x); }
+
+ private:
+  std::vector<FinalState> rows_;
+};
+
 struct ResidualTables {
   Table2<Count, 1, 100, 1, 250> YRES;  // events ending with the nuclide (Z, A), when ILIB = 1
   Table1<float, 1, 21> ERBIN;          // recoil-energy bounds, MeV; ERBIN(1) = 0
   float DER = 0;                       // their step
   Table1<Count, 1, 21> HREC;           // recoil-energy histogram, events
-  Table1<FinalState, 1, MAXKN> MASOUT;
+  FinalStateTable MASOUT;
   int KN = 0;                          // rows of MASOUT in use
+  bool unlimited = false;              // the parallel mode: MASOUT grows past MAXKN rows
   Table1<Count, 1, MAXSEL> NSELCT;     // events of each selected reaction
 };
 

@@ -31,49 +31,62 @@ float SIGALF(int set, float E) {
   return 4833.8f / E - 2.9546f + 0.036414f * E;
 }
 
-float SIGCOL(RunContext& ctx, int k) {
-  EventState& ev = ctx.ev;
+ZoneSigma zone_sigma(const RunContext& ctx, int k) {
+  const EventState& ev = ctx.ev;
   const ZoneModel& z = ctx.zone;
   const RunParams& par = ctx.params;
-  ev.KIND = ev.KPART = ev.IBRK = 0;
   const int ty = ev.cur.type;
   const float t = ev.cur.t;
   const bool clusters = k >= par.KZALF;
-  const float fp = clusters ? z.FRACPA : z.FRACP;
-  const float fn = clusters ? z.FRACNA : z.FRACN;
+  ZoneSigma zs;
+  zs.fp = clusters ? z.FRACPA : z.FRACP;
+  zs.fn = clusters ? z.FRACNA : z.FRACN;
 
   if (ty == 3) {
     float f = t / 4.0f;
     float stot = 0.1f * SIGALF(1, f);
-    float sel = 0.1f * SIGALF(2, f);
-    float sigma = std::max(sel, stot);
-    if (ctx.rng.RAN() * sigma > sel) {
+    zs.sel = 0.1f * SIGALF(2, f);
+    zs.sigma = std::max(zs.sel, stot);
+    return zs;
+  }
+  if (ty != 1 && ty != 2) return zs;
+
+  const float unlike = ty == 1 ? zs.fp : zs.fn;
+  const float like = ty == 1 ? zs.fn : zs.fp;
+  zs.su = sigma_unlike(t) * unlike;
+  zs.sl = sigma_like(t) * like;
+  // Alpha clusters and pick-up exist only from zone KZALF outward; inside, a draw never gets past
+  // sl + su, so their terms are not needed.
+  zs.sigma = zs.su + zs.sl;
+  if (clusters) {
+    zs.sa = 0.1f * z.FALPHA * SIGALF(1, t);
+    float ep = std::max(0.0f, t - z.TF(ty, k));
+    float pick = ((-1.011e-06f * ep + 1.748e-04f) * ep - 0.01128f) * ep + 0.275742f;
+    float sp = std::max(0.0f, 0.1f * pick / (z.RC * z.DENZ(k)));
+    zs.sigma = zs.su + zs.sa + par.PPICK * sp + zs.sl;
+  }
+  return zs;
+}
+
+float SIGCOL(RunContext& ctx, int k, const ZoneSigma& zs) {
+  (void)k;
+  EventState& ev = ctx.ev;
+  ev.KIND = ev.KPART = ev.IBRK = 0;
+  const int ty = ev.cur.type;
+  if (ty == 3) {
+    if (ctx.rng.RAN() * zs.sigma > zs.sel) {
       ev.KIND = 7;
       ev.IBRK = 1;
     } else {
       ev.KIND = 4;
     }
-    ev.KPART = (fn + fp) * ctx.rng.RAN() > fp ? 1 : 2;
-    return sigma;
+    ev.KPART = (zs.fn + zs.fp) * ctx.rng.RAN() > zs.fp ? 1 : 2;
+    return zs.sigma;
   }
   if (ty != 1 && ty != 2) return 0.0f;
 
-  const float unlike = ty == 1 ? fp : fn;
-  const float like = ty == 1 ? fn : fp;
-  float su = sigma_unlike(t) * unlike;
-  float sl = sigma_like(t) * like;
-  // Alpha clusters and pick-up exist only from zone KZALF outward; inside, a draw never gets past
-  // sl + su, so their terms are not needed.
-  float sa = 0.0f, sigma = su + sl;
-  if (clusters) {
-    sa = 0.1f * z.FALPHA * SIGALF(1, t);
-    float ep = std::max(0.0f, t - z.TF(ty, k));
-    float pick = ((-1.011e-06f * ep + 1.748e-04f) * ep - 0.01128f) * ep + 0.275742f;
-    float sp = std::max(0.0f, 0.1f * pick / (z.RC * z.DENZ(k)));
-    sigma = su + sa + par.PPICK * sp + sl;
-  }
-
-  float s = ctx.rng.RAN() * sigma;
+  const float sl = zs.sl, su = zs.su, sa = zs.sa;
+  float s = ctx.rng.RAN() * zs.sigma;
   if (s <= sl) {
     ev.KIND = 2;
     ev.KPART = ty;
@@ -87,7 +100,9 @@ float SIGCOL(RunContext& ctx, int k) {
     ev.KIND = 6;
     ev.KPART = 4;
   }
-  return sigma;
+  return zs.sigma;
 }
+
+float SIGCOL(RunContext& ctx, int k) { return SIGCOL(ctx, k, zone_sigma(ctx, k)); }
 
 }  // namespace velmo

@@ -79,8 +79,6 @@ void EVAPREP(RunContext& ctx) {
         sum += static_cast<double>(sig(i, j)) * ev.RHOLEV(m - 5 * (i - 1), j);
       ev.WIDTH(k, j) = sum;
     }
-  ev.NEVAP = 0;
-  ev.EXCSUM = 0;
 }
 
 float EVSAMP(RunContext& ctx, int j, float U) {
@@ -119,8 +117,8 @@ void EVAPAR(RunContext& ctx) {
   const NucData& nd = ctx.nuc;
   const RunParams& p = ctx.params;
   s.AMFIN = s.AMRES;
-  ++ev.NEVAP;
-  ev.EXCSUM += s.EXC;
+  ++ctx.evapc.NEVAP;
+  ctx.evapc.EXCSUM += s.EXC;
   int* counter[7] = {nullptr, &s.NEVN, &s.NEVP, &s.NEVD, &s.NEVT, &s.NEVH, &s.NEVA};
   for (;;) {
     s.IREMN = s.NCASN + s.NEVN + s.NEVD + s.NEVH + 2 * s.NEVT + 2 * (s.NCASA + s.NEVA) + 1;

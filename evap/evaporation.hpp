@@ -21,7 +21,10 @@ struct EvapTables {
   Table1<double, 1, 6> ALEV;                 // level-density parameters a_j
   Table2<double, 1, NLEV, 1, 6> RHOLEV;      // level densities at U_m = 0.1 m - 0.05
   Table2<double, 1, NBIN, 1, 6> WIDTH;       // widths by bin of available energy
-  // Counters of the task.
+};
+
+// Counters of the task's evaporation chains (added to by the events).
+struct EvapCounters {
   Count NEVAP = 0;  // chains run
   Sum EXCSUM = 0;   // sum of their initial excitation energies, MeV
 };

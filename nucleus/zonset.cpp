@@ -66,7 +66,6 @@ void set_tally_grids(RunContext& ctx) {
       s.CWIN(w, 1, t) = std::cos(std::min(a + 4.0f, 180.0f) * deg);
       s.CWIN(w, 2, t) = std::cos(std::max(a - 4.0f, 0.0f) * deg);
     }
-  s.zero();
 }
 
 }  // namespace

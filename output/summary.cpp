@@ -236,7 +236,7 @@ void clusters(RunContext& ctx, const Multiplicities& m) {
 void write_multiplicities(RunContext& ctx, const Multiplicities& m) {
   const RunParams& p = ctx.params;
   Printer& mlt = ctx.out.unit(10);
-  const EvapTables& ev = ctx.evap;
+  const EvapCounters& ev = ctx.evapc;
   const float exc = ev.NEVAP > 0 ? real(ev.EXCSUM / static_cast<Sum>(ev.NEVAP)) : 0.0f;
   mlt.write(
       "(1X,65('-'),/,' Task',/,1X,'Z= ',F6.1,' A= ',F6.1,' T0= ',F6.1,/,/,' Average energy of excitation after cascade stage =',F9.3,' MeV',/)"_f,

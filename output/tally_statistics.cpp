@@ -90,8 +90,8 @@ void TallyStatistics::gather_scalars(const RunContext& ctx, std::span<double> s)
   }
   s[SC_NTRANS] = static_cast<double>(ctx.casc.NTRANS);
   s[SC_NREJ] = static_cast<double>(ctx.driver.NREJ);
-  s[SC_EXCSUM] = static_cast<double>(ctx.evap.EXCSUM);
-  s[SC_NEVAP] = static_cast<double>(ctx.evap.NEVAP);
+  s[SC_EXCSUM] = static_cast<double>(ctx.evapc.EXCSUM);
+  s[SC_NEVAP] = static_cast<double>(ctx.evapc.NEVAP);
 }
 
 template <class F>
@@ -110,8 +110,8 @@ void TallyStatistics::for_each_bin(const RunContext& ctx, F&& f) const {
   table(l.spwin, e.SPWIN);
   table(l.anwin, e.ANWIN);
   table(l.hrec, r.HREC);
-  // Rows past KN are empty.
-  for (int k = 1; k <= r.KN; ++k) {
+  // Rows past KN are empty; rows the parallel mode adds beyond MAXKN have no bins.
+  for (int k = 1; k <= std::min(r.KN, MAXKN); ++k) {
     f(l.nev + k - 1, static_cast<double>(r.MASOUT(k).NEV));
     f(l.dsum + k - 1, static_cast<double>(r.MASOUT(k).DSUM));
   }

@@ -2,6 +2,7 @@
 // object that the driver passes to each routine by reference.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 
 #include "cascade/emission_tallies.hpp"
@@ -28,32 +29,54 @@ namespace velmo {
 struct RunCounters {
   Count NDIMAT = 0;  // evaporation table limit ("DIMENSION FOR AT WAS EXCEEDED")
   Count NCHARG = 0;  // charge counter; printed, never incremented
+  bool period_warned = false;  // the random stream's period has been passed and reported
+  std::uint64_t events_done = 0;  // events run before the current task (streams of the parallel mode)
 };
 
 // The driver's own per-task state.
 struct DriverState {
   int task = 0;                      // number of the task in progress, from 1
   Count NREJ = 0;                    // rejected events of the task
+  Count NOVRUN = 0;  // parallel mode: events that drew more than their share of their stream
   Table2<float, 0, 20, 0, 20> AMASS; // rest mass of the residual that lost i + j nucleons, MeV
 };
 
-struct RunContext {
-  explicit RunContext(std::ostream& console) : out(console) {}
-
-  InputUnit deck{"velmo.dat", ""};
+// What a task prepares before its events and then only reads: the run parameters, the nuclear
+// data, the zone model and the evaporation tables.
+struct TaskData {
   RunParams params;
   FixedSettings fixed;
+  NucData nuc;
+  ZoneModel zone;
+  EvapTables evap;
+};
+
+// What each worker owns while it runs events: its random stream, the state of its event, and the
+// tallies and counters its events add to (with the grids the task set up for them).
+struct WorkerState {
   RunCounters counters;
   Rng rng;
   DriverState driver;
-  NucData nuc;
-  ZoneModel zone;
   EventState ev;
   CascadeCounters casc;
   CollisionState coll;
   ResidualTables res;
   EmissionTallies tally;
-  EvapTables evap;
+  EvapCounters evapc;
+};
+
+// How the events of a task are run.
+struct RunMode {
+  bool parallel = false;     // the parallel mode: per-event streams, batches, workers
+  int threads = 1;           // its worker threads
+  std::uint64_t seed = 1;    // its family of streams
+};
+
+struct RunContext : TaskData, WorkerState {
+  explicit RunContext(std::ostream& console) : out(console) {}
+
+  RunMode mode;
+  InputUnit deck{"velmo.dat", ""};
   CrossSections xs;  // the cross-sections of the last summary
   TallyStatistics stats;    // batch statistics of the task's tallies
   ResultsDocument results;  // JOBNAM.json

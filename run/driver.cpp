@@ -12,6 +12,7 @@
 #include "nucleus/zonset.hpp"
 #include "output/summary.hpp"
 #include "run/errors.hpp"
+#include "run/parallel.hpp"
 #include "run/particles.hpp"
 #include "run/run_folder.hpp"
 #include "run/stop_signals.hpp"
@@ -30,15 +31,6 @@ void fill_amass(RunContext& ctx) {
           (ac - static_cast<float>(i) - static_cast<float>(j)) * constants::AMU;
 }
 
-// Every tally and counter of a task starts from zero (the emission tallies are zeroed with their
-// grids by the zone model).
-void zero_task_tallies(RunContext& ctx) {
-  ctx.driver.NREJ = 0;
-  ctx.casc = CascadeCounters{};
-  zero_residual_tallies(ctx);
-  zero_collision_counters(ctx);
-}
-
 void write_lines(Printer& out, const std::string& text) {
   std::size_t start = 0;
   for (;;) {
@@ -49,11 +41,47 @@ void write_lines(Printer& out, const std::string& text) {
   }
 }
 
+// Once the run has drawn more numbers than its stream's period, its events repeat earlier random
+// numbers: said once, on the console and in the main output, after the task where it happened.
+void check_random_period(RunContext& ctx) {
+  if (ctx.counters.period_warned || ctx.rng.draws <= static_cast<std::uint64_t>(RNG_PERIOD))
+    return;
+  ctx.counters.period_warned = true;
+  const std::string text =
+      " WARNING: the run has drawn " + std::to_string(ctx.rng.draws) +
+      " random numbers, more than the period " + std::to_string(RNG_PERIOD) +
+      " of its random stream:\n its later events repeat the random numbers of earlier events."
+      " Run fewer events, or use --threads (every event its own stream).";
+  write_lines(ctx.console(), text);
+  write_lines(ctx.iout(), text);
+}
+
+// Events of the parallel mode that drew more numbers than their share of the stream.
+void report_overruns(RunContext& ctx) {
+  if (ctx.driver.NOVRUN == 0) return;
+  const std::string text = " WARNING: " + std::to_string(ctx.driver.NOVRUN) +
+                           " events of this task drew more than " + std::to_string(EVENT_STRIDE) +
+                           " random numbers each and ran into the stream of the next event";
+  ctx.console().line(text);
+  ctx.iout().line(text);
+}
+
 }  // namespace
+
+void reset_tallies(RunContext& ctx) {
+  ctx.driver.NREJ = 0;
+  ctx.driver.NOVRUN = 0;
+  ctx.casc = CascadeCounters{};
+  zero_residual_tallies(ctx);
+  zero_collision_counters(ctx);
+  ctx.tally.zero();
+  ctx.evapc = EvapCounters{};
+}
 
 void prepare_task(RunContext& ctx) {
   prepare_separation_energies(ctx);
-  zero_task_tallies(ctx);
+  reset_tallies(ctx);
+  ctx.res.unlimited = ctx.mode.parallel;
   ZONSET(ctx, ctx.params.KZONESC);
   set_recoil_grid(ctx);
   fill_amass(ctx);
@@ -96,9 +124,16 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
     adjust_icsnon(p);
     nn_law_notice(ctx);
     prepare_task(ctx);
-    run_events(ctx, event);
+    if (ctx.mode.parallel) {
+      run_events_parallel(ctx, event);
+      report_overruns(ctx);
+    } else {
+      run_events(ctx, event);
+    }
     SUMMARY(ctx);
     ctx.results.add_task(ctx);
+    ctx.counters.events_done += static_cast<std::uint64_t>(p.KHIST);
+    if (!ctx.mode.parallel) check_random_period(ctx);
     // A finished task is on disk before the next one starts: a later stop cannot take it.
     ctx.out.commit();
   } while (p.NEXTT0 == 1);
@@ -142,11 +177,24 @@ void report(RunContext& ctx, const std::string& text, bool to_stderr, bool to_fu
 
 }  // namespace
 
-int run_velmo(const std::filesystem::path& dir, std::ostream& console_stream) {
+int run_velmo(const std::filesystem::path& dir, std::ostream& console) {
+  RunOptions options;
+  options.dir = dir;
+  return run_velmo(options, console);
+}
+
+int run_velmo(const RunOptions& options, std::ostream& console_stream) {
+  const std::filesystem::path& dir = options.dir;
   const StopSignals signals;
   const RunFolder folder(dir);
   auto ctx = std::make_unique<RunContext>(console_stream);
   if (ProgressBar::stderr_is_terminal()) ctx->progress = ProgressBar(&std::cerr);
+  if (options.seed) ctx->rng.state = static_cast<std::int32_t>(*options.seed);
+  if (options.threads) {
+    ctx->mode.parallel = true;
+    ctx->mode.threads = *options.threads > 0 ? *options.threads : worker_threads_default();
+    ctx->mode.seed = static_cast<std::uint64_t>(options.seed.value_or(1));
+  }
   Printer& console = ctx->console();
   const bool on_stdout = &console_stream == &std::cout;
   try {
@@ -173,7 +221,13 @@ int run_velmo(const std::filesystem::path& dir, std::ostream& console_stream) {
       return EXIT_STOP;
     }
     ctx->out.open(folder.fd(), p.JOBNAM);
-    ctx->results.start(dir, p.JOBNAM, RunDescription{.seed = ctx->rng.state});
+    RunDescription run{.seed = ctx->rng.state};
+    if (ctx->mode.parallel) {
+      run.mode = "parallel";
+      run.seed = static_cast<std::int64_t>(ctx->mode.seed);
+      run.threads = ctx->mode.threads;
+    }
+    ctx->results.start(dir, p.JOBNAM, run);
     read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2());
     run_tasks(*ctx, CASCAD);
     ctx->out.close();

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "run/context.hpp"
+#include "run/options.hpp"
 
 namespace velmo {
 
@@ -18,11 +19,13 @@ using EventRoutine = int (*)(RunContext&);
 inline constexpr int EXIT_NORMAL = 0, EXIT_STOP = 1, EXIT_INTERNAL = 2, EXIT_OUTPUT_FAILED = 3,
                      EXIT_FOLDER_BUSY = 4;
 
-// Runs the deck velmo.dat of `dir`, writing the output files there and the console text to
+// Runs the deck velmo.dat of `options.dir`, writing the output files there and the console text to
 // `console`, while holding the folder against other runs.  SIGINT and SIGTERM end the run between
 // two events.  Returns the exit status: EXIT_NORMAL, EXIT_STOP after a stop of the run,
 // EXIT_OUTPUT_FAILED when an output file or the console cannot be written, EXIT_FOLDER_BUSY when
 // another run holds the folder, 128 + N after signal N.
+int run_velmo(const RunOptions& options, std::ostream& console);
+// The same with every option at its default.
 int run_velmo(const std::filesystem::path& dir, std::ostream& console);
 
 // The task loop over a context whose header has been read; the event routine is a parameter so
@@ -32,6 +35,10 @@ void run_tasks(RunContext& ctx, EventRoutine event);
 // The preparation of a task once its group is read: separation energies, zeroed tallies, the zone
 // model, the residual rest masses and the evaporation tables.
 void prepare_task(RunContext& ctx);
+
+// Zeroes every tally and counter that events add to: the one place where they are reset (before
+// the events of a task, and in the parallel mode before every batch).
+void reset_tallies(RunContext& ctx);
 
 // The event loop of one task; returns the number of events done (KHIST, shortened by status 3).
 void run_events(RunContext& ctx, EventRoutine event);

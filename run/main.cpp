@@ -1,13 +1,17 @@
-// velmo: reads velmo.dat in the working directory and writes the job's output files there.
+// velmo [OPTIONS] [DIR]: reads DIR/velmo.dat (DIR defaults to the working directory) and writes
+// the job's output files there.
 #include <exception>
-#include <filesystem>
 #include <iostream>
 
+#include "run/command_line.hpp"
 #include "run/driver.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   try {
-    return velmo::run_velmo(std::filesystem::current_path(), std::cout);
+    velmo::RunOptions options;
+    if (auto status = velmo::parse_command_line(argc, argv, options, std::cout, std::cerr))
+      return *status;
+    return velmo::run_velmo(options, std::cout);
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "velmo: internal error: " << e.what() << '\n';

@@ -85,6 +85,15 @@ Printer& OutputFiles::unit(int n) {
   return printers_[s];
 }
 
+void OutputFiles::capture(std::ostream* const (&sinks)[1 + 9]) {
+  console_.attach(sinks[0]);
+  for (int i = 0; i < NFILES; ++i) printers_[i].attach(sinks[1 + i]);
+}
+
+void OutputFiles::append(int unit, std::string_view text) {
+  if (!text.empty()) this->unit(unit).raw(text);
+}
+
 void OutputFiles::commit() {
   console_.flush();
   for (auto& f : files_)

@@ -36,6 +36,12 @@ class OutputFiles {
   // Writes out what can be written, without a word: on the way out of a failed run.
   void flush_all() noexcept;
 
+  // Sends the console and every unit to streams of their own, in the order console, UNITS (a
+  // worker of the parallel mode keeps the lines of its events this way).
+  void capture(std::ostream* const (&sinks)[1 + 9]);
+  // Appends text as it stands to a unit (6: the console).
+  void append(int unit, std::string_view text);
+
   static constexpr int UNITS[] = {1, 71, 72, 73, 8, 10, 12, 14, 33};
 
  private:

@@ -84,6 +84,10 @@ class Printer {
 
   // One record holding exactly this text.
   void line(std::string_view text);
+  // Text already made of whole records, written as it stands.
+  void raw(std::string_view text) {
+    if (os_ != nullptr) os_->write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
   // Writes out what the stream holds; a failure throws OutputError like a failed record.
   void flush();
 

@@ -107,8 +107,8 @@ TEST(Summary, CountsOfLongRunsPrintInFull) {
   ctx.coll.PAULI = 18999999;  // about 1.9e7: a float count would have stopped at 16777216
   ctx.casc.REFLTOT = 5000000001;
   ctx.driver.NREJ = 1234567;
-  ctx.evap.NEVAP = 4000000000;
-  ctx.evap.EXCSUM = 19.509 * 4.0e9;
+  ctx.evapc.NEVAP = 4000000000;
+  ctx.evapc.EXCSUM = 19.509 * 4.0e9;
   f.add_row(1, 0, 1, 0, 0).NEV = 3000000000;  // 3e9 events with one neutron
   f.add_row(2, 0, 2, 0, 0).NEV = 1000000000;  // 1e9 with two
   SUMMARY(ctx);

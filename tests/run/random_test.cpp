@@ -49,6 +49,13 @@ TEST(RandomStream, SameStatesAsSchragesDecomposition) {
     r.RAN();
     EXPECT_EQ(r.state, schrage(s)) << s;
   }
+  // Across the whole range of states, a sparse comb (the reduction's carry cases included).
+  for (std::int64_t s = 1; s < 2147483647; s += 1021) {
+    Rng c;
+    c.state = static_cast<std::int32_t>(s);
+    c.RAN();
+    ASSERT_EQ(c.state, schrage(static_cast<std::int32_t>(s))) << s;
+  }
   Rng r, ref;
   for (int i = 0; i < 100000; ++i) {
     r.RAN();

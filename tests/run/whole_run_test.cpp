@@ -239,9 +239,9 @@ TEST(WholeRun, TalliesKeepCountingPast2To24) {
     b.res.MASOUT(k).DSUM = 3.0 * static_cast<Sum>(big);
   }
   for (Count* n : {&b.casc.REFLTOT, &b.casc.NTRANS, &b.coll.PAULI, &b.coll.LIMIT, &b.coll.NPDTST,
-                   &b.evap.NEVAP, &b.driver.NREJ})
+                   &b.evapc.NEVAP, &b.driver.NREJ})
     *n = big;
-  b.evap.EXCSUM = 19.5 * static_cast<Sum>(big);
+  b.evapc.EXCSUM = 19.5 * static_cast<Sum>(big);
   run_events(b, CASCAD);
 
   auto grew = [&](const auto& from, const auto& to, const char* name) {
@@ -266,14 +266,14 @@ TEST(WholeRun, TalliesKeepCountingPast2To24) {
   EXPECT_EQ(b.coll.LIMIT, a.coll.LIMIT + big);
   EXPECT_EQ(b.coll.NPDTST, a.coll.NPDTST + big);
   EXPECT_EQ(b.driver.NREJ, a.driver.NREJ + big);
-  EXPECT_EQ(b.evap.NEVAP, a.evap.NEVAP + big);
+  EXPECT_EQ(b.evapc.NEVAP, a.evapc.NEVAP + big);
   // The excitation sum of the 400 events is kept to a millionth of an MeV: no drift of the mean.
-  EXPECT_NEAR(b.evap.EXCSUM - 19.5 * static_cast<Sum>(big), a.evap.EXCSUM, 1e-6);
+  EXPECT_NEAR(b.evapc.EXCSUM - 19.5 * static_cast<Sum>(big), a.evapc.EXCSUM, 1e-6);
   // The run is not trivial: every kind of tally was hit.
   EXPECT_GT(a.coll.PAULI, 0);
   EXPECT_GT(a.casc.REFLTOT, 0);
   EXPECT_GT(a.res.NSELCT(1), 0);
-  EXPECT_GT(a.evap.EXCSUM, 1000.0);
+  EXPECT_GT(a.evapc.EXCSUM, 1000.0);
 }
 
 // A context whose event routine is CASCAD, with every event sorted by what it did: rejected,
@@ -352,7 +352,7 @@ TEST(WholeRun, EveryEventIsCountedOnce) {
     EXPECT_EQ(ctx.rejected, ctx.driver.NREJ);
     EXPECT_EQ(interacting + ctx.casc.NTRANS + ctx.driver.NREJ + overflow, Count{p.KHIST});
     // Every interacting event, the one that found the table full included, was evaporated.
-    EXPECT_EQ(ctx.evap.NEVAP, interacting + overflow);
+    EXPECT_EQ(ctx.evapc.NEVAP, interacting + overflow);
     // What the summary prints: the events, and the elastic cross-section of the transparent
     // events to the 0.001 b of its field.
     const std::string text = ful.str();

@@ -1,0 +1,22 @@
+// The options of a run, as given on the command line; the driver takes them as they are.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace velmo {
+
+// The period of the run's uniform random stream: its states are 1 .. 2^31 - 2.
+inline constexpr std::int64_t RNG_PERIOD = 2147483646;
+
+struct RunOptions {
+  // The folder that holds velmo.dat and receives the output files.
+  std::filesystem::path dir = ".";
+  // Start of the random stream (1 .. RNG_PERIOD); empty: the program's own start, 1.
+  std::optional<std::int64_t> seed;
+  // Workers of the parallel mode (0: one per core); empty: the serial run with one stream.
+  std::optional<int> threads;
+};
+
+}  // namespace velmo

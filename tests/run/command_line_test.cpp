@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/command_line.hpp"
+#include "run/driver.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmo {
+namespace {
+
+using velmo::testing::TempDir;
+
+struct Parsed {
+  std::optional<int> status;
+  RunOptions options;
+  std::string out, err;
+};
+
+Parsed parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "velmo");
+  Parsed r;
+  std::ostringstream out, err;
+  r.status = parse_command_line(static_cast<int>(args.size()), args.data(), r.options, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+TEST(CommandLine, OptionsReachTheRun) {
+  Parsed none = parse({});
+  EXPECT_FALSE(none.status);
+  EXPECT_EQ(none.options.dir, ".");
+  EXPECT_FALSE(none.options.seed);
+  EXPECT_FALSE(none.options.threads);
+
+  const std::string tmp = std::filesystem::temp_directory_path().string();
+  Parsed all = parse({"--seed", "2147483646", "--threads", "0", tmp.c_str()});
+  EXPECT_FALSE(all.status) << all.err;
+  EXPECT_EQ(all.options.dir, tmp);
+  EXPECT_EQ(all.options.seed, 2147483646);
+  EXPECT_EQ(all.options.threads, 0);
+  EXPECT_EQ(parse({"--seed=1", "--threads=3"}).options.threads, 3);
+}
+
+TEST(CommandLine, HelpVersionAndRefusals) {
+  Parsed help = parse({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* what : {"DIR", "--seed", "--threads", "--version"})
+    EXPECT_NE(help.out.find(what), std::string::npos) << what;
+  Parsed version = parse({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("velmo ", 0), 0u) << version.out;
+
+  struct Bad {
+    std::vector<const char*> args;
+    const char* says;
+  } bad[] = {
+      {{"--seed", "0"}, "--seed"},
+      {{"--seed", "2147483647"}, "--seed"},
+      {{"--seed", "x"}, "--seed"},
+      {{"--threads", "-1"}, "--threads"},
+      {{"/no/such/folder"}, "/no/such/folder"},
+      {{"--frobnicate"}, "--frobnicate"},
+      {{".", "."}, "."},
+  };
+  for (const Bad& b : bad) {
+    Parsed r = parse(b.args);
+    EXPECT_EQ(r.status, EXIT_USAGE) << b.says;
+    EXPECT_NE(r.err.find(b.says), std::string::npos) << r.err;
+  }
+}
+
+std::string deck(int khist) {
+  return "cl\nCommand line\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n" + std::to_string(khist) +
+         "\n1 26. 56.\n14.0\n";
+}
+
+// The program itself: DIR names the run's folder, and the seed changes the run only when it is
+// not the default start.
+TEST(CommandLine, FolderAndSeedOfTheProgram) {
+  TempDir dir;
+  dir.write("velmo.dat", deck(200));
+  const std::string bin = VELMO_BINARY, d = dir.path().string();
+  auto run = [&](const std::string& opts) {
+    EXPECT_EQ(std::system((bin + " " + opts + " '" + d + "' >/dev/null").c_str()), 0) << opts;
+    return dir.read("cl      .ful") + dir.read("cl      .sho");
+  };
+  const std::string plain = run("");
+  EXPECT_EQ(std::system(("cd '" + d + "' && " + bin + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(dir.read("cl      .ful") + dir.read("cl      .sho"), plain);
+  EXPECT_EQ(run("--seed 1"), plain);
+  const std::string seeded = run("--seed 12345");
+  EXPECT_NE(seeded, plain);
+  EXPECT_EQ(run("--seed 12345"), seeded);
+}
+
+// Events that draw many numbers each pass the stream's period in the first task: one warning.
+int draws_1000(RunContext& ctx) {
+  for (int k = 0; k < 1000; ++k) ctx.rng.RAN();
+  return EVENT_DONE;
+}
+
+TEST(RandomPeriod, WarnedOnceWhenTheRunPassesIt) {
+  std::ostringstream console, ful;
+  RunContext ctx(console);
+  ctx.out.unit(8).attach(&ful);
+  ctx.deck = InputUnit("velmo.dat", deck(10) + "30.0\n");
+  ctx.params.JOBNAM = read_job_name(ctx.deck);
+  read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
+  ctx.rng.draws = RNG_PERIOD - 5000;  // as after a long run
+  run_tasks(ctx, draws_1000);
+  const std::string warning = " WARNING: the run has drawn 2147488646 random numbers";
+  for (const std::string& text : {console.str(), ful.str()}) {
+    const auto at = text.find(warning);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find(warning, at + 1), std::string::npos) << "said once";
+    EXPECT_NE(text.find("period 2147483646"), std::string::npos);
+  }
+  // Reported after the first task's summary, before the second task's echo.
+  EXPECT_LT(console.str().find(warning), console.str().find(" T0=   30.0"));
+}
+
+}  // namespace
+}  // namespace velmo

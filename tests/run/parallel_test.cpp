@@ -1,0 +1,188 @@
+// The parallel mode: the same files at any worker count, independent seeds, a deterministic stop,
+// per-event streams, and statistics that agree with the serial run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "cascade/cascad.hpp"
+#include "run/driver.hpp"
+#include "run/errors.hpp"
+#include "run/parallel.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmo {
+namespace {
+
+namespace fs = std::filesystem;
+using velmo::testing::TempDir;
+using namespace velmo::literals;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Every file of a run (the deck included) and the console text.
+std::map<std::string, std::string> run_files(const std::string& deck, RunOptions options,
+                                             int expect_status = 0) {
+  TempDir dir;
+  dir.write("velmo.dat", deck);
+  options.dir = dir.path();
+  std::ostringstream console;
+  EXPECT_EQ(run_velmo(options, console), expect_status) << console.str();
+  std::map<std::string, std::string> files{{"<console>", console.str()}};
+  // JOBNAM.json describes the run (workers, wall time) besides its results: left out here.
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().extension() != ".json") files[e.path().filename().string()] = read_file(e.path());
+  return files;
+}
+
+RunOptions threads(int n, std::int64_t seed = 1) {
+  RunOptions o;
+  o.threads = n;
+  o.seed = seed;
+  return o;
+}
+
+// Every example deck: one worker and two give the same files; another seed gives others.
+TEST(ParallelMode, ExamplesGiveTheSameFilesAtAnyWorkerCount) {
+  const fs::path examples = fs::path(VELMO_TEST_DIR).parent_path() / "examples";
+  int decks = 0;
+  for (const auto& e : fs::directory_iterator(examples)) {
+    const std::string deck = read_file(e.path() / "velmo.dat");
+    if (deck.empty()) continue;
+    ++decks;
+    SCOPED_TRACE(e.path().filename().string());
+    const auto one = run_files(deck, threads(1));
+    EXPECT_EQ(run_files(deck, threads(2)), one);
+    const auto other = run_files(deck, threads(2, 7));
+    ASSERT_EQ(other.size(), one.size());
+    for (const auto& [name, text] : one) {
+      if (name.find(".ful") != std::string::npos) {
+        EXPECT_NE(other.at(name), text) << name;
+      }
+    }
+  }
+  EXPECT_GE(decks, 5);
+}
+
+// An event routine that writes a line per event with its first random number and stops the run
+// in the first event whose number is below 0.00007 (event 3043 with the default seed).
+int scripted_event(RunContext& ctx) {
+  const float u = ctx.rng.RAN();
+  ctx.iout().write("(' EVENT U=',F10.7)"_f, u);
+  if (u < 0.00007f) {
+    ctx.iout().line(" STOPPED HERE");
+    throw RunStop("scripted stop");
+  }
+  return u < 0.1f ? EVENT_REJECTED : EVENT_DONE;
+}
+
+std::string scripted_run(int nthreads) {
+  std::ostringstream console, ful;
+  RunContext ctx(console);
+  ctx.out.unit(8).attach(&ful);
+  ctx.mode.parallel = true;
+  ctx.mode.threads = nthreads;
+  ctx.deck = InputUnit("velmo.dat", "st\nScripted\n1 1 1 0 1 0\n0.05 8.0 0.2 4 1\n20000\n"
+                                    "1 26. 56.\n14.0\n");
+  ctx.params.JOBNAM = read_job_name(ctx.deck);
+  read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
+  EXPECT_THROW(run_tasks(ctx, scripted_event), RunStop);
+  return console.str() + "\n--- ful ---\n" + ful.str();
+}
+
+TEST(ParallelMode, TheLowestNumberedStopEndsTheRunWithItsEventsLinesInOrder) {
+  const std::string one = scripted_run(1);
+  EXPECT_EQ(scripted_run(2), one);
+  EXPECT_EQ(scripted_run(5), one);
+  // The lines end with the stopping event's; every event before it wrote its line in order.
+  const std::string tail = " STOPPED HERE\n";
+  ASSERT_GE(one.size(), tail.size());
+  EXPECT_EQ(one.substr(one.size() - tail.size()), tail);
+  std::size_t events = 0;
+  for (std::size_t at = one.find(" EVENT U="); at != std::string::npos;
+       at = one.find(" EVENT U=", at + 1))
+    ++events;
+  EXPECT_GT(events, 1000u) << "the stop falls in a later batch";
+  EXPECT_NE(one.find(" ******* EVENT   1000\n"), std::string::npos);
+  EXPECT_EQ(one.find(" ******* EVENT  19500\n"), std::string::npos);
+}
+
+TEST(ParallelMode, EveryEventHasItsOwnStream) {
+  // Event g starts g strides into the seed's stream: stepping one event's stream a stride's worth
+  // of draws reaches the next event's start.
+  Rng a, b;
+  a.start_event(9, 41);
+  b.start_event(9, 42);
+  for (std::uint64_t k = 0; k < EVENT_STRIDE; ++k) a.RAN();
+  EXPECT_EQ(a.s64, b.s64);
+  // Bounds of the uniform numbers, and another seed is another stream.
+  Rng c, d;
+  c.start_event(1, 0);
+  d.start_event(2, 0);
+  int same = 0;
+  for (int k = 0; k < 100000; ++k) {
+    const float u = c.RAN();
+    ASSERT_GT(u, 0.0f);
+    ASSERT_LE(u, 1.0f - 1.0f / 8388608.0f);
+    same += u == d.RAN();
+  }
+  EXPECT_LT(same, 10);
+}
+
+// Multiplicities per event: the parallel mode against the serial run of the same reaction.  The
+// two runs are independent samples; their means must agree within 4.5 standard deviations.
+struct Moments {
+  double n = 0, interacting = 0;
+  double sum[3] = {}, sum2[3] = {};  // neutrons, protons, alphas per event
+};
+
+Moments moments(bool parallel) {
+  std::ostream nowhere(nullptr);
+  RunContext ctx(nowhere);
+  ctx.mode.parallel = parallel;
+  ctx.mode.threads = 2;
+  ctx.deck = InputUnit("velmo.dat", "mom\nMoments\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n6000\n"
+                                    "2 26. 56.\n62.0\n");
+  ctx.params.JOBNAM = read_job_name(ctx.deck);
+  read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
+  run_tasks(ctx, CASCAD);
+  Moments m;
+  m.n = ctx.params.KHIST - ctx.driver.NREJ;
+  for (int k = 1; k <= ctx.res.KN; ++k) {
+    const FinalState& row = ctx.res.MASOUT(k);
+    const double w = row.NEV;
+    const double x[3] = {static_cast<double>(row.NTN), static_cast<double>(row.NTP),
+                         static_cast<double>(row.NTA)};
+    m.interacting += w;
+    for (int j = 0; j < 3; ++j) {
+      m.sum[j] += w * x[j];
+      m.sum2[j] += w * x[j] * x[j];
+    }
+  }
+  return m;
+}
+
+TEST(ParallelMode, StatisticsAgreeWithTheSerialRun) {
+  const Moments s = moments(false), p = moments(true);
+  // Interacting fraction (binomial).
+  const double fs = s.interacting / s.n, fp = p.interacting / p.n;
+  EXPECT_NEAR(fs, fp, 4.5 * std::sqrt(fs * (1 - fs) / s.n + fp * (1 - fp) / p.n));
+  for (int j = 0; j < 3; ++j) {
+    const double ms = s.sum[j] / s.n, mp = p.sum[j] / p.n;
+    const double vs = s.sum2[j] / s.n - ms * ms, vp = p.sum2[j] / p.n - mp * mp;
+    EXPECT_NEAR(ms, mp, 4.5 * std::sqrt(vs / s.n + vp / p.n) + 1e-12) << "particle " << j;
+  }
+}
+
+}  // namespace
+}  // namespace velmo
