@@ -147,8 +147,8 @@ struct Moments {
 };
 
 Moments moments(bool parallel) {
-  std::ostream nowhere(nullptr);
-  RunContext ctx(nowhere);
+  std::ostringstream console;
+  RunContext ctx(console);
   ctx.mode.parallel = parallel;
   ctx.mode.threads = 2;
   ctx.deck = InputUnit("velmo.dat", "mom\nMoments\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n6000\n"
