@@ -28,6 +28,12 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
                      "Run in the parallel mode on N worker threads (0: one per core); every event "
                      "has its own random stream and the files are the same for any N")
           ->check(CLI::NonNegativeNumber);
+  app.add_flag("--quiet", options.quiet,
+               "No progress bar on standard error (it is drawn only when standard error is a "
+               "terminal)");
+  app.add_flag("--check", options.check,
+               "Read DIR/velmo.dat, apply every refusal and print what the deck asks for, without "
+               "running an event or writing a file; exit status 0 (accepted) or 1 (refused)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

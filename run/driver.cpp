@@ -188,7 +188,7 @@ int run_velmo(const RunOptions& options, std::ostream& console_stream) {
   const StopSignals signals;
   const RunFolder folder(dir);
   auto ctx = std::make_unique<RunContext>(console_stream);
-  if (ProgressBar::stderr_is_terminal()) ctx->progress = ProgressBar(&std::cerr);
+  if (!options.quiet && ProgressBar::stderr_is_terminal()) ctx->progress = ProgressBar(&std::cerr);
   if (options.seed) ctx->rng.state = static_cast<std::int32_t>(*options.seed);
   if (options.threads) {
     ctx->mode.parallel = true;

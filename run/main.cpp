@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "run/check.hpp"
 #include "run/command_line.hpp"
 #include "run/driver.hpp"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     velmo::RunOptions options;
     if (auto status = velmo::parse_command_line(argc, argv, options, std::cout, std::cerr))
       return *status;
+    if (options.check) return velmo::check_deck(options.dir, std::cout);
     return velmo::run_velmo(options, std::cout);
   } catch (const std::exception& e) {
     std::cout.flush();

@@ -17,6 +17,10 @@ struct RunOptions {
   std::optional<std::int64_t> seed;
   // Workers of the parallel mode (0: one per core); empty: the serial run with one stream.
   std::optional<int> threads;
+  // No progress bar on standard error, even when it is a terminal.
+  bool quiet = false;
+  // Only read the deck, apply every refusal and tell what it holds; no event is run.
+  bool check = false;
 };
 
 }  // namespace velmo

@@ -1,6 +1,8 @@
 // velmo --check: what it understood of a deck of each projectile, and a refused deck.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -59,6 +61,20 @@ TEST(Check, ARefusedDeckEndsWithStatusOneAndTheMessage) {
   EXPECT_NE(text.find("IPROJ 1 (neutron), 2 (proton) or 3 (alpha)"), std::string::npos) << text;
   EXPECT_NE(text.find("deck refused"), std::string::npos);
   EXPECT_EQ(text.find("deck accepted"), std::string::npos);
+}
+
+// The program's own option: its exit status and no event run (no output file).
+TEST(Check, TheOptionChecksTheDeckOfTheFolderGiven) {
+  TempDir dir;
+  dir.write("velmo.dat", golden_deck("alpha"));
+  const std::string cmd = std::string("'") + VELMO_BINARY + "' --check '" + dir.path().string() +
+                          "' >'" + dir.path().string() + "/out.txt'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_NE(dir.read("out.txt").find("deck accepted: 1 task, no event run"), std::string::npos);
+  EXPECT_EQ(dir.file_count(), 2u) << "velmo.dat and the captured console only";
+  dir.write("velmo.dat", "bad\ntitle\n9 1 0 0 1 0\n");
+  EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
+  EXPECT_NE(dir.read("out.txt").find("deck refused"), std::string::npos);
 }
 
 }  // namespace

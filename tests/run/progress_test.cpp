@@ -69,6 +69,15 @@ TEST(ProgressBar, DrawnOnATerminalAndClearedAtTheEndOfTheTask) {
   EXPECT_NE(out.text.find(" T0=   62.0 BONNE="), std::string::npos) << out.text;
 }
 
+TEST(ProgressBar, NothingWithQuietEvenOnATerminal) {
+  TempDir dir;
+  dir.write("velmo.dat", kDeck);
+  const Output out = run_on_terminal(dir, {"--quiet"});
+  ASSERT_EQ(out.status, 0) << out.text;
+  EXPECT_EQ(out.text.find("events/s"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find(" T0=   62.0 BONNE="), std::string::npos) << out.text;
+}
+
 TEST(ProgressBar, NothingWhenStandardErrorIsNotATerminal) {
   TempDir dir;
   dir.write("velmo.dat", kDeck);
