@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "cascade/cascad.hpp"
@@ -28,12 +29,13 @@ constexpr Reaction P_FE56_100{2, 26, 56, 100};
 constexpr Reaction P_PB208_200{2, 82, 208, 200};
 constexpr Reaction A_AL27_100{3, 13, 27, 100};
 
-// A context whose deck asks for one task of the reaction, prepared as the driver does it.  The
-// console and the output units write nowhere.
 constexpr int PARALLEL_EVENTS = 20000;  // events of one task of the parallel benchmarks
 
+// A context whose deck asks for one task of the reaction, prepared as the driver does it.  The
+// console goes to a string (a stream in a failed state would stop the run); the output units
+// write nowhere.
 struct Prepared {
-  std::ostream nowhere{nullptr};
+  std::ostringstream nowhere;
   std::unique_ptr<RunContext> ctx = std::make_unique<RunContext>(nowhere);
 
   // events: the events the deck asks for (they set the batch size of the uncertainties);
