@@ -653,11 +653,11 @@ class Report:
             if "residual production" not in m["quantity"]:
                 continue
             name = re.search(r"\(p,x\)(\w+-\d+)", m["quantity"]).group(1)
-            spec = next(s for s in self.RESIDUALS if s[0] == name)
-            v, e = res.residual(m["energy"], spec[1], spec[2], spec[3])
+            nuclide = next(s for s in self.RESIDUALS if s[0] == name)
+            v, e = res.residual(m["energy"], nuclide[1], nuclide[2], nuclide[3])
             r = ratio(v, m["value"])
             per.setdefault(name, []).append(r)
-            rows.append([name + (" (cumulative)" if spec[3] else ""), fmt_e(m["energy"]), fmt(v),
+            rows.append([name + (" (cumulative)" if nuclide[3] else ""), fmt_e(m["energy"]), fmt(v),
                          fmt(e, 2), "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2)),
                          fmt_ratio(r), m["cite"]])
         add(table(["nuclide", "E (MeV)", "velmo", "stat. 1σ", "measured", "ratio", "source"], rows))

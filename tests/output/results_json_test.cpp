@@ -14,20 +14,15 @@
 #include "cascade/cascad.hpp"
 #include "output/results_json.hpp"
 #include "run/driver.hpp"
+#include "support/golden_deck.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {
 namespace {
 
 using nlohmann::json;
+using velmo::testing::golden_deck;
 using velmo::testing::TempDir;
-
-std::string golden_deck(const std::string& projectile) {
-  std::ifstream in(std::string(VELMO_TEST_DIR) + "/output/golden/" + projectile + "/velmo.dat");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The numbers that follow `label` on its line, from the first occurrence at or after `from`.
 std::vector<double> numbers_after(const std::string& text, const std::string& label,

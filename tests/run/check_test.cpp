@@ -9,19 +9,14 @@
 #include <string>
 
 #include "run/check.hpp"
+#include "support/golden_deck.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {
 namespace {
 
+using velmo::testing::golden_deck;
 using velmo::testing::TempDir;
-
-std::string golden_deck(const std::string& projectile) {
-  std::ifstream in(std::string(VELMO_TEST_DIR) + "/output/golden/" + projectile + "/velmo.dat");
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string check(const std::string& deck, int& status) {
   TempDir dir;
