@@ -14,7 +14,7 @@
 #include "cascade/cascad.hpp"
 #include "run/context.hpp"
 #include "run/driver.hpp"
-#include "run/parallel.hpp"
+#include "parallel/batches.hpp"
 
 namespace velmo {
 namespace {

@@ -65,11 +65,14 @@ struct WorkerState {
   EvapCounters evapc;
 };
 
+class Cluster;
+
 // How the events of a task are run.
 struct RunMode {
   bool parallel = false;     // the parallel mode: per-event streams, batches, workers
   int threads = 1;           // its worker threads
   std::uint64_t seed = 1;    // its family of streams
+  Cluster* cluster = nullptr;  // the ranks of a job that runs over several processes
 };
 
 struct RunContext : TaskData, WorkerState {

@@ -2,6 +2,8 @@
 
 #include <iostream>
 #include <memory>
+#include <stdexcept>
+#include <streambuf>
 
 #include "cascade/cascad.hpp"
 #include "cascade/colkin.hpp"
@@ -12,7 +14,8 @@
 #include "nucleus/zonset.hpp"
 #include "output/summary.hpp"
 #include "run/errors.hpp"
-#include "run/parallel.hpp"
+#include "parallel/batches.hpp"
+#include "parallel/cluster.hpp"
 #include "run/particles.hpp"
 #include "run/run_folder.hpp"
 #include "run/stop_signals.hpp"
@@ -114,10 +117,18 @@ void run_events(RunContext& ctx, EventRoutine event) {
 
 void run_tasks(RunContext& ctx, EventRoutine event) {
   RunParams& p = ctx.params;
+  // A rank other than 0 of a job prepares every task as rank 0 does and runs its share of the
+  // batches; rank 0 alone writes.
+  Cluster* const cluster = ctx.mode.cluster;
+  const bool follower = cluster != nullptr && cluster->rank() != 0;
   ctx.driver.task = 0;
   do {
     ++ctx.driver.task;
-    if (const int sig = pending_stop_signal(); sig != 0) throw Interrupted(sig, ctx.driver.task, 1);
+    if (follower) {
+      cluster->await_task();
+    } else if (const int sig = pending_stop_signal(); sig != 0) {
+      throw Interrupted(sig, ctx.driver.task, 1);
+    }
     read_task_group(ctx.deck, p);
     ctx.console().write("(1X,' T0=',F7.1,' BONNE=',F5.3,' KHIST=',I6,/,1X,' XPARAM=',F7.3)"_f,
                         p.T0, ctx.fixed.BONNE, p.KHIST, p.XPARAM);
@@ -126,9 +137,14 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
     prepare_task(ctx);
     if (ctx.mode.parallel) {
       run_events_parallel(ctx, event);
-      report_overruns(ctx);
+      if (!follower) report_overruns(ctx);
     } else {
       run_events(ctx, event);
+    }
+    if (follower) {
+      settle_normalisation(p);  // as the summary does: the choice carries over to later tasks
+      ctx.counters.events_done += static_cast<std::uint64_t>(p.KHIST);
+      continue;
     }
     SUMMARY(ctx);
     ctx.results.add_task(ctx);
@@ -137,6 +153,10 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
     // A finished task is on disk before the next one starts: a later stop cannot take it.
     ctx.out.commit();
   } while (p.NEXTT0 == 1);
+  if (follower) {
+    cluster->await_task();  // rank 0 ends the run here
+    throw std::runtime_error("the ranks of the job are out of step: a task after the last");
+  }
 }
 
 namespace {
@@ -183,7 +203,44 @@ int run_velmo(const std::filesystem::path& dir, std::ostream& console) {
   return run_velmo(options, console);
 }
 
-int run_velmo(const RunOptions& options, std::ostream& console_stream) {
+namespace {
+
+// The output of a rank other than 0: it writes nothing.
+class Discard : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// A rank other than 0 of a job: the deck comes from rank 0, every line goes nowhere, and rank 0
+// says when the run ends and with which status.
+int run_follower(const RunOptions& options, Cluster& cluster, EventRoutine event) {
+  Discard discard;
+  std::ostream nowhere(&discard);
+  auto ctx = std::make_unique<RunContext>(nowhere);
+  ctx->out.attach_all(nowhere);
+  ctx->mode.parallel = true;
+  ctx->mode.threads = options.threads.value_or(1) > 0 ? options.threads.value_or(1)
+                                                      : worker_threads_default();
+  ctx->mode.cluster = &cluster;
+  std::string deck;
+  int status = EXIT_NORMAL;
+  if (!cluster.await_start(deck, ctx->mode.seed, status)) return status;
+  ctx->deck = InputUnit("velmo.dat", deck);
+  RunParams& p = ctx->params;
+  p.JOBNAM = read_job_name(ctx->deck);
+  try {
+    read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
+    run_tasks(*ctx, event);
+  } catch (const RunFinished& end) {
+    return end.status();
+  }
+  return EXIT_INTERNAL;  // not reached: run_tasks ends with RunFinished
+}
+
+// Rank 0 (or the single process) of a run.
+int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* cluster,
+             EventRoutine event) {
   const std::filesystem::path& dir = options.dir;
   const StopSignals signals;
   const RunFolder folder(dir);
@@ -194,6 +251,7 @@ int run_velmo(const RunOptions& options, std::ostream& console_stream) {
     ctx->mode.parallel = true;
     ctx->mode.threads = *options.threads > 0 ? *options.threads : worker_threads_default();
     ctx->mode.seed = static_cast<std::uint64_t>(options.seed.value_or(1));
+    ctx->mode.cluster = cluster;
   }
   Printer& console = ctx->console();
   const bool on_stdout = &console_stream == &std::cout;
@@ -208,10 +266,12 @@ int run_velmo(const RunOptions& options, std::ostream& console_stream) {
              on_stdout, false);
       return EXIT_OUTPUT_FAILED;
     }
-    if (!InputUnit::load(dir / "velmo.dat", "velmo.dat", ctx->deck)) {
+    std::string deck;
+    if (!InputUnit::read_file(dir / "velmo.dat", deck)) {
       console.line(" ERROR: the input deck velmo.dat cannot be read in " + dir.string());
       return EXIT_STOP;
     }
+    ctx->deck = InputUnit("velmo.dat", deck);
     RunParams& p = ctx->params;
     p.JOBNAM = read_job_name(ctx->deck);
     if (unusable_job_name(p.JOBNAM)) {
@@ -226,10 +286,12 @@ int run_velmo(const RunOptions& options, std::ostream& console_stream) {
       run.mode = "parallel";
       run.seed = static_cast<std::int64_t>(ctx->mode.seed);
       run.threads = ctx->mode.threads;
+      if (cluster) run.ranks = cluster->ranks();
     }
     ctx->results.start(dir, p.JOBNAM, run);
     read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2());
-    run_tasks(*ctx, CASCAD);
+    if (cluster) cluster->start(deck, ctx->mode.seed);
+    run_tasks(*ctx, event);
     ctx->out.close();
   } catch (const RunStop&) {
     const std::string ful = OutputFiles::file_name(ctx->params.JOBNAM, 8);
@@ -255,6 +317,23 @@ int run_velmo(const RunOptions& options, std::ostream& console_stream) {
     return 128 + e.signal();
   }
   return EXIT_NORMAL;
+}
+
+}  // namespace
+
+int run_velmo(const RunOptions& options, std::ostream& console) {
+  return run_velmo(options, console, nullptr, CASCAD);
+}
+
+int run_velmo(const RunOptions& options, std::ostream& console, Cluster* cluster,
+              EventRoutine event) {
+  if (cluster != nullptr && cluster->ranks() == 1) cluster = nullptr;
+  if (cluster != nullptr && !options.threads)
+    throw std::invalid_argument("a run over several ranks needs the parallel mode (--threads)");
+  if (cluster != nullptr && cluster->rank() != 0) return run_follower(options, *cluster, event);
+  const int status = run_root(options, console, cluster, event);
+  if (cluster != nullptr) cluster->finish(status);
+  return status;
 }
 
 }  // namespace velmo

@@ -25,6 +25,11 @@ inline constexpr int EXIT_NORMAL = 0, EXIT_STOP = 1, EXIT_INTERNAL = 2, EXIT_OUT
 // EXIT_OUTPUT_FAILED when an output file or the console cannot be written, EXIT_FOLDER_BUSY when
 // another run holds the folder, 128 + N after signal N.
 int run_velmo(const RunOptions& options, std::ostream& console);
+// The same as one rank of a job over several processes (cluster: null for a single process;
+// rank 0 reads the deck and writes the files, the others run batches), with `event` as the
+// event routine.  Every rank returns the same status.
+int run_velmo(const RunOptions& options, std::ostream& console, Cluster* cluster,
+              EventRoutine event);
 // The same with every option at its default.
 int run_velmo(const std::filesystem::path& dir, std::ostream& console);
 

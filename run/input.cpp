@@ -113,11 +113,18 @@ InputUnit::InputUnit(std::string name, std::string_view content) : name_(std::mo
 }
 
 bool InputUnit::load(const std::filesystem::path& path, std::string name, InputUnit& out) {
+  std::string text;
+  if (!read_file(path, text)) return false;
+  out = InputUnit(std::move(name), text);
+  return true;
+}
+
+bool InputUnit::read_file(const std::filesystem::path& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream ss;
   ss << in.rdbuf();
-  out = InputUnit(std::move(name), ss.str());
+  text = ss.str();
   return true;
 }
 

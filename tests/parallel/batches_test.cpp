@@ -13,7 +13,7 @@
 #include "cascade/cascad.hpp"
 #include "run/driver.hpp"
 #include "run/errors.hpp"
-#include "run/parallel.hpp"
+#include "parallel/batches.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {

@@ -1,0 +1,280 @@
+#include "parallel/batches.hpp"
+
+#include <algorithm>
+#include <type_traits>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "cascade/massiv.hpp"
+#include "run/errors.hpp"
+#include "run/stop_signals.hpp"
+#include "parallel/batch_tallies.hpp"
+#include "parallel/cluster.hpp"
+
+namespace velmo {
+using namespace velmo::literals;
+
+namespace {
+
+template <class Table>
+void add_table(Table& into, const Table& from) {
+  for (std::size_t k = 0; k < into.v.size(); ++k) into.v[k] += from.v[k];
+}
+
+void add_row(FinalState& into, const FinalState& from) {
+  into.NCN += from.NCN;
+  into.NCP += from.NCP;
+  into.NED += from.NED;
+  into.NET += from.NET;
+  into.NEH += from.NEH;
+  into.NTA += from.NTA;
+  into.NTN += from.NTN;
+  into.NTP += from.NTP;
+  into.NCA += from.NCA;
+  into.NEV += from.NEV;
+  into.DSUM += from.DSUM;
+}
+
+// The final-state rows of a batch, in the order they first appeared in it: a row already in the
+// task's table adds its events, a new one is appended (so the task's rows stay in the order of
+// their first events).  With IREAC = 0 the one row holds sums.
+void merge_final_states(ResidualTables& into, const ResidualTables& from, bool one_row) {
+  if (one_row) {
+    if (from.KN == 0) return;
+    add_row(into.MASOUT(1), from.MASOUT(1));
+    into.KN = 1;
+    return;
+  }
+  for (int i = 1; i <= from.KN; ++i) {
+    const FinalState& row = from.MASOUT(i);
+    int found = 0;
+    for (int j = 1; j <= into.KN && found == 0; ++j)
+      if (same_final_state(into.MASOUT(j), row)) found = j;
+    if (found != 0) {
+      into.MASOUT(found).NEV += row.NEV;
+      into.MASOUT(found).DSUM += row.DSUM;
+      continue;
+    }
+    if (into.KN + 1 > into.MASOUT.rows()) into.MASOUT.grow();
+    into.MASOUT(++into.KN) = row;
+  }
+}
+
+}  // namespace
+
+int captured_unit(int k) { return k == 0 ? 6 : OutputFiles::UNITS[k - 1]; }
+
+void merge_batch(RunContext& task, const WorkerState& b) {
+  visit_batch_tallies(task, b, [](auto& into, const auto& from) {
+    if constexpr (TallyTable<std::remove_cvref_t<decltype(into)>>)
+      add_table(into, from);
+    else
+      into += from;
+  });
+  merge_final_states(task.res, b.res, task.params.IREAC == 0);
+}
+
+BatchWorker::BatchWorker(const RunContext& task) : ctx_(std::make_unique<RunContext>(sinks_[0])) {
+  std::ostream* const sinks[CAPTURED_UNITS] = {&sinks_[0], &sinks_[1], &sinks_[2], &sinks_[3],
+                                               &sinks_[4], &sinks_[5], &sinks_[6], &sinks_[7],
+                                               &sinks_[8], &sinks_[9]};
+  ctx_->out.capture(sinks);
+  static_cast<TaskData&>(*ctx_) = task;
+  static_cast<WorkerState&>(*ctx_) = task;
+  ctx_->mode = task.mode;
+  ctx_->counters = RunCounters{};
+  ctx_->counters.events_done = task.counters.events_done;
+}
+
+void BatchWorker::run(int b, EventRoutine event, BatchResult& out) {
+  RunContext& w = *ctx_;
+  const RunParams& p = w.params;
+  reset_tallies(w);
+  w.counters.NDIMAT = 0;
+  w.rng = Rng{};
+  const int first = b * BATCH_EVENTS + 1;
+  const int last = std::min(p.KHIST, first + BATCH_EVENTS - 1);
+  int last_block = first == 1 ? -1 : (first - 1) / 500;
+  out.batch = b;
+  out.stop = nullptr;
+  for (int i = first; i <= last; ++i) {
+    if (p.IPROGR == 1 && i / 500 != last_block) {
+      last_block = i / 500;
+      w.console().write("(1X,'******* EVENT ',I6)"_f, i);
+    }
+    w.rng.start_event(w.mode.seed, w.counters.events_done + static_cast<std::uint64_t>(i - 1));
+    const std::uint64_t drawn = w.rng.draws;
+    int status = EVENT_DONE;
+    try {
+      status = event(w);
+    } catch (const std::bad_alloc&) {
+      const std::string text = " ERROR: out of memory in event " + std::to_string(i) +
+                               " (the final-state table holds " + std::to_string(w.res.KN) +
+                               " rows)";
+      w.console().line(text);
+      w.iout().line(text);
+      out.stop = std::make_exception_ptr(RunStop("out of memory"));
+      break;
+    } catch (...) {
+      out.stop = std::current_exception();
+      break;
+    }
+    if (w.rng.draws - drawn > EVENT_STRIDE) ++w.driver.NOVRUN;
+    if (status != EVENT_DONE) ++w.driver.NREJ;
+  }
+  for (int k = 0; k < CAPTURED_UNITS; ++k) {
+    out.text[k] = sinks_[k].str();
+    sinks_[k].str(std::string());
+  }
+  if (!out.tallies) out.tallies = std::make_unique<WorkerState>();
+  *out.tallies = w;
+}
+
+BatchPool::BatchPool(const RunContext& task, EventRoutine event, int batches, int first, int step,
+                     int threads)
+    : event_(event),
+      first_(first),
+      step_(step),
+      count_(batches > first ? (batches - first + step - 1) / step : 0),
+      window_(2 * threads + 2),
+      stop_at_(count_),
+      slots_(static_cast<std::size_t>(window_)) {
+  const int n = std::min(threads, count_);
+  for (int t = 0; t < n; ++t) workers_.push_back(std::make_unique<BatchWorker>(task));
+  try {
+    for (int t = 0; t < n; ++t) threads_.emplace_back(&BatchPool::work, this, std::ref(*workers_[t]));
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+BatchPool::~BatchPool() { stop(); }
+
+void BatchPool::stop() noexcept {
+  {
+    std::lock_guard lock(m_);
+    cancel_ = true;
+  }
+  cv_.notify_all();
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
+}
+
+void BatchPool::work(BatchWorker& worker) {
+  for (;;) {
+    std::unique_ptr<BatchResult> result;
+    int k = 0;
+    {
+      std::unique_lock lock(m_);
+      cv_.wait(lock, [&] { return cancel_ || next_ >= stop_at_ || next_ < merged_ + window_; });
+      if (cancel_ || next_ >= stop_at_) return;
+      k = next_++;
+      if (!spare_.empty()) {
+        result = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!result) result = std::make_unique<BatchResult>();
+    worker.run(first_ + k * step_, event_, *result);
+    {
+      std::lock_guard lock(m_);
+      if (result->stop) stop_at_ = std::min(stop_at_, k + 1);
+      slots_[static_cast<std::size_t>(k % window_)] = std::move(result);
+    }
+    cv_.notify_all();
+  }
+}
+
+std::unique_ptr<BatchResult> BatchPool::take(int k) {
+  std::unique_lock lock(m_);
+  auto& slot = slots_[static_cast<std::size_t>(k % window_)];
+  const int b = first_ + k * step_;
+  cv_.wait(lock, [&] { return slot && slot->batch == b; });
+  return std::move(slot);
+}
+
+void BatchPool::give_back(std::unique_ptr<BatchResult> result) {
+  {
+    std::lock_guard lock(m_);
+    ++merged_;
+    spare_.push_back(std::move(result));
+  }
+  cv_.notify_all();
+}
+
+int worker_threads_default() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : static_cast<int>(n);
+}
+
+namespace {
+
+// A rank other than 0: runs its share of the task's batches and sends each to rank 0 in turn, until
+// its batches are done, one of them stopped, or rank 0 cancels the task.
+void send_batches(RunContext& ctx, EventRoutine event, int batches, Cluster& cluster) {
+  {
+    BatchPool pool(ctx, event, batches, cluster.rank(), cluster.ranks(), ctx.mode.threads);
+    for (int k = 0; k < pool.count() && !cluster.cancelled(); ++k) {
+      std::unique_ptr<BatchResult> result = pool.take(k);
+      if (cluster.cancelled()) break;
+      cluster.send_batch(*result);
+      const bool stopped = result->stop != nullptr;
+      pool.give_back(std::move(result));
+      if (stopped) break;
+    }
+  }
+  cluster.send_end();
+}
+
+}  // namespace
+
+void run_events_parallel(RunContext& ctx, EventRoutine event) {
+  RunParams& p = ctx.params;
+  p.KHIST = p.KHIST0;
+  const int batches = (p.KHIST + BATCH_EVENTS - 1) / BATCH_EVENTS;
+  Cluster* const cluster = ctx.mode.cluster;
+  const int ranks = cluster ? cluster->ranks() : 1;
+  if (cluster && cluster->rank() != 0) {
+    send_batches(ctx, event, batches, *cluster);
+    return;
+  }
+  if (cluster) cluster->start_task();
+  ctx.progress.start_task(p.T0, p.KHIST);
+  {
+    // Batch b runs on rank b mod ranks; rank 0 takes the results in batch order.
+    BatchPool pool(ctx, event, batches, 0, ranks, ctx.mode.threads);
+    std::unique_ptr<BatchResult> remote;
+    for (int b = 0; b < batches; ++b) {
+      // SIGINT and SIGTERM end the run between two batches (the workers are stopped and joined).
+      if (const int sig = pending_stop_signal(); sig != 0)
+        throw Interrupted(sig, ctx.driver.task, static_cast<long long>(b) * BATCH_EVENTS + 1);
+      const int from = b % ranks;
+      std::unique_ptr<BatchResult> result;
+      if (from == 0) {
+        result = pool.take(b / ranks);
+      } else {
+        result = remote ? std::move(remote) : std::make_unique<BatchResult>();
+        cluster->receive_batch(from, b, *result);
+      }
+      for (int k = 0; k < CAPTURED_UNITS; ++k) ctx.out.append(captured_unit(k), result->text[k]);
+      if (result->stop) std::rethrow_exception(result->stop);
+      merge_batch(ctx, *result->tallies);
+      // The uncertainties see the task's tallies grow batch by batch, as in a serial run.
+      const int last = std::min(p.KHIST, (b + 1) * BATCH_EVENTS);
+      if (ctx.stats.after_event(ctx, last)) ctx.progress.update(last);
+      if (from == 0)
+        pool.give_back(std::move(result));
+      else
+        remote = std::move(result);
+    }
+  }
+  if (cluster) cluster->end_task();
+  ctx.stats.finish_task(ctx, p.KHIST);
+  ctx.progress.finish_task();
+}
+
+}  // namespace velmo
