@@ -1,22 +1,82 @@
 // velmo [OPTIONS] [DIR]: reads DIR/velmo.dat (DIR defaults to the working directory) and writes
-// the job's output files there.
+// the job's output files there.  Built with VELMO_MPI, every process of an MPI job runs this
+// program: rank 0 reads the deck and writes the files, the other ranks run their share of the
+// batches (`mpirun -np R velmo --threads N DIR`).
 #include <exception>
 #include <iostream>
+#include <sstream>
 
+#include "cascade/cascad.hpp"
+#include "parallel/cluster.hpp"
 #include "run/check.hpp"
 #include "run/command_line.hpp"
 #include "run/driver.hpp"
+#include "run/stop_signals.hpp"
+#ifdef VELMO_MPI
+#include "parallel/mpi/mpi_job.hpp"
+#endif
 
-int main(int argc, char** argv) {
+namespace {
+
+// The program on one rank of `transport` (null: a single process).
+int run(int argc, char** argv, velmo::Transport* transport) {
+  const bool root = transport == nullptr || transport->rank() == 0;
+  const int ranks = transport == nullptr ? 1 : transport->size();
+  velmo::RunOptions options;
+  std::ostringstream unsaid;  // the other ranks parse the same line; rank 0 speaks for them
+  if (auto status = velmo::parse_command_line(argc, argv, options, root ? std::cout : unsaid,
+                                              root ? std::cerr : unsaid, root))
+    return *status;
+  if (ranks > 1 && !options.threads) {
+    if (root)
+      std::cerr << "velmo: a run over " << ranks
+                << " MPI ranks runs in the parallel mode: give --threads N (N worker threads on "
+                   "each rank; 0: one per core)\n";
+    return velmo::EXIT_USAGE;
+  }
+  if (options.check) return root ? velmo::check_deck(options.dir, std::cout) : 0;
+  if (ranks == 1) return velmo::run_velmo(options, std::cout);
+  velmo::Cluster cluster(*transport);
+  if (root) return velmo::run_velmo(options, std::cout, &cluster, velmo::CASCAD);
+  // SIGINT and SIGTERM reach every rank of a job; rank 0 decides how the run ends.
+  const velmo::StopSignals signals;
+  return velmo::run_velmo(options, std::cout, &cluster, velmo::CASCAD);
+}
+
+// The program as a single process.
+int run_alone(int argc, char** argv) {
   try {
-    velmo::RunOptions options;
-    if (auto status = velmo::parse_command_line(argc, argv, options, std::cout, std::cerr))
-      return *status;
-    if (options.check) return velmo::check_deck(options.dir, std::cout);
-    return velmo::run_velmo(options, std::cout);
+    return run(argc, argv, nullptr);
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "velmo: internal error: " << e.what() << '\n';
-    return 2;
+    return velmo::EXIT_INTERNAL;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef VELMO_MPI
+  // Started without mpirun or srun, the program is a single process and leaves MPI alone.
+  if (!velmo::MpiSession::launched()) return run_alone(argc, argv);
+  try {
+    velmo::MpiSession mpi(argc, argv);
+    velmo::MpiTransport transport;
+    try {
+      return run(argc, argv, &transport);
+    } catch (const std::exception& e) {
+      std::cout.flush();
+      std::cerr << "velmo: internal error on rank " << transport.rank() << ": " << e.what()
+                << '\n';
+      if (transport.size() > 1) velmo::MpiSession::abort(velmo::EXIT_INTERNAL);
+      return velmo::EXIT_INTERNAL;
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "velmo: internal error: " << e.what() << '\n';
+    return velmo::EXIT_INTERNAL;
+  }
+#else
+  return run_alone(argc, argv);
+#endif
 }

@@ -12,6 +12,9 @@ command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
 /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need+=(python3 python3-matplotlib)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # tools/velmo-plot runs on the same Python.
+# The MPI build (VELMO_MPI) and its tests under mpirun.
+dpkg -s libopenmpi-dev >/dev/null 2>&1 || need+=(libopenmpi-dev)
+command -v mpirun >/dev/null 2>&1 || need+=(openmpi-bin)
 for pkg in "$@"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done

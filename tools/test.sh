@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds velmo and runs the whole test suite: once as built for use, and once more built with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds velmo and runs the whole test suite: once as built for use, once built with MPI (its job
+# tests under mpirun with two ranks), and once more built with AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/build.sh" "$top/build"
 (cd "$top/build" && ctest --output-on-failure -j 2 --timeout 600)
+echo "velmo: the test suite again in the MPI build, with the job tests under mpirun"
+bash "$top/tools/build.sh" "$top/build-mpi" -DVELMO_MPI=ON
+(cd "$top/build-mpi" && ctest --output-on-failure -j 2 --timeout 600)
 echo "velmo: the test suite again under AddressSanitizer and UndefinedBehaviorSanitizer"
 bash "$top/tools/build.sh" "$top/build-sanitize" -DVELMO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd "$top/build-sanitize" && ctest --output-on-failure -j 2 --timeout 1800)

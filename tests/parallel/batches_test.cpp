@@ -14,21 +14,19 @@
 #include "run/driver.hpp"
 #include "run/errors.hpp"
 #include "parallel/batches.hpp"
+#include "support/run_files.hpp"
+#include "support/scripted_event.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {
 namespace {
 
 namespace fs = std::filesystem;
+using velmo::testing::folder_files;
+using velmo::testing::read_file;
+using velmo::testing::scripted_event;
 using velmo::testing::TempDir;
 using namespace velmo::literals;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // Every file of a run (the deck included) and the console text.
 std::map<std::string, std::string> run_files(const std::string& deck, RunOptions options,
@@ -38,11 +36,7 @@ std::map<std::string, std::string> run_files(const std::string& deck, RunOptions
   options.dir = dir.path();
   std::ostringstream console;
   EXPECT_EQ(run_velmo(options, console), expect_status) << console.str();
-  std::map<std::string, std::string> files{{"<console>", console.str()}};
-  // JOBNAM.json describes the run (workers, wall time) besides its results: left out here.
-  for (const auto& e : fs::directory_iterator(dir.path()))
-    if (e.path().extension() != ".json") files[e.path().filename().string()] = read_file(e.path());
-  return files;
+  return folder_files(dir.path(), console.str());
 }
 
 RunOptions threads(int n, std::int64_t seed = 1) {
@@ -74,26 +68,13 @@ TEST(ParallelMode, ExamplesGiveTheSameFilesAtAnyWorkerCount) {
   EXPECT_GE(decks, 5);
 }
 
-// An event routine that writes a line per event with its first random number and stops the run
-// in the first event whose number is below 0.00007 (event 3043 with the default seed).
-int scripted_event(RunContext& ctx) {
-  const float u = ctx.rng.RAN();
-  ctx.iout().write("(' EVENT U=',F10.7)"_f, u);
-  if (u < 0.00007f) {
-    ctx.iout().line(" STOPPED HERE");
-    throw RunStop("scripted stop");
-  }
-  return u < 0.1f ? EVENT_REJECTED : EVENT_DONE;
-}
-
 std::string scripted_run(int nthreads) {
   std::ostringstream console, ful;
   RunContext ctx(console);
   ctx.out.unit(8).attach(&ful);
   ctx.mode.parallel = true;
   ctx.mode.threads = nthreads;
-  ctx.deck = InputUnit("velmo.dat", "st\nScripted\n1 1 1 0 1 0\n0.05 8.0 0.2 4 1\n20000\n"
-                                    "1 26. 56.\n14.0\n");
+  ctx.deck = InputUnit("velmo.dat", velmo::testing::SCRIPTED_DECK);
   ctx.params.JOBNAM = read_job_name(ctx.deck);
   read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
   EXPECT_THROW(run_tasks(ctx, scripted_event), RunStop);
