@@ -11,54 +11,14 @@
 #include <sstream>
 #include <string>
 
+#include "bench/reactions.hpp"
 #include "cascade/cascad.hpp"
+#include "parallel/batches.hpp"
 #include "run/context.hpp"
 #include "run/driver.hpp"
-#include "parallel/batches.hpp"
 
 namespace velmo {
 namespace {
-
-struct Reaction {
-  int iproj;
-  float zt, at, t0;
-};
-
-constexpr Reaction N_FE56_14{1, 26, 56, 14};
-constexpr Reaction P_FE56_100{2, 26, 56, 100};
-constexpr Reaction P_PB208_200{2, 82, 208, 200};
-constexpr Reaction A_AL27_100{3, 13, 27, 100};
-
-constexpr int PARALLEL_EVENTS = 20000;  // events of one task of the parallel benchmarks
-
-// A context whose deck asks for one task of the reaction, prepared as the driver does it.  The
-// console goes to a string (a stream in a failed state would stop the run); the output units
-// write nowhere.
-struct Prepared {
-  std::ostringstream nowhere;
-  std::unique_ptr<RunContext> ctx = std::make_unique<RunContext>(nowhere);
-
-  // events: the events the deck asks for (they set the batch size of the uncertainties);
-  // library: the residual-nuclide yields are kept (and batched) as well; threads: the parallel
-  // mode on that many workers.
-  explicit Prepared(const Reaction& r, int events = 1000000, bool library = false,
-                    int threads = 0) {
-    if (threads > 0) {
-      ctx->mode.parallel = true;
-      ctx->mode.threads = threads;
-    }
-    std::string deck = std::string("bench\nbenchmark\n1 1 0 0 1 ") + (library ? "10" : "0") +
-                       "\n0.05 8.0 0.2 4 1\n" + std::to_string(events) + "\n" +
-                       std::to_string(r.iproj) + " " + std::to_string(r.zt) + " " +
-                       std::to_string(r.at) + "\n" + std::to_string(r.t0) + "\n";
-    ctx->deck = InputUnit("velmo.dat", deck);
-    ctx->params.JOBNAM = read_job_name(ctx->deck);
-    read_header(ctx->deck, ctx->params, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
-    read_task_group(ctx->deck, ctx->params);
-    adjust_icsnon(ctx->params);
-    prepare_task(*ctx);
-  }
-};
 
 void events(benchmark::State& state, Reaction r) {
   Prepared p(r);
@@ -67,7 +27,7 @@ void events(benchmark::State& state, Reaction r) {
     benchmark::DoNotOptimize(code);
     if (code == 3) {  // the final-state table is full: start the task's tallies again
       state.PauseTiming();
-      prepare_task(*p.ctx);
+      p.restart();
       state.ResumeTiming();
     }
   }
@@ -84,7 +44,7 @@ void events_library(benchmark::State& state, Reaction r) {
     benchmark::DoNotOptimize(code);
     if (code == 3) {
       state.PauseTiming();
-      prepare_task(*p.ctx);
+      p.restart();
       state.ResumeTiming();
     }
   }
@@ -100,7 +60,7 @@ void events_batched(benchmark::State& state, Reaction r) {
     p.ctx->stats.after_event(*p.ctx, ++i);
     if (code == 3) {
       state.PauseTiming();
-      prepare_task(*p.ctx);
+      p.restart();
       i = 0;
       state.ResumeTiming();
     }
@@ -115,7 +75,7 @@ void parallel_events(benchmark::State& state, Reaction r) {
   Prepared p(r, PARALLEL_EVENTS, false, static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    prepare_task(*p.ctx);
+    p.restart();
     state.ResumeTiming();
     run_events_parallel(*p.ctx, CASCAD);
   }
@@ -124,7 +84,7 @@ void parallel_events(benchmark::State& state, Reaction r) {
 
 void task_preparation(benchmark::State& state, Reaction r) {
   Prepared p(r);
-  for (auto _ : state) prepare_task(*p.ctx);
+  for (auto _ : state) p.restart();
 }
 
 BENCHMARK_CAPTURE(events, n_Fe56_14MeV, N_FE56_14);
@@ -135,10 +95,10 @@ BENCHMARK_CAPTURE(events_library, n_Fe56_14MeV, N_FE56_14)->Arg(1000);
 BENCHMARK_CAPTURE(events_batched, n_Fe56_14MeV, N_FE56_14)->Arg(200)->Arg(1000)->Arg(100000);
 BENCHMARK_CAPTURE(events_library, p_Pb208_200MeV, P_PB208_200)->Arg(1000);
 BENCHMARK_CAPTURE(events_batched, p_Pb208_200MeV, P_PB208_200)->Arg(200)->Arg(1000)->Arg(100000);
-BENCHMARK_CAPTURE(parallel_events, n_Fe56_14MeV, N_FE56_14)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(parallel_events, p_Fe56_100MeV, P_FE56_100)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(parallel_events, p_Pb208_200MeV, P_PB208_200)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(parallel_events, alpha_Al27_100MeV, A_AL27_100)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parallel_events, n_Fe56_14MeV, N_FE56_14)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parallel_events, p_Fe56_100MeV, P_FE56_100)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parallel_events, p_Pb208_200MeV, P_PB208_200)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parallel_events, alpha_Al27_100MeV, A_AL27_100)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(task_preparation, n_Fe56_14MeV, N_FE56_14)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(task_preparation, p_Pb208_200MeV, P_PB208_200)->Unit(benchmark::kMillisecond);
 

@@ -1,0 +1,83 @@
+// Events per second of the parallel mode over the ranks of an MPI job: whole tasks of
+// MPI_EVENTS events, batch b on rank b mod ranks, merged on rank 0 (wall time of rank 0, which
+// reports).  Every rank runs the same benchmarks, with a fixed number of iterations so that the
+// ranks take part in the same tasks.
+//
+//   cmake -S . -B build-bench -DVELMO_BENCH=ON -DVELMO_MPI=ON -DVELMO_TESTS=OFF
+//   cmake --build build-bench && mpirun -np 2 build-bench/velmo_mpi_bench
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/reactions.hpp"
+#include "cascade/cascad.hpp"
+#include "parallel/batches.hpp"
+#include "parallel/cluster.hpp"
+#include "parallel/mpi/mpi_job.hpp"
+
+namespace velmo {
+namespace {
+
+constexpr int MPI_EVENTS = 100000;  // events of one task
+constexpr int ITERATIONS = 5;       // tasks of each benchmark
+
+// Argument: worker threads on each rank.
+void mpi_events(benchmark::State& state, Reaction r, Cluster& job) {
+  Prepared p(r, MPI_EVENTS, false, static_cast<int>(state.range(0)));
+  p.ctx->mode.cluster = &job;
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.restart();
+    state.ResumeTiming();
+    if (job.rank() != 0) job.await_task();
+    run_events_parallel(*p.ctx, CASCAD);
+  }
+  state.SetItemsProcessed(state.iterations() * MPI_EVENTS);
+  state.counters["ranks"] = job.ranks();
+}
+
+// The ranks other than 0 report nothing.
+class Silent : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>&) override {}
+};
+
+}  // namespace
+}  // namespace velmo
+
+int main(int argc, char** argv) {
+  velmo::MpiSession mpi(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  velmo::MpiTransport transport;
+  velmo::Cluster cluster(transport);
+  const std::pair<const char*, velmo::Reaction> reactions[] = {
+      {"n_Fe56_14MeV", velmo::N_FE56_14},
+      {"p_Fe56_100MeV", velmo::P_FE56_100},
+      {"p_Pb208_200MeV", velmo::P_PB208_200},
+      {"alpha_Al27_100MeV", velmo::A_AL27_100}};
+  for (const auto& [name, r] : reactions)
+    benchmark::RegisterBenchmark((std::string("mpi_events/") + name).c_str(),
+                                 [&cluster, r = r](benchmark::State& state) {
+                                   velmo::mpi_events(state, r, cluster);
+                                 })
+        ->Arg(1)
+        ->Iterations(velmo::ITERATIONS)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+  if (transport.rank() == 0) {
+    benchmark::RunSpecifiedBenchmarks();
+    cluster.finish(0);
+  } else {
+    velmo::Silent silent;
+    benchmark::RunSpecifiedBenchmarks(&silent);
+    try {
+      cluster.await_task();
+    } catch (const velmo::RunFinished&) {
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}
