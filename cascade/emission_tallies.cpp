@@ -11,8 +11,6 @@ using namespace velmo::literals;
 
 namespace {
 
-constexpr int STOP_AFTER = 10001;  // equilibrium overflows that stop the run
-
 // First energy bin i with tw <= EGRID(i); 0 above the last edge.
 int energy_bin(const EmissionTallies& s, float tw) {
   for (int i = 1; i <= 21; ++i)
@@ -77,14 +75,14 @@ void MEMEQ(RunContext& ctx, float tw, int t, float vrx, float vry, float vrz) {
   if (i == 0) {
     ++s.NOVERE;
     ctx.iout().write("(' CONTROL MEMEQ  ( ENERGY )','  TW=',E14.5)"_f, tw);
-    if (s.NOVERE >= STOP_AFTER) throw RunStop("equilibrium energy overflows");
+    if (s.NOVERE >= OVERFLOW_STOP) throw RunStop("equilibrium energy overflows");
     return;
   }
   s.SPEQ(i, t) += 1;
   if (!tally_windows(ctx, s, t, i, tw, qcos)) {
     ++s.NOVERA;
     ctx.iout().write("(' CONTROL MEMEQ  (ANGULAR) ','QCOS=',E14.5)"_f, qcos);
-    if (s.NOVERA >= STOP_AFTER) throw RunStop("equilibrium angle overflows");
+    if (s.NOVERA >= OVERFLOW_STOP) throw RunStop("equilibrium angle overflows");
   }
 }
 

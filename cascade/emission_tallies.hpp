@@ -9,6 +9,10 @@ namespace velmo {
 
 struct RunContext;
 
+// Overflows of a task (equilibrium energies above the last edge, or cosines below the last bin)
+// at which the run stops.
+inline constexpr Count OVERFLOW_STOP = 10001;
+
 struct EmissionTallies {
   Table1<float, 1, 21> EGRID;  // energy edges, EGRID(1) = 0
   Table1<float, 0, 18> CBIN;   // cos(10 j degrees)

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -89,10 +90,15 @@ BatchWorker::BatchWorker(const RunContext& task) : ctx_(std::make_unique<RunCont
   ctx_->counters.events_done = task.counters.events_done;
 }
 
-void BatchWorker::run(int b, EventRoutine event, BatchResult& out) {
+void BatchWorker::run(int b, EventRoutine event, BatchResult& out,
+                      const EmissionTallies* carried) {
   RunContext& w = *ctx_;
   const RunParams& p = w.params;
   reset_tallies(w);
+  if (carried != nullptr) {
+    w.tally.NOVERE = carried->NOVERE;
+    w.tally.NOVERA = carried->NOVERA;
+  }
   w.counters.NDIMAT = 0;
   w.rng = Rng{};
   const int first = b * BATCH_EVENTS + 1;
@@ -259,6 +265,13 @@ void run_events_parallel(RunContext& ctx, EventRoutine event) {
       } else {
         result = remote ? std::move(remote) : std::make_unique<BatchResult>();
         cluster->receive_batch(from, b, *result);
+      }
+      // The task's overflows stop the run at the OVERFLOW_STOP-th: a batch that reaches it runs
+      // again from the task's counts, and stops on the event that reaches it.
+      if (ctx.tally.NOVERE + result->tallies->tally.NOVERE >= OVERFLOW_STOP ||
+          ctx.tally.NOVERA + result->tallies->tally.NOVERA >= OVERFLOW_STOP) {
+        BatchWorker(ctx).run(b, event, *result, &ctx.tally);
+        if (!result->stop) throw std::logic_error("a batch past the overflow limit did not stop");
       }
       for (int k = 0; k < CAPTURED_UNITS; ++k) ctx.out.append(captured_unit(k), result->text[k]);
       if (result->stop) std::rethrow_exception(result->stop);

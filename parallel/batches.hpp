@@ -49,7 +49,10 @@ void merge_batch(RunContext& task, const WorkerState& batch);
 class BatchWorker {
  public:
   explicit BatchWorker(const RunContext& task);
-  void run(int b, EventRoutine event, BatchResult& out);
+  // With `carried`, the batch's overflow counts start from these (the task's before the batch),
+  // so that the overflow stop falls on the event where a single stream of the task's events
+  // reaches it.
+  void run(int b, EventRoutine event, BatchResult& out, const EmissionTallies* carried = nullptr);
 
  private:
   std::ostringstream sinks_[CAPTURED_UNITS];

@@ -1,8 +1,10 @@
 #include "parallel/mpi/mpi_job.hpp"
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace velmo {
 
@@ -79,13 +81,29 @@ void MpiTransport::complete_posts() {
   posted_.clear();
 }
 
+// Waits for a message or a send without spinning: the blocking MPI calls poll at full speed, and
+// the worker threads of the rank need the core.  A batch takes milliseconds; a pause of 50
+// microseconds between looks costs nothing.
 void MpiTransport::send_to_root(const std::string& bytes) {
-  check(MPI_Send(bytes.data(), byte_count(bytes), MPI_BYTE, 0, TAG, comm_), "MPI_Send");
+  MPI_Request request;
+  check(MPI_Isend(bytes.data(), byte_count(bytes), MPI_BYTE, 0, TAG, comm_, &request),
+        "MPI_Isend");
+  for (;;) {
+    int done = 0;
+    check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), "MPI_Test");
+    if (done) return;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
 }
 
 void MpiTransport::receive(int from, std::string& bytes) {
   MPI_Status status;
-  check(MPI_Probe(from, TAG, comm_, &status), "MPI_Probe");
+  for (;;) {
+    int flag = 0;
+    check(MPI_Iprobe(from, TAG, comm_, &flag, &status), "MPI_Iprobe");
+    if (flag) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
   int n = 0;
   check(MPI_Get_count(&status, MPI_BYTE, &n), "MPI_Get_count");
   bytes.resize(static_cast<std::size_t>(n));

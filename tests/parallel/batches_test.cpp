@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -96,6 +97,32 @@ TEST(ParallelMode, TheLowestNumberedStopEndsTheRunWithItsEventsLinesInOrder) {
   EXPECT_GT(events, 1000u) << "the stop falls in a later batch";
   EXPECT_NE(one.find(" ******* EVENT   1000\n"), std::string::npos);
   EXPECT_EQ(one.find(" ******* EVENT  19500\n"), std::string::npos);
+}
+
+// The overflows of a task count over its batches: the run stops on the event of the task's
+// OVERFLOW_STOP-th overflow, as a serial run does, at any worker count.
+TEST(ParallelMode, TheTasksOverflowsStopTheRunWhereTheyReachTheLimit) {
+  std::map<std::string, std::string> first;
+  for (const std::optional<int> workers : {std::optional<int>(), std::optional<int>(1), std::optional<int>(2)}) {
+    SCOPED_TRACE(workers ? std::to_string(*workers) + " workers" : "serial");
+    TempDir dir;
+    dir.write("velmo.dat", velmo::testing::OVERFLOW_DECK);
+    RunOptions o;
+    o.dir = dir.path();
+    o.threads = workers;
+    std::ostringstream console;
+    EXPECT_EQ(run_velmo(o, console, nullptr, velmo::testing::overflowing_event), EXIT_STOP);
+    const std::string ful = dir.read("ov      .ful");
+    std::size_t lines = 0;
+    for (std::size_t at = ful.find("CONTROL MEMEQ  ( ENERGY )"); at != std::string::npos;
+         at = ful.find("CONTROL MEMEQ  ( ENERGY )", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, static_cast<std::size_t>(OVERFLOW_STOP));
+    if (!workers) continue;
+    const auto files = folder_files(dir.path(), console.str());
+    if (first.empty()) first = files;
+    EXPECT_EQ(files, first);
+  }
 }
 
 TEST(ParallelMode, EveryEventHasItsOwnStream) {

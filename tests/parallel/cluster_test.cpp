@@ -85,6 +85,16 @@ TEST(Job, AStopInAnEventOnAnyRankEndsEveryRankAsOneProcessEnds) {
   }
 }
 
+// The task's overflows count over the batches of every rank (rank 0 runs the batch that reaches
+// the limit again from the task's counts).
+TEST(Job, TheTasksOverflowsStopEveryRankAsOneProcessStops) {
+  const Outcome one = single(OVERFLOW_DECK, overflowing_event);
+  ASSERT_EQ(one.status, same_status(EXIT_STOP, 1));
+  const Outcome two = job(OVERFLOW_DECK, 2, 1, overflowing_event);
+  EXPECT_EQ(two.status, same_status(EXIT_STOP, 2));
+  EXPECT_EQ(two.files, one.files);
+}
+
 // Refusals before the run begins, in the header, and in a later task group: every rank ends with
 // the status of one process, and rank 0 writes what one process writes.
 TEST(Job, ARefusedDeckEndsEveryRank) {

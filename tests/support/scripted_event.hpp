@@ -3,6 +3,7 @@
 // 0.00007 (event 3043 of SCRIPTED_DECK with the default seed, in the fourth batch).
 #pragma once
 
+#include "cascade/emission_tallies.hpp"
 #include "run/context.hpp"
 #include "run/driver.hpp"
 #include "run/errors.hpp"
@@ -23,6 +24,16 @@ inline int scripted_event(RunContext& ctx) {
     throw RunStop("scripted stop");
   }
   return u < 0.1f ? EVENT_REJECTED : EVENT_DONE;
+}
+
+// An event that evaporates a neutron above the last energy edge with probability 0.3: the task's
+// OVERFLOW_STOP-th such overflow stops the run (after about 33,000 events of OVERFLOW_DECK).
+inline constexpr const char* OVERFLOW_DECK =
+    "ov\nOverflows\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n50000\n1 26. 56.\n14.0\n";
+
+inline int overflowing_event(RunContext& ctx) {
+  if (ctx.rng.RAN() < 0.3f) MEMEQ(ctx, 1.0e6f, 1, 0.0f, 0.0f, 0.0f);
+  return EVENT_DONE;
 }
 
 }  // namespace velmo::testing
