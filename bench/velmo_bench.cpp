@@ -13,6 +13,7 @@
 
 #include "bench/reactions.hpp"
 #include "cascade/cascad.hpp"
+#include "parallel/batch_codec.hpp"
 #include "parallel/batches.hpp"
 #include "run/context.hpp"
 #include "run/driver.hpp"
@@ -82,6 +83,25 @@ void parallel_events(benchmark::State& state, Reaction r) {
   state.SetItemsProcessed(state.iterations() * PARALLEL_EVENTS);
 }
 
+// What rank 0 of a job does for every batch of 1000 events it receives: read the batch from its
+// bytes and merge it into the task's tallies (the residual-nuclide yields kept).  Its inverse is
+// the number of batches per second one rank 0 can take, whatever the number of ranks.
+void batch_merge(benchmark::State& state, Reaction r) {
+  Prepared p(r, PARALLEL_EVENTS, true, 1);
+  p.ctx->params.KHIST = p.ctx->params.KHIST0;
+  BatchWorker worker(*p.ctx);
+  BatchResult batch, back;
+  worker.run(0, CASCAD, batch);
+  std::string bytes;
+  pack_batch(batch, bytes);
+  for (auto _ : state) {
+    unpack_batch(bytes, back);
+    merge_batch(*p.ctx, *back.tallies);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+  state.counters["final_states"] = batch.tallies->res.KN;
+}
+
 void task_preparation(benchmark::State& state, Reaction r) {
   Prepared p(r);
   for (auto _ : state) p.restart();
@@ -99,6 +119,8 @@ BENCHMARK_CAPTURE(parallel_events, n_Fe56_14MeV, N_FE56_14)->Arg(1)->Arg(2)->Ite
 BENCHMARK_CAPTURE(parallel_events, p_Fe56_100MeV, P_FE56_100)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parallel_events, p_Pb208_200MeV, P_PB208_200)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parallel_events, alpha_Al27_100MeV, A_AL27_100)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(batch_merge, n_Fe56_14MeV, N_FE56_14);
+BENCHMARK_CAPTURE(batch_merge, p_Pb208_200MeV, P_PB208_200);
 BENCHMARK_CAPTURE(task_preparation, n_Fe56_14MeV, N_FE56_14)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(task_preparation, p_Pb208_200MeV, P_PB208_200)->Unit(benchmark::kMillisecond);
 

@@ -39,24 +39,31 @@ void add_row(FinalState& into, const FinalState& from) {
   into.DSUM += from.DSUM;
 }
 
+}  // namespace
+
 // The final-state rows of a batch, in the order they first appeared in it: a row already in the
 // task's table adds its events, a new one is appended (so the task's rows stay in the order of
 // their first events).  With IREAC = 0 the one row holds sums.
-void merge_final_states(ResidualTables& into, const ResidualTables& from, bool one_row) {
+void BatchMerge::merge_final_states(ResidualTables& into, const ResidualTables& from,
+                                    bool one_row) {
   if (one_row) {
     if (from.KN == 0) return;
     add_row(into.MASOUT(1), from.MASOUT(1));
     into.KN = 1;
     return;
   }
+  // The index follows the task's table, whose rows are only appended here: another size means
+  // another table (a new task).
+  if (rows_.size() != static_cast<std::size_t>(into.KN)) {
+    rows_.clear();
+    for (int j = 1; j <= into.KN; ++j) rows_.emplace(key(into.MASOUT(j)), j);
+  }
   for (int i = 1; i <= from.KN; ++i) {
     const FinalState& row = from.MASOUT(i);
-    int found = 0;
-    for (int j = 1; j <= into.KN && found == 0; ++j)
-      if (same_final_state(into.MASOUT(j), row)) found = j;
-    if (found != 0) {
-      into.MASOUT(found).NEV += row.NEV;
-      into.MASOUT(found).DSUM += row.DSUM;
+    const auto [at, added] = rows_.emplace(key(row), into.KN + 1);
+    if (!added) {
+      into.MASOUT(at->second).NEV += row.NEV;
+      into.MASOUT(at->second).DSUM += row.DSUM;
       continue;
     }
     if (into.KN + 1 > into.MASOUT.rows()) into.MASOUT.grow();
@@ -64,11 +71,24 @@ void merge_final_states(ResidualTables& into, const ResidualTables& from, bool o
   }
 }
 
-}  // namespace
+BatchMerge::Key BatchMerge::key(const FinalState& r) {
+  return {r.NCN, r.NTN, r.NCP, r.NCA, r.NTP, r.NTA, r.NED, r.NET, r.NEH};
+}
+
+std::size_t BatchMerge::KeyHash::operator()(const Key& k) const {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+  for (Count c : k) h = (h ^ static_cast<std::uint64_t>(c)) * 0x100000001B3ULL;
+  return static_cast<std::size_t>(h ^ (h >> 29));
+}
 
 int captured_unit(int k) { return k == 0 ? 6 : OutputFiles::UNITS[k - 1]; }
 
-void merge_batch(RunContext& task, const WorkerState& b) {
+void merge_batch(RunContext& task, const WorkerState& batch) {
+  BatchMerge merge;
+  merge(task, batch);
+}
+
+void BatchMerge::operator()(RunContext& task, const WorkerState& b) {
   visit_batch_tallies(task, b, [](auto& into, const auto& from) {
     if constexpr (TallyTable<std::remove_cvref_t<decltype(into)>>)
       add_table(into, from);
@@ -253,6 +273,7 @@ void run_events_parallel(RunContext& ctx, EventRoutine event) {
   {
     // Batch b runs on rank b mod ranks; rank 0 takes the results in batch order.
     BatchPool pool(ctx, event, batches, 0, ranks, ctx.mode.threads);
+    BatchMerge merge;
     std::unique_ptr<BatchResult> remote;
     for (int b = 0; b < batches; ++b) {
       // SIGINT and SIGTERM end the run between two batches (the workers are stopped and joined).
@@ -275,7 +296,7 @@ void run_events_parallel(RunContext& ctx, EventRoutine event) {
       }
       for (int k = 0; k < CAPTURED_UNITS; ++k) ctx.out.append(captured_unit(k), result->text[k]);
       if (result->stop) std::rethrow_exception(result->stop);
-      merge_batch(ctx, *result->tallies);
+      merge(ctx, *result->tallies);
       // The uncertainties see the task's tallies grow batch by batch, as in a serial run.
       const int last = std::min(p.KHIST, (b + 1) * BATCH_EVENTS);
       if (ctx.stats.after_event(ctx, last)) ctx.progress.update(last);

@@ -10,6 +10,7 @@
 // ends the run, after the lines of the events before it.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "run/context.hpp"
@@ -41,7 +43,24 @@ struct BatchResult {
   std::exception_ptr stop;                    // a stop (or failure) inside one of its events
 };
 
-// Adds the tallies and counters of one batch to the task's; called for the batches in order.
+// Adds the tallies and counters of one batch to the task's; called for the batches in order.  It
+// keeps an index of the task's final-state rows, so that finding a batch's rows in the task's
+// table takes the same time however many rows the task has.
+class BatchMerge {
+ public:
+  void operator()(RunContext& task, const WorkerState& batch);
+
+ private:
+  using Key = std::array<Count, 9>;  // what makes a final state (its particle numbers)
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const;
+  };
+  static Key key(const FinalState& row);
+  void merge_final_states(ResidualTables& into, const ResidualTables& from, bool one_row);
+
+  std::unordered_map<Key, int, KeyHash> rows_;  // row of the task's table by final state
+};
+// The same for one batch.
 void merge_batch(RunContext& task, const WorkerState& batch);
 
 // Runs the events of batch b of the current task on a worker context that holds a copy of the

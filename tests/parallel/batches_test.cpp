@@ -125,6 +125,46 @@ TEST(ParallelMode, TheTasksOverflowsStopTheRunWhereTheyReachTheLimit) {
   }
 }
 
+// Final-state rows of batches merged into a task: a known state adds its events and
+// displacements to its row, a new one is appended, in the order of first appearance; the merge
+// follows the task's table when it starts again (a new task).
+TEST(ParallelMode, FinalStatesMergeByTheirParticles) {
+  auto row = [](Count n, Count p, Count events) {
+    FinalState r;
+    r.NTN = n;
+    r.NTP = p;
+    r.NEV = events;
+    r.DSUM = 0.5 * static_cast<double>(events);
+    return r;
+  };
+  auto batch = [](std::initializer_list<FinalState> rows) {
+    auto b = std::make_unique<WorkerState>();
+    for (const FinalState& r : rows) b->res.MASOUT(++b->res.KN) = r;
+    return b;
+  };
+  std::ostringstream console;
+  RunContext task(console);
+  task.params.IREAC = 1;
+  BatchMerge merge;
+  merge(task, *batch({row(2, 0, 5), row(1, 1, 3)}));
+  merge(task, *batch({row(1, 1, 4), row(0, 2, 1), row(2, 0, 1)}));
+  ASSERT_EQ(task.res.KN, 3);
+  const Count expected[3][3] = {{2, 0, 6}, {1, 1, 7}, {0, 2, 1}};
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(task.res.MASOUT(k).NTN, expected[k - 1][0]);
+    EXPECT_EQ(task.res.MASOUT(k).NTP, expected[k - 1][1]);
+    EXPECT_EQ(task.res.MASOUT(k).NEV, expected[k - 1][2]);
+    EXPECT_EQ(task.res.MASOUT(k).DSUM, 0.5 * static_cast<double>(expected[k - 1][2]));
+  }
+  reset_tallies(task);
+  merge(task, *batch({row(0, 2, 2), row(2, 0, 1), row(3, 3, 1)}));
+  ASSERT_EQ(task.res.KN, 3);
+  EXPECT_EQ(task.res.MASOUT(1).NTP, 2);
+  EXPECT_EQ(task.res.MASOUT(1).NEV, 2);
+  EXPECT_EQ(task.res.MASOUT(3).NTN, 3);
+}
+
 TEST(ParallelMode, EveryEventHasItsOwnStream) {
   // Event g starts g strides into the seed's stream: stepping one event's stream a stride's worth
   // of draws reaches the next event's start.
