@@ -1,7 +1,9 @@
 // Events per second of the parallel mode over the ranks of an MPI job: whole tasks of
-// MPI_EVENTS events, batch b on rank b mod ranks, merged on rank 0 (wall time of rank 0, which
-// reports).  Every rank runs the same benchmarks, with a fixed number of iterations so that the
-// ranks take part in the same tasks.
+// PARALLEL_EVENTS events, batch b on rank b mod ranks, merged on rank 0 (wall time of rank 0,
+// which reports).  For each reaction, side by side: the serial run and the parallel mode on 1 and
+// 2 threads of rank 0 alone (the other ranks wait), then all ranks with `threads` workers each.
+// Every rank runs the same benchmarks, with a fixed number of iterations, so that the ranks take
+// part in the same tasks.
 //
 //   cmake -S . -B build-bench -DVELMO_BENCH=ON -DVELMO_MPI=ON -DVELMO_TESTS=OFF
 //   cmake --build build-bench && mpirun -np 2 build-bench/velmo_mpi_bench
@@ -20,12 +22,11 @@
 namespace velmo {
 namespace {
 
-constexpr int MPI_EVENTS = 100000;  // events of one task
-constexpr int ITERATIONS = 5;       // tasks of each benchmark
+constexpr int ITERATIONS = 5;  // tasks of each benchmark
 
 // Argument: worker threads on each rank.
 void mpi_events(benchmark::State& state, Reaction r, Cluster& job) {
-  Prepared p(r, MPI_EVENTS, false, static_cast<int>(state.range(0)));
+  Prepared p(r, PARALLEL_EVENTS, false, static_cast<int>(state.range(0)));
   p.ctx->mode.cluster = &job;
   for (auto _ : state) {
     state.PauseTiming();
@@ -34,7 +35,7 @@ void mpi_events(benchmark::State& state, Reaction r, Cluster& job) {
     if (job.rank() != 0) job.await_task();
     run_events_parallel(*p.ctx, CASCAD);
   }
-  state.SetItemsProcessed(state.iterations() * MPI_EVENTS);
+  state.SetItemsProcessed(state.iterations() * PARALLEL_EVENTS);
   state.counters["ranks"] = job.ranks();
 }
 
@@ -58,7 +59,33 @@ int main(int argc, char** argv) {
       {"p_Fe56_100MeV", velmo::P_FE56_100},
       {"p_Pb208_200MeV", velmo::P_PB208_200},
       {"alpha_Al27_100MeV", velmo::A_AL27_100}};
-  for (const auto& [name, r] : reactions)
+  const bool root = transport.rank() == 0;
+  for (const auto& [name, r] : reactions) {
+    // Rank 0 alone; the other ranks go through the same iterations doing nothing.
+    benchmark::RegisterBenchmark((std::string("serial_task/") + name).c_str(),
+                                 [root, r = r](benchmark::State& state) {
+                                   if (root)
+                                     velmo::serial_task(state, r);
+                                   else
+                                     for (auto _ : state) {
+                                     }
+                                 })
+        ->Iterations(velmo::ITERATIONS)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("parallel_events/") + name).c_str(),
+                                 [root, r = r](benchmark::State& state) {
+                                   if (root)
+                                     velmo::parallel_events(state, r);
+                                   else
+                                     for (auto _ : state) {
+                                     }
+                                 })
+        ->Arg(1)
+        ->Arg(2)
+        ->Iterations(velmo::ITERATIONS)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("mpi_events/") + name).c_str(),
                                  [&cluster, r = r](benchmark::State& state) {
                                    velmo::mpi_events(state, r, cluster);
@@ -67,7 +94,8 @@ int main(int argc, char** argv) {
         ->Iterations(velmo::ITERATIONS)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
-  if (transport.rank() == 0) {
+  }
+  if (root) {
     benchmark::RunSpecifiedBenchmarks();
     cluster.finish(0);
   } else {

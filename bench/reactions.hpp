@@ -1,10 +1,16 @@
-// The four reactions of the benchmarks, and a context prepared for one task of one of them.
+// The four reactions of the benchmarks, a context prepared for one task of one of them, and
+// whole tasks in the serial and the parallel mode.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "cascade/cascad.hpp"
+#include "parallel/batches.hpp"
 #include "run/context.hpp"
 #include "run/driver.hpp"
 
@@ -58,5 +64,33 @@ struct Prepared {
     prepare_task(*ctx);
   }
 };
+
+// Whole tasks of PARALLEL_EVENTS events as the driver runs them, wall time.  The serial run (one
+// stream of events; a task ends early when the final-state table is full, and only its events
+// count) against the parallel mode on state.range(0) worker threads: with one thread the cost of
+// the per-event streams, batches and merges.
+inline void serial_task(benchmark::State& state, Reaction r) {
+  Prepared p(r, PARALLEL_EVENTS);
+  std::int64_t events = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.restart();
+    state.ResumeTiming();
+    run_events(*p.ctx, CASCAD);
+    events += p.ctx->params.KHIST;
+  }
+  state.SetItemsProcessed(events);
+}
+
+inline void parallel_events(benchmark::State& state, Reaction r) {
+  Prepared p(r, PARALLEL_EVENTS, false, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    p.restart();
+    state.ResumeTiming();
+    run_events_parallel(*p.ctx, CASCAD);
+  }
+  state.SetItemsProcessed(state.iterations() * PARALLEL_EVENTS);
+}
 
 }  // namespace velmo

@@ -69,20 +69,6 @@ void events_batched(benchmark::State& state, Reaction r) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// The parallel mode: whole tasks of PARALLEL_EVENTS events on a number of worker threads (wall
-// time).  With one thread it shows the cost of the per-event streams, batches and merges against
-// the serial events above.
-void parallel_events(benchmark::State& state, Reaction r) {
-  Prepared p(r, PARALLEL_EVENTS, false, static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    p.restart();
-    state.ResumeTiming();
-    run_events_parallel(*p.ctx, CASCAD);
-  }
-  state.SetItemsProcessed(state.iterations() * PARALLEL_EVENTS);
-}
-
 // What rank 0 of a job does for every batch of 1000 events it receives: read the batch from its
 // bytes and merge it into the task's tallies (the residual-nuclide yields kept).  Its inverse is
 // the number of batches per second one rank 0 can take, whatever the number of ranks.
@@ -115,6 +101,10 @@ BENCHMARK_CAPTURE(events_library, n_Fe56_14MeV, N_FE56_14)->Arg(1000);
 BENCHMARK_CAPTURE(events_batched, n_Fe56_14MeV, N_FE56_14)->Arg(200)->Arg(1000)->Arg(100000);
 BENCHMARK_CAPTURE(events_library, p_Pb208_200MeV, P_PB208_200)->Arg(1000);
 BENCHMARK_CAPTURE(events_batched, p_Pb208_200MeV, P_PB208_200)->Arg(200)->Arg(1000)->Arg(100000);
+BENCHMARK_CAPTURE(serial_task, n_Fe56_14MeV, N_FE56_14)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(serial_task, p_Fe56_100MeV, P_FE56_100)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(serial_task, p_Pb208_200MeV, P_PB208_200)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(serial_task, alpha_Al27_100MeV, A_AL27_100)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parallel_events, n_Fe56_14MeV, N_FE56_14)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parallel_events, p_Fe56_100MeV, P_FE56_100)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(parallel_events, p_Pb208_200MeV, P_PB208_200)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "parallel/batches.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <type_traits>
 #include <condition_variable>
@@ -232,10 +234,14 @@ void BatchPool::give_back(std::unique_ptr<BatchResult> result) {
   cv_.notify_all();
 }
 
-int worker_threads_default() {
+int cores_allowed() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : static_cast<int>(n);
 }
+
+int worker_threads_default() { return cores_allowed(); }
 
 namespace {
 

@@ -117,7 +117,10 @@ class BatchPool {
 // of several ranks, on the other ranks too).
 void run_events_parallel(RunContext& ctx, EventRoutine event);
 
-// One worker per core.
+// The cores this process may run on (an MPI launcher or a batch system may bind it to fewer than
+// the machine has).
+int cores_allowed();
+// One worker per core allowed.
 int worker_threads_default();
 
 }  // namespace velmo

@@ -5,8 +5,10 @@
 #include <exception>
 #include <iostream>
 #include <sstream>
+#include <string>
 
 #include "cascade/cascad.hpp"
+#include "parallel/batches.hpp"
 #include "parallel/cluster.hpp"
 #include "run/check.hpp"
 #include "run/command_line.hpp"
@@ -35,6 +37,13 @@ int run(int argc, char** argv, velmo::Transport* transport) {
     return velmo::EXIT_USAGE;
   }
   if (options.check) return root ? velmo::check_deck(options.dir, std::cout) : 0;
+  if (options.threads && *options.threads > velmo::cores_allowed())
+    std::cerr << "velmo"
+              << (ranks > 1 ? " (rank " + std::to_string(transport->rank()) + ")" : std::string())
+              << ": " << *options.threads << " worker threads share the "
+              << velmo::cores_allowed() << " core(s) this process may use"
+              << (ranks > 1 ? " (mpirun binds each rank to a core unless given --bind-to none)\n"
+                            : "\n");
   if (ranks == 1) return velmo::run_velmo(options, std::cout);
   velmo::Cluster cluster(*transport);
   if (root) return velmo::run_velmo(options, std::cout, &cluster, velmo::CASCAD);

@@ -1,5 +1,6 @@
 #include "parallel/mpi/mpi_job.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -81,29 +82,41 @@ void MpiTransport::complete_posts() {
   posted_.clear();
 }
 
+namespace {
+
 // Waits for a message or a send without spinning: the blocking MPI calls poll at full speed, and
-// the worker threads of the rank need the core.  A batch takes milliseconds; a pause of 50
-// microseconds between looks costs nothing.
+// the worker threads of the rank need the core.  The pauses between looks grow from 20
+// microseconds to a millisecond; a batch takes milliseconds, and a rank works ahead of the
+// batch that rank 0 waits for.
+template <class Ready>
+void wait_until(Ready ready) {
+  auto pause = std::chrono::microseconds(20);
+  while (!ready()) {
+    std::this_thread::sleep_for(pause);
+    pause = std::min(2 * pause, std::chrono::microseconds(1000));
+  }
+}
+
+}  // namespace
+
 void MpiTransport::send_to_root(const std::string& bytes) {
   MPI_Request request;
   check(MPI_Isend(bytes.data(), byte_count(bytes), MPI_BYTE, 0, TAG, comm_, &request),
         "MPI_Isend");
-  for (;;) {
+  wait_until([&] {
     int done = 0;
     check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), "MPI_Test");
-    if (done) return;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
+    return done != 0;
+  });
 }
 
 void MpiTransport::receive(int from, std::string& bytes) {
   MPI_Status status;
-  for (;;) {
+  wait_until([&] {
     int flag = 0;
     check(MPI_Iprobe(from, TAG, comm_, &flag, &status), "MPI_Iprobe");
-    if (flag) break;
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
-  }
+    return flag != 0;
+  });
   int n = 0;
   check(MPI_Get_count(&status, MPI_BYTE, &n), "MPI_Get_count");
   bytes.resize(static_cast<std::size_t>(n));
