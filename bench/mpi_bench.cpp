@@ -60,40 +60,34 @@ int main(int argc, char** argv) {
       {"p_Pb208_200MeV", velmo::P_PB208_200},
       {"alpha_Al27_100MeV", velmo::A_AL27_100}};
   const bool root = transport.rank() == 0;
+  // Rank 0 alone runs `task`; the other ranks go through the same iterations doing nothing.
+  auto on_rank_0 = [root](void (*task)(benchmark::State&, velmo::Reaction), velmo::Reaction r) {
+    return [root, task, r](benchmark::State& state) {
+      if (root) {
+        task(state, r);
+        return;
+      }
+      for (auto _ : state) {
+      }
+    };
+  };
+  // Whole tasks, a fixed number on every rank.
+  auto tasks = [](benchmark::internal::Benchmark* b) {
+    b->Iterations(velmo::ITERATIONS)->UseRealTime()->Unit(benchmark::kMillisecond);
+  };
   for (const auto& [name, r] : reactions) {
-    // Rank 0 alone; the other ranks go through the same iterations doing nothing.
-    benchmark::RegisterBenchmark((std::string("serial_task/") + name).c_str(),
-                                 [root, r = r](benchmark::State& state) {
-                                   if (root)
-                                     velmo::serial_task(state, r);
-                                   else
-                                     for (auto _ : state) {
-                                     }
-                                 })
-        ->Iterations(velmo::ITERATIONS)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("parallel_events/") + name).c_str(),
-                                 [root, r = r](benchmark::State& state) {
-                                   if (root)
-                                     velmo::parallel_events(state, r);
-                                   else
-                                     for (auto _ : state) {
-                                     }
-                                 })
-        ->Arg(1)
-        ->Arg(2)
-        ->Iterations(velmo::ITERATIONS)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("mpi_events/") + name).c_str(),
-                                 [&cluster, r = r](benchmark::State& state) {
-                                   velmo::mpi_events(state, r, cluster);
-                                 })
-        ->Arg(1)
-        ->Iterations(velmo::ITERATIONS)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    const std::string n = name;
+    tasks(benchmark::RegisterBenchmark(("serial_task/" + n).c_str(),
+                                       on_rank_0(velmo::serial_task, r)));
+    tasks(benchmark::RegisterBenchmark(("parallel_events/" + n).c_str(),
+                                       on_rank_0(velmo::parallel_events, r))
+              ->Arg(1)
+              ->Arg(2));
+    tasks(benchmark::RegisterBenchmark(("mpi_events/" + n).c_str(),
+                                       [&cluster, r = r](benchmark::State& state) {
+                                         velmo::mpi_events(state, r, cluster);
+                                       })
+              ->Arg(1));
   }
   if (root) {
     benchmark::RunSpecifiedBenchmarks();
