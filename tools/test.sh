@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds velmo and runs the whole test suite: once as built for use, once built with MPI (its job
 # tests under mpirun with two ranks), and once more built with AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer; then the tests of the parallel mode's threads and of a job's ranks
+# under ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/build.sh" "$top/build"
@@ -12,3 +13,7 @@ bash "$top/tools/build.sh" "$top/build-mpi" -DVELMO_MPI=ON
 echo "velmo: the test suite again under AddressSanitizer and UndefinedBehaviorSanitizer"
 bash "$top/tools/build.sh" "$top/build-sanitize" -DVELMO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd "$top/build-sanitize" && ctest --output-on-failure -j 2 --timeout 1800)
+echo "velmo: the tests of the parallel mode under ThreadSanitizer"
+bash "$top/tools/build.sh" "$top/build-tsan" -DVELMO_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+(cd "$top/build-tsan" && TSAN_OPTIONS=halt_on_error=1 \
+  ctest --output-on-failure -j 2 --timeout 1800 -R '^(Job|ParallelMode)\.')
