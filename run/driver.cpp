@@ -290,6 +290,10 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     }
     ctx->results.start(dir, p.JOBNAM, run);
     read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2());
+    // The deck's own progress lines (IPROGR = 1) on the same terminal as the bar would break it
+    // up line by line: they take its place.
+    if (p.IPROGR == 1 && on_stdout && ProgressBar::stdout_is_terminal())
+      ctx->progress = ProgressBar();
     if (cluster) cluster->start(deck, ctx->mode.seed);
     run_tasks(*ctx, event);
     ctx->out.close();

@@ -22,6 +22,7 @@ void clock_text(char* buf, std::size_t n, double seconds) {
 }  // namespace
 
 bool ProgressBar::stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool ProgressBar::stdout_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
 void ProgressBar::start_task(float T0, std::int64_t events) {
   if (!out_) return;

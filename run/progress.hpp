@@ -15,8 +15,9 @@ class ProgressBar {
   ProgressBar() = default;
   // out: where the bar is drawn; nullptr disables it.
   explicit ProgressBar(std::ostream* out) : out_(out) {}
-  // Whether standard error is a terminal.
+  // Whether standard error, or standard output, is a terminal.
   static bool stderr_is_terminal();
+  static bool stdout_is_terminal();
 
   bool enabled() const { return out_ != nullptr; }
   void start_task(float T0, std::int64_t events);

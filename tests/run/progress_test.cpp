@@ -78,6 +78,19 @@ TEST(ProgressBar, NothingWithQuietEvenOnATerminal) {
   EXPECT_NE(out.text.find(" T0=   62.0 BONNE="), std::string::npos) << out.text;
 }
 
+// A deck that writes its own progress lines (IPROGR = 1) on the terminal: they are the progress,
+// whole lines that the bar would break up.
+TEST(ProgressBar, TheDecksProgressLinesTakeItsPlaceOnTheSameTerminal) {
+  TempDir dir;
+  std::string deck = kDeck;
+  deck.replace(deck.find("1 1 0 0 1 0"), 11, "1 1 1 0 1 0");
+  dir.write("velmo.dat", deck);
+  const Output out = run_on_terminal(dir, {});
+  ASSERT_EQ(out.status, 0) << out.text;
+  EXPECT_EQ(out.text.find("events/s"), std::string::npos) << out.text;
+  EXPECT_NE(out.text.find(" ******* EVENT    500\r\n"), std::string::npos) << out.text;
+}
+
 TEST(ProgressBar, NothingWhenStandardErrorIsNotATerminal) {
   TempDir dir;
   dir.write("velmo.dat", kDeck);
