@@ -23,9 +23,12 @@ FinalState event_state_row(const EventState& ev) {
 
 }  // namespace
 
+FinalStateKey final_state_key(const FinalState& r) {
+  return {r.NCN, r.NTN, r.NCP, r.NCA, r.NTP, r.NTA, r.NED, r.NET, r.NEH};
+}
+
 bool same_final_state(const FinalState& a, const FinalState& b) {
-  return a.NCN == b.NCN && a.NTN == b.NTN && a.NCP == b.NCP && a.NCA == b.NCA &&
-         a.NTP == b.NTP && a.NTA == b.NTA && a.NED == b.NED && a.NET == b.NET && a.NEH == b.NEH;
+  return final_state_key(a) == final_state_key(b);
 }
 
 bool MASSIV(RunContext& ctx) {

@@ -1,10 +1,18 @@
 // MASSIV: the final-state table MASOUT and the selected-reaction counters.
 #pragma once
 
+#include <array>
+
+#include "run/tally.hpp"
+
 namespace velmo {
 
 struct RunContext;
 struct FinalState;
+
+// What makes a final state: its numbers of emitted particles.
+using FinalStateKey = std::array<Count, 9>;
+FinalStateKey final_state_key(const FinalState& row);
 
 // Two rows describe the same final state (the same numbers of emitted particles).
 bool same_final_state(const FinalState& a, const FinalState& b);

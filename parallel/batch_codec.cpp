@@ -1,12 +1,12 @@
 #include "parallel/batch_codec.hpp"
 
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
 #include "parallel/batch_tallies.hpp"
 #include "parallel/batches.hpp"
+#include "parallel/bytes.hpp"
 #include "run/errors.hpp"
 
 namespace velmo {
@@ -20,8 +20,7 @@ struct Writer {
   std::string& out;
   template <class T>
   void put(const T& v) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    put_bytes(out, v);
   }
   void text(std::string_view s) {
     put(static_cast<std::uint64_t>(s.size()));
@@ -51,9 +50,7 @@ struct Reader {
     throw std::runtime_error("a batch message from another rank is malformed");
   }
   void bytes(void* to, std::size_t n) {
-    if (n > in.size() - at) malformed();
-    std::memcpy(to, in.data() + at, n);
-    at += n;
+    if (!get_bytes(in, at, to, n)) malformed();
   }
   template <class T>
   T get() {

@@ -58,11 +58,11 @@ void BatchMerge::merge_final_states(ResidualTables& into, const ResidualTables& 
   // another table (a new task).
   if (rows_.size() != static_cast<std::size_t>(into.KN)) {
     rows_.clear();
-    for (int j = 1; j <= into.KN; ++j) rows_.emplace(key(into.MASOUT(j)), j);
+    for (int j = 1; j <= into.KN; ++j) rows_.emplace(final_state_key(into.MASOUT(j)), j);
   }
   for (int i = 1; i <= from.KN; ++i) {
     const FinalState& row = from.MASOUT(i);
-    const auto [at, added] = rows_.emplace(key(row), into.KN + 1);
+    const auto [at, added] = rows_.emplace(final_state_key(row), into.KN + 1);
     if (!added) {
       into.MASOUT(at->second).NEV += row.NEV;
       into.MASOUT(at->second).DSUM += row.DSUM;
@@ -73,11 +73,7 @@ void BatchMerge::merge_final_states(ResidualTables& into, const ResidualTables& 
   }
 }
 
-BatchMerge::Key BatchMerge::key(const FinalState& r) {
-  return {r.NCN, r.NTN, r.NCP, r.NCA, r.NTP, r.NTA, r.NED, r.NET, r.NEH};
-}
-
-std::size_t BatchMerge::KeyHash::operator()(const Key& k) const {
+std::size_t BatchMerge::KeyHash::operator()(const FinalStateKey& k) const {
   std::uint64_t h = 0x9E3779B97F4A7C15ULL;
   for (Count c : k) h = (h ^ static_cast<std::uint64_t>(c)) * 0x100000001B3ULL;
   return static_cast<std::size_t>(h ^ (h >> 29));
@@ -241,7 +237,7 @@ int cores_allowed() {
   return n == 0 ? 1 : static_cast<int>(n);
 }
 
-int worker_threads_default() { return cores_allowed(); }
+int worker_threads(int asked) { return asked > 0 ? asked : cores_allowed(); }
 
 namespace {
 

@@ -10,7 +10,6 @@
 // ends the run, after the lines of the events before it.
 #pragma once
 
-#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -22,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cascade/massiv.hpp"
 #include "run/context.hpp"
 #include "run/driver.hpp"
 
@@ -51,14 +51,12 @@ class BatchMerge {
   void operator()(RunContext& task, const WorkerState& batch);
 
  private:
-  using Key = std::array<Count, 9>;  // what makes a final state (its particle numbers)
   struct KeyHash {
-    std::size_t operator()(const Key& k) const;
+    std::size_t operator()(const FinalStateKey& k) const;
   };
-  static Key key(const FinalState& row);
   void merge_final_states(ResidualTables& into, const ResidualTables& from, bool one_row);
 
-  std::unordered_map<Key, int, KeyHash> rows_;  // row of the task's table by final state
+  std::unordered_map<FinalStateKey, int, KeyHash> rows_;  // row of the task's table by state
 };
 // The same for one batch.
 void merge_batch(RunContext& task, const WorkerState& batch);
@@ -120,7 +118,8 @@ void run_events_parallel(RunContext& ctx, EventRoutine event);
 // The cores this process may run on (an MPI launcher or a batch system may bind it to fewer than
 // the machine has).
 int cores_allowed();
-// One worker per core allowed.
-int worker_threads_default();
+// The workers of the parallel mode asked for on the command line (--threads 0: one per core
+// allowed).
+int worker_threads(int asked);
 
 }  // namespace velmo

@@ -1,9 +1,8 @@
 #include "parallel/cluster.hpp"
 
-#include <cstring>
-
 #include "parallel/batch_codec.hpp"
 #include "parallel/batches.hpp"
+#include "parallel/bytes.hpp"
 
 namespace velmo {
 
@@ -14,15 +13,9 @@ namespace {
 }
 
 template <class T>
-void put(std::string& s, const T& v) {
-  s.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-template <class T>
 T get(const std::string& s, std::size_t at) {
-  if (s.size() < at + sizeof(T)) out_of_step("a message from rank 0 is too short");
   T v;
-  std::memcpy(&v, s.data() + at, sizeof v);
+  if (!get_bytes(s, at, &v, sizeof v)) out_of_step("a message from rank 0 is too short");
   return v;
 }
 
@@ -35,15 +28,15 @@ Cluster::Cluster(Transport& transport)
 
 void Cluster::post_all(Kind kind, int status) {
   buf_.clear();
-  put(buf_, kind);
-  if (kind == FINISH) put(buf_, static_cast<std::int32_t>(status));
+  put_bytes(buf_, kind);
+  if (kind == FINISH) put_bytes(buf_, static_cast<std::int32_t>(status));
   for (int r = 1; r < ranks_; ++r) t_.post(r, buf_);
 }
 
 void Cluster::start(const std::string& deck, std::uint64_t seed) {
   buf_.clear();
-  put(buf_, START);
-  put(buf_, seed);
+  put_bytes(buf_, START);
+  put_bytes(buf_, seed);
   buf_ += deck;
   for (int r = 1; r < ranks_; ++r) t_.post(r, buf_);
   started_ = true;
@@ -137,14 +130,14 @@ bool Cluster::cancelled() {
 
 void Cluster::send_batch(const BatchResult& result) {
   buf_.clear();
-  put(buf_, RESULT);
+  put_bytes(buf_, RESULT);
   pack_batch(result, buf_);
   t_.send_to_root(buf_);
 }
 
 void Cluster::send_end() {
   buf_.clear();
-  put(buf_, END);
+  put_bytes(buf_, END);
   t_.send_to_root(buf_);
 }
 

@@ -220,8 +220,7 @@ int run_follower(const RunOptions& options, Cluster& cluster, EventRoutine event
   auto ctx = std::make_unique<RunContext>(nowhere);
   ctx->out.attach_all(nowhere);
   ctx->mode.parallel = true;
-  ctx->mode.threads = options.threads.value_or(1) > 0 ? options.threads.value_or(1)
-                                                      : worker_threads_default();
+  ctx->mode.threads = worker_threads(options.threads.value_or(1));
   ctx->mode.cluster = &cluster;
   std::string deck;
   int status = EXIT_NORMAL;
@@ -249,7 +248,7 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
   if (options.seed) ctx->rng.state = static_cast<std::int32_t>(*options.seed);
   if (options.threads) {
     ctx->mode.parallel = true;
-    ctx->mode.threads = *options.threads > 0 ? *options.threads : worker_threads_default();
+    ctx->mode.threads = worker_threads(*options.threads);
     ctx->mode.seed = static_cast<std::uint64_t>(options.seed.value_or(1));
     ctx->mode.cluster = cluster;
   }

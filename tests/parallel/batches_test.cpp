@@ -15,6 +15,7 @@
 #include "run/driver.hpp"
 #include "run/errors.hpp"
 #include "parallel/batches.hpp"
+#include "support/job_runs.hpp"
 #include "support/run_files.hpp"
 #include "support/scripted_event.hpp"
 #include "support/temp_dir.hpp"
@@ -24,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using velmo::testing::folder_files;
-using velmo::testing::read_file;
 using velmo::testing::scripted_event;
 using velmo::testing::TempDir;
 using namespace velmo::literals;
@@ -49,13 +49,9 @@ RunOptions threads(int n, std::int64_t seed = 1) {
 
 // Every example deck: one worker and two give the same files; another seed gives others.
 TEST(ParallelMode, ExamplesGiveTheSameFilesAtAnyWorkerCount) {
-  const fs::path examples = fs::path(VELMO_TEST_DIR).parent_path() / "examples";
-  int decks = 0;
-  for (const auto& e : fs::directory_iterator(examples)) {
-    const std::string deck = read_file(e.path() / "velmo.dat");
-    if (deck.empty()) continue;
-    ++decks;
-    SCOPED_TRACE(e.path().filename().string());
+  const auto decks = velmo::testing::example_decks();
+  for (const auto& [example, deck] : decks) {
+    SCOPED_TRACE(example);
     const auto one = run_files(deck, threads(1));
     EXPECT_EQ(run_files(deck, threads(2)), one);
     const auto other = run_files(deck, threads(2, 7));
@@ -66,7 +62,7 @@ TEST(ParallelMode, ExamplesGiveTheSameFilesAtAnyWorkerCount) {
       }
     }
   }
-  EXPECT_GE(decks, 5);
+  EXPECT_GE(decks.size(), 5u);
 }
 
 std::string scripted_run(int nthreads) {
