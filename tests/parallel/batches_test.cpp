@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -23,7 +22,6 @@
 namespace velmo {
 namespace {
 
-namespace fs = std::filesystem;
 using velmo::testing::folder_files;
 using velmo::testing::scripted_event;
 using velmo::testing::TempDir;
