@@ -27,8 +27,11 @@ FinalStateKey final_state_key(const FinalState& r) {
   return {r.NCN, r.NTN, r.NCP, r.NCA, r.NTP, r.NTA, r.NED, r.NET, r.NEH};
 }
 
+// The fields of final_state_key, compared one by one: MASSIV compares every event with the rows
+// of the table, and most rows differ in the first field.
 bool same_final_state(const FinalState& a, const FinalState& b) {
-  return final_state_key(a) == final_state_key(b);
+  return a.NCN == b.NCN && a.NTN == b.NTN && a.NCP == b.NCP && a.NCA == b.NCA &&
+         a.NTP == b.NTP && a.NTA == b.NTA && a.NED == b.NED && a.NET == b.NET && a.NEH == b.NEH;
 }
 
 bool MASSIV(RunContext& ctx) {
