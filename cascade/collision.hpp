@@ -46,18 +46,24 @@ struct CollisionWork {
   float QEXP = 0;                        // exponent of its backward component
 };
 
-struct CollisionState {
-  CollisionWork w;
-  Particle SEC;  // the secondary record, pushed on the stack by MEMIN
-
-  // Counters of the task, printed by the summary.
+// Counters of the task, printed by the summary.
+struct CollisionCounters {
   Count NPDTST = 0;  // NPDRAW draws
   Count NPDOVL = 0;  // ... with a relative energy beyond the last table energy (560 MeV)
   Count PAULI = 0;   // interactions blocked by the Pauli principle
   Count LIMIT = 0;   // rejections by the orbital limitation rule
-};
 
-// Zeroes the counters of the task (NPDRAW draws and overloads, Pauli, limitation rule).
-void zero_collision_counters(RunContext& ctx);
+  static constexpr auto fields() {
+    using C = CollisionCounters;
+    return std::tuple{Field{"NPDTST", &C::NPDTST}, Field{"NPDOVL", &C::NPDOVL},
+                      Field{"PAULI", &C::PAULI}, Field{"LIMIT", &C::LIMIT}};
+  }
+};
+static_assert(complete_field_list<CollisionCounters>());
+
+struct CollisionState : CollisionCounters {
+  CollisionWork w;
+  Particle SEC;  // the secondary record, pushed on the stack by MEMIN
+};
 
 }  // namespace velmo

@@ -35,14 +35,6 @@ bool tally_windows(RunContext& ctx, EmissionTallies& s, int t, int i, float tw, 
 
 }  // namespace
 
-void EmissionTallies::zero() {
-  SPPRE.fill(0);
-  SPEQ.fill(0);
-  SPWIN.fill(0);
-  ANWIN.fill(0);
-  NOVERE = NOVERA = 0;
-}
-
 void MEMPRE(RunContext& ctx, int t, float px, float py, float pz, float tw) {
   if (ctx.params.ISTORE(t) != 1) return;
   EmissionTallies& s = ctx.tally;

@@ -13,12 +13,8 @@ struct RunContext;
 // at which the run stops.
 inline constexpr Count OVERFLOW_STOP = 10001;
 
-struct EmissionTallies {
-  Table1<float, 1, 21> EGRID;  // energy edges, EGRID(1) = 0
-  Table1<float, 0, 18> CBIN;   // cos(10 j degrees)
-  // Angular windows: CWIN(w, 1, t) <= cos <= CWIN(w, 2, t).
-  Table3<float, 1, 9, 1, 2, 1, 3> CWIN;
-  // Counts of particles.
+// Counts of particles.
+struct EmissionCounts {
   Table2<Count, 1, 21, 1, 3> SPPRE;        // precompound spectra
   Table2<Count, 1, 21, 1, 3> SPEQ;         // equilibrium spectra
   Table3<Count, 1, 21, 1, 9, 1, 3> SPWIN;  // spectra in angular windows
@@ -26,7 +22,21 @@ struct EmissionTallies {
   Count NOVERE = 0;  // energies above the last edge
   Count NOVERA = 0;  // cosines below the last bin
 
-  void zero();
+  static constexpr auto fields() {
+    using E = EmissionCounts;
+    return std::tuple{Field{"SPPRE", &E::SPPRE},   Field{"SPEQ", &E::SPEQ},
+                      Field{"SPWIN", &E::SPWIN},   Field{"ANWIN", &E::ANWIN},
+                      Field{"NOVERE", &E::NOVERE}, Field{"NOVERA", &E::NOVERA}};
+  }
+};
+static_assert(complete_field_list<EmissionCounts>());
+
+// The grids of the emission tallies, set once per task, and the counts.
+struct EmissionTallies : EmissionCounts {
+  Table1<float, 1, 21> EGRID;  // energy edges, EGRID(1) = 0
+  Table1<float, 0, 18> CBIN;   // cos(10 j degrees)
+  // Angular windows: CWIN(w, 1, t) <= cos <= CWIN(w, 2, t).
+  Table3<float, 1, 9, 1, 2, 1, 3> CWIN;
 };
 
 // Precompound particle of type t (1..3) leaving with lab momentum (px, py, pz), energy tw.

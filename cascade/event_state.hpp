@@ -54,6 +54,12 @@ struct EventState {
 struct CascadeCounters {
   Count REFLTOT = 0;  // reflections
   Count NTRANS = 0;   // events whose projectile never interacted
+
+  static constexpr auto fields() {
+    return std::tuple{Field{"REFLTOT", &CascadeCounters::REFLTOT},
+                      Field{"NTRANS", &CascadeCounters::NTRANS}};
+  }
 };
+static_assert(complete_field_list<CascadeCounters>());
 
 }  // namespace velmo

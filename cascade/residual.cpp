@@ -6,15 +6,6 @@
 
 namespace velmo {
 
-void zero_residual_tallies(RunContext& ctx) {
-  ResidualTables& r = ctx.res;
-  r.YRES.fill(0);
-  r.HREC.fill(0);
-  r.MASOUT.fill(FinalState{});
-  r.KN = 0;
-  r.NSELCT.fill(0);
-}
-
 void set_recoil_grid(RunContext& ctx) {
   const RunParams& p = ctx.params;
   ResidualTables& r = ctx.res;

@@ -31,7 +31,16 @@ struct FinalState {
   Count NTP = 0;  // all protons
   Count NEV = 0;  // events of the row
   Count NCA = 0;  // alphas emitted in the cascade
+
+  static constexpr auto fields() {
+    using S = FinalState;
+    return std::tuple{Field{"DSUM", &S::DSUM}, Field{"NCN", &S::NCN}, Field{"NCP", &S::NCP},
+                      Field{"NED", &S::NED},   Field{"NET", &S::NET}, Field{"NEH", &S::NEH},
+                      Field{"NTA", &S::NTA},   Field{"NTN", &S::NTN}, Field{"NTP", &S::NTP},
+                      Field{"NEV", &S::NEV},   Field{"NCA", &S::NCA}};
+  }
 };
+static_assert(complete_field_list<FinalState>());
 
 // The final-state table, rows 1..: MAXKN rows to start with; grown on demand in the parallel
 // mode, which has no row limit.
@@ -54,20 +63,28 @@ class FinalStateTable {
   std::vector<FinalState> rows_;
 };
 
-struct ResidualTables {
+// The counts of the residual nuclei of a task.
+struct ResidualCounts {
   Table2<Count, 1, 100, 1, 250> YRES;  // events ending with the nuclide (Z, A), when ILIB = 1
-  Table1<float, 1, 21> ERBIN;          // recoil-energy bounds, MeV; ERBIN(1) = 0
-  float DER = 0;                       // their step
   Table1<Count, 1, 21> HREC;           // recoil-energy histogram, events
-  FinalStateTable MASOUT;
-  int KN = 0;                          // rows of MASOUT in use
-  bool unlimited = false;              // the parallel mode: MASOUT grows past MAXKN rows
   Table1<Count, 1, MAXSEL> NSELCT;     // events of each selected reaction
+
+  static constexpr auto fields() {
+    using R = ResidualCounts;
+    return std::tuple{Field{"YRES", &R::YRES}, Field{"HREC", &R::HREC},
+                      Field{"NSELCT", &R::NSELCT}};
+  }
+};
+static_assert(complete_field_list<ResidualCounts>());
+
+struct ResidualTables : ResidualCounts {
+  Table1<float, 1, 21> ERBIN;  // recoil-energy bounds, MeV; ERBIN(1) = 0
+  float DER = 0;               // their step
+  FinalStateTable MASOUT;
+  int KN = 0;                  // rows of MASOUT in use
+  bool unlimited = false;      // the parallel mode: MASOUT grows past MAXKN rows
 };
 
-// Zeroes YRES, the recoil histogram, MASOUT with KN and the selected-reaction counters; called
-// by the driver before the first event of a task.
-void zero_residual_tallies(RunContext& ctx);
 
 // The recoil-energy bounds of the task from T0, AT and the projectile: ERBIN(i) = (i - 1) DER
 // for i = 1..20 and ERBIN(21) = 9 T0/AT + 3, with DER = (9 T0/AT + 0.2)/20 (0.3 T0/20 for an

@@ -27,7 +27,12 @@ struct EvapTables {
 struct EvapCounters {
   Count NEVAP = 0;  // chains run
   Sum EXCSUM = 0;   // sum of their initial excitation energies, MeV
+
+  static constexpr auto fields() {
+    return std::tuple{Field{"NEVAP", &EvapCounters::NEVAP}, Field{"EXCSUM", &EvapCounters::EXCSUM}};
+  }
 };
+static_assert(complete_field_list<EvapCounters>());
 
 // Once per task, before the events: INVCRS, level densities and widths.
 void EVAPREP(RunContext& ctx);

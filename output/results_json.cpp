@@ -49,6 +49,34 @@ json measured(double value, double sigma) {
   return j;
 }
 
+// A value formed from the task's scalars with gradient g: its standard deviation, the fewest
+// batches that added to a scalar it is made of ("hits"), and, when no event reached it (sigma
+// null), the value that one count would give ("one_event"), a scale for its upper bound.  Values
+// that no event tallies (g = 0) carry sigma 0 and neither key.
+json tallied(const TallyStatistics& st, double value, const std::array<double, SC_COUNT>& g) {
+  json j = measured(value, st.scalar_sigma(g));
+  std::int64_t hits = -1;
+  double one = 0.0;
+  for (int k = 0; k < SC_COUNT; ++k) {
+    const double gk = g[static_cast<std::size_t>(k)];
+    if (gk == 0.0) continue;
+    const std::int64_t h = st.scalar_hits(k);
+    hits = hits < 0 ? h : std::min(hits, h);
+    if (h == 0) one = std::max(one, std::abs(gk));
+  }
+  if (hits >= 0) j["hits"] = hits;
+  if (j["sigma"].is_null() && one > 0.0) j["one_event"] = one;
+  return j;
+}
+
+// A value read from bin j of the task's tallies, f times the bin's count (p as bin_sigma's).
+json binned(const TallyStatistics& st, double value, int j, double f, int p) {
+  json o = measured(value, f * st.bin_sigma(j, p));
+  o["hits"] = st.bin_hits(j);
+  if (o["sigma"].is_null()) o["one_event"] = f;
+  return o;
+}
+
 json numbers(const std::vector<double>& v) {
   json a = json::array();
   for (double x : v) a.push_back(std::isfinite(x) ? json(x) : json(nullptr));
@@ -63,14 +91,19 @@ struct Normalised {
   // The value of bin j with the factor f, computed in single precision as the tables are.
   json series(std::span<const int> bins, std::span<const float> factors,
               std::span<const float> values) const {
-    std::vector<double> v, s;
+    std::vector<double> v, s, one;
+    std::vector<std::int64_t> hits;
     for (std::size_t i = 0; i < bins.size(); ++i) {
       v.push_back(values[i]);
       s.push_back(static_cast<double>(factors[i]) * st.bin_sigma(bins[i], p));
+      hits.push_back(st.bin_hits(bins[i]));
+      one.push_back(factors[i]);
     }
     json j;
     j["value"] = numbers(v);
     j["sigma"] = numbers(s);
+    j["hits"] = hits;
+    j["one_event"] = numbers(one);
     return j;
   }
 };
@@ -174,10 +207,10 @@ json particles_object(const RunContext& ctx, const TallyStatistics& st, const To
     const Grad g_pre = r.pre >= 0 ? ratio_gradient(st, {{r.pre, 1.0}}) : Grad{};
     const Grad g_eq = r.pre >= 0 ? ratio_gradient(st, {{r.total, 1.0}, {r.pre, -1.0}}) : g_tot;
     json m;
-    m["total"] = measured(ratio(tot, t.S), st.scalar_sigma(g_tot));
-    m["pre_equilibrium"] = measured(ratio(pre, t.S), st.scalar_sigma(g_pre));
+    m["total"] = tallied(st, ratio(tot, t.S), g_tot);
+    m["pre_equilibrium"] = tallied(st, ratio(pre, t.S), g_pre);
     const float eq = r.pre >= 0 ? as_float(st.final_scalar(r.total) - st.final_scalar(r.pre)) : tot;
-    m["equilibrium"] = measured(ratio(eq, t.S), st.scalar_sigma(g_eq));
+    m["equilibrium"] = tallied(st, ratio(eq, t.S), g_eq);
     o["multiplicity"] = m;
     json prod;
     for (int k = 1; k <= 4; ++k) {
@@ -191,10 +224,10 @@ json particles_object(const RunContext& ctx, const TallyStatistics& st, const To
       if (r.prod_row == PROD_T || r.prod_row == PROD_HE3)
         g = plus(g, cluster_gradient(ctx, st, r.prod_row, k));
       json c;
-      c["total"] = measured(x.PROD(r.prod_row, k), st.scalar_sigma(g));
+      c["total"] = tallied(st, x.PROD(r.prod_row, k), g);
       const float mpre = ratio(pre, t.S), meq = ratio(eq, t.S);
-      c["pre_equilibrium"] = measured(x.CSNON(k) * mpre, st.scalar_sigma(production(g_pre, mpre)));
-      c["equilibrium"] = measured(x.CSNON(k) * meq, st.scalar_sigma(production(g_eq, meq)));
+      c["pre_equilibrium"] = tallied(st, x.CSNON(k) * mpre, production(g_pre, mpre));
+      c["equilibrium"] = tallied(st, x.CSNON(k) * meq, production(g_eq, meq));
       prod[normalisation_key(k)] = c;
     }
     o["production_b"] = prod;
@@ -341,8 +374,7 @@ json selected_object(const RunContext& ctx, const TallyStatistics& st, int icsno
       o["residual_A"] = p.ASEL(r);
     }
     const float value = S > 0.0f ? static_cast<float>(ctx.res.NSELCT(r)) * 1000.0f * cs / S : 0.0f;
-    o["cross_section_mb"] =
-        measured(value, factor * st.bin_sigma(j, icsnon == 2 ? 0 : -1));
+    o["cross_section_mb"] = binned(st, value, j, factor, icsnon == 2 ? 0 : -1);
     rows.push_back(o);
   }
   json o;
@@ -367,10 +399,10 @@ json final_states_object(const RunContext& ctx, const TallyStatistics& st, float
     o["t"] = row.NET;
     o["He3"] = row.NEH;
     o["events"] = row.NEV;
-    o["cross_section_b"] = measured(static_cast<float>(row.NEV) * WS,
-                                    WS * st.bin_sigma(st.layout().nev + k - 1, p));
+    o["cross_section_b"] =
+        binned(st, static_cast<float>(row.NEV) * WS, st.layout().nev + k - 1, WS, p);
     o["displacement_b"] =
-        measured(static_cast<float>(row.DSUM) * WS, WS * st.bin_sigma(st.layout().dsum + k - 1, p));
+        binned(st, static_cast<float>(row.DSUM) * WS, st.layout().dsum + k - 1, WS, p);
     rows.push_back(o);
   }
   return rows;
@@ -389,7 +421,7 @@ json task_object(const RunContext& ctx) {
   auto count = [&](int k) {
     Grad g{};
     g[static_cast<std::size_t>(k)] = 1.0;
-    return measured(st.final_scalar(k), st.scalar_sigma(g));
+    return tallied(st, st.final_scalar(k), g);
   };
   o["events"] = {{"asked", p.KHIST0},
                  {"run", p.KHIST},
@@ -397,13 +429,18 @@ json task_object(const RunContext& ctx) {
                  {"transparent", count(SC_NTRANS)},
                  {"rejected", count(SC_NREJ)}};
   o["batches"] = {{"count", st.batches()}, {"size", st.batch_size()}};
+  // Every count and sum of the tally list, as the task's events left it.
+  json counters;
+  for (const TallySlot& slot : st.layout().tallies)
+    if (!slot.table) counters[std::string(slot.name)] = binned(st, st.final_bin(slot.at), slot.at, 1.0, 0);
+  o["counters"] = counters;
   o["geometric_cross_section_b"] = ctx.zone.CSGEOM;
 
   json non, dis;
   for (int k = 1; k <= 4; ++k) {
     Grad g{};
     if (k == 2) g[SC_S] = W;
-    non[normalisation_key(k)] = measured(x.CSNON(k), st.scalar_sigma(g));
+    non[normalisation_key(k)] = tallied(st, x.CSNON(k), g);
     // CSDNON(k) = CSNON(k) D / S, with CSNON(2) = W S.
     Grad gd{};
     if (x.CSDNON(k) != 0.0f) {
@@ -412,13 +449,13 @@ json task_object(const RunContext& ctx) {
       else
         gd = scaled(ratio_gradient(st, {{SC_D, 1.0}}), x.CSNON(k));
     }
-    dis[normalisation_key(k)] = measured(x.CSDNON(k), st.scalar_sigma(gd));
+    dis[normalisation_key(k)] = tallied(st, x.CSDNON(k), gd);
   }
   o["nonelastic_b"] = non;
   o["normalisation"] = normalisation_key(p.ICSNON);
   o["displacement_b"] = dis;
   o["displacements_per_interaction"] =
-      measured(ratio(t.D, t.S), st.scalar_sigma(ratio_gradient(st, {{SC_D, 1.0}})));
+      tallied(st, ratio(t.D, t.S), ratio_gradient(st, {{SC_D, 1.0}}));
   {
     Grad g{};
     const double n = st.final_scalar(SC_NEVAP), e = st.final_scalar(SC_EXCSUM);
@@ -426,7 +463,7 @@ json task_object(const RunContext& ctx) {
       g[SC_EXCSUM] = 1.0 / n;
       g[SC_NEVAP] = -e / (n * n);
     }
-    o["average_excitation_MeV"] = measured(n > 0.0 ? as_float(e / n) : 0.0f, st.scalar_sigma(g));
+    o["average_excitation_MeV"] = tallied(st, n > 0.0 ? as_float(e / n) : 0.0f, g);
   }
   o["particles"] = particles_object(ctx, st, t, W);
 
@@ -466,7 +503,7 @@ void ResultsDocument::start(const std::filesystem::path& dir, const std::string&
   const std::string deck = text.str();
   doc_->doc = json::object();
   doc_->doc["format"] = "velmo-results";
-  doc_->doc["format_version"] = 1;
+  doc_->doc["format_version"] = 2;
   doc_->doc["run"] = run_object(run, deck);
   doc_->doc["tasks"] = json::array();
   started_at_ = std::chrono::steady_clock::now();

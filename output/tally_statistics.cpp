@@ -6,6 +6,7 @@
 
 #include "run/context.hpp"
 #include "run/particles.hpp"
+#include "run/worker_tallies.hpp"
 
 namespace velmo {
 
@@ -14,39 +15,50 @@ namespace {
 constexpr std::int64_t TARGET_BATCHES = 200;
 constexpr std::int64_t SCAN_PER_EVENT = 1000;
 
-template <class Table>
-int append(int& size, const Table&) {
-  const int at = size;
-  size += static_cast<int>(std::tuple_size_v<decltype(Table::v)>);
-  return at;
-}
+// The tallies whose places the results file looks up by name.
+struct NamedSlot {
+  std::string_view name;
+  int TallyLayout::*at;
+};
+constexpr NamedSlot NAMED_SLOTS[] = {
+    {"SPPRE", &TallyLayout::sppre}, {"SPEQ", &TallyLayout::speq},
+    {"SPWIN", &TallyLayout::spwin}, {"ANWIN", &TallyLayout::anwin},
+    {"HREC", &TallyLayout::hrec},   {"NSELCT", &TallyLayout::nselct},
+    {"YRES", &TallyLayout::yres}};
+
+bool is_yields(const RunContext& ctx, const void* tally) { return tally == &ctx.res.YRES; }
 
 }  // namespace
 
 void TallyStatistics::start_task(const RunContext& ctx) {
   const RunParams& p = ctx.params;
   TallyLayout l;
-  int n = 0;
-  l.sppre = append(n, ctx.tally.SPPRE);
-  l.speq = append(n, ctx.tally.SPEQ);
-  l.sptot = append(n, ctx.tally.SPEQ);
-  l.spwin = append(n, ctx.tally.SPWIN);
-  l.anwin = append(n, ctx.tally.ANWIN);
-  l.hrec = append(n, ctx.res.HREC);
-  l.nev = n;
-  n += MAXKN;
-  l.dsum = n;
-  n += MAXKN;
-  l.nselct = n;
-  n += std::clamp(p.NSEL, 0, MAXSEL);
   // The yields reach no further than the compound nucleus.
   if (p.ILIB == 1) {
     const int zt = static_cast<int>(p.ZT + 0.01f), at = static_cast<int>(p.AT + 0.01f);
     l.yres_z = std::clamp(zt + charge_s(p.IPROJ), 0, 100);
     l.yres_a = std::clamp(at + mass_number_s(p.IPROJ), 0, 250);
   }
-  l.yres = n;
-  n += l.yres_z * l.yres_a;
+  int n = 0;
+  for_each_tally(
+      [&](TallyScope, const char* name, const auto& x) {
+        TallySlot slot{name, n, 1, false};
+        if constexpr (TallyTable<std::remove_cvref_t<decltype(x)>>) {
+          slot.table = true;
+          slot.size = is_yields(ctx, &x) ? l.yres_z * l.yres_a : static_cast<int>(x.v.size());
+        }
+        for (const NamedSlot& s : NAMED_SLOTS)
+          if (s.name == slot.name) l.*s.at = n;
+        l.tallies.push_back(slot);
+        n += slot.size;
+      },
+      ctx);
+  l.sptot = n;
+  n += static_cast<int>(ctx.tally.SPEQ.v.size());
+  l.nev = n;
+  n += MAXKN;
+  l.dsum = n;
+  n += MAXKN;
   l.size = n;
   layout_ = l;
 
@@ -61,6 +73,8 @@ void TallyStatistics::start_task(const RunContext& ctx) {
   bin_sum_.assign(size, 0.0);
   bin_q_.assign(size, 0.0);
   bin_c_.assign(size, 0.0);
+  bin_k_.assign(size, 0);
+  scalar_k_.fill(0);
   scalar_sum_.fill(0.0);
   scalar_q_.fill(0.0);
   // The tallies may start from values other than zero (a table zeroed elsewhere, a test).
@@ -99,25 +113,31 @@ void TallyStatistics::for_each_bin(const RunContext& ctx, F&& f) const {
   const TallyLayout& l = layout_;
   const ResidualTables& r = ctx.res;
   const EmissionTallies& e = ctx.tally;
-  auto table = [&](int at, const auto& t) {
-    for (std::size_t i = 0; i < t.v.size(); ++i) f(at + static_cast<int>(i), static_cast<double>(t.v[i]));
-  };
-  table(l.sppre, e.SPPRE);
-  table(l.speq, e.SPEQ);
+  std::size_t slot = 0;
+  for_each_tally(
+      [&](TallyScope, const char*, const auto& x) {
+        const int at = l.tallies[slot++].at;
+        if constexpr (TallyTable<std::remove_cvref_t<decltype(x)>>) {
+          if (is_yields(ctx, &x)) {
+            for (int a = 1; a <= l.yres_a; ++a)
+              for (int z = 1; z <= l.yres_z; ++z) f(l.yres_at(z, a), static_cast<double>(r.YRES(z, a)));
+          } else {
+            for (std::size_t i = 0; i < x.v.size(); ++i)
+              f(at + static_cast<int>(i), static_cast<double>(x.v[i]));
+          }
+        } else {
+          f(at, static_cast<double>(x));
+        }
+      },
+      ctx);
   for (std::size_t i = 0; i < e.SPEQ.v.size(); ++i)
     f(l.sptot + static_cast<int>(i),
       static_cast<double>(e.SPPRE.v[i]) + static_cast<double>(e.SPEQ.v[i]));
-  table(l.spwin, e.SPWIN);
-  table(l.anwin, e.ANWIN);
-  table(l.hrec, r.HREC);
   // Rows past KN are empty; rows the parallel mode adds beyond MAXKN have no bins.
   for (int k = 1; k <= std::min(r.KN, MAXKN); ++k) {
     f(l.nev + k - 1, static_cast<double>(r.MASOUT(k).NEV));
     f(l.dsum + k - 1, static_cast<double>(r.MASOUT(k).DSUM));
   }
-  for (int i = 1; i <= l.yres - l.nselct; ++i) f(l.nselct + i - 1, static_cast<double>(r.NSELCT(i)));
-  for (int a = 1; a <= l.yres_a; ++a)
-    for (int z = 1; z <= l.yres_z; ++z) f(l.yres_at(z, a), static_cast<double>(r.YRES(z, a)));
 }
 
 void TallyStatistics::gather(const RunContext& ctx, std::span<double> scalars,
@@ -145,6 +165,7 @@ void TallyStatistics::close_batch(const RunContext& ctx, std::int64_t i) {
     const double x = now - snap_b_[u];
     if (x == 0.0) return;
     snap_b_[u] = now;
+    ++bin_k_[u];
     bin_sum_[u] += x;
     bin_q_[u] += x * x * inv;
     bin_c_[u] += x * sb;
@@ -166,6 +187,7 @@ void TallyStatistics::add_batch(std::span<const double> scalars, std::span<const
     const double x = bins[u];
     if (x == 0.0) continue;
     snap_b_[u] += x;
+    ++bin_k_[u];
     bin_sum_[u] += x;
     bin_q_[u] += x * x * inv;
     bin_c_[u] += x * sb;
@@ -177,6 +199,7 @@ void TallyStatistics::accumulate_scalars(std::int64_t n) {
   for (int k = 0; k < SC_COUNT; ++k) {
     const double x = cur_s_[static_cast<std::size_t>(k)];
     scalar_sum_[static_cast<std::size_t>(k)] += x;
+    if (x != 0.0) ++scalar_k_[static_cast<std::size_t>(k)];
     for (int m = 0; m < SC_COUNT; ++m)
       scalar_q_[static_cast<std::size_t>(k * SC_COUNT + m)] +=
           x * cur_s_[static_cast<std::size_t>(m)] * inv;
@@ -200,17 +223,29 @@ double TallyStatistics::scalar_cov(int k, int l) const {
 
 double TallyStatistics::scalar_sigma(const std::array<double, SC_COUNT>& g) const {
   double v = 0.0;
+  std::int64_t fewest = -1;  // the fewest hits of a scalar that enters and was hit
+  bool unhit = false;        // a scalar enters that no batch added to
   for (int k = 0; k < SC_COUNT; ++k) {
-    if (g[static_cast<std::size_t>(k)] == 0.0) continue;
+    const auto u = static_cast<std::size_t>(k);
+    if (g[u] == 0.0) continue;
+    if (scalar_k_[u] == 0)
+      unhit = true;
+    else if (fewest < 0 || scalar_k_[u] < fewest)
+      fewest = scalar_k_[u];
     for (int l = 0; l < SC_COUNT; ++l)
       if (g[static_cast<std::size_t>(l)] != 0.0)
-        v += g[static_cast<std::size_t>(k)] * g[static_cast<std::size_t>(l)] * scalar_cov(k, l);
+        v += g[u] * g[static_cast<std::size_t>(l)] * scalar_cov(k, l);
   }
-  return std::sqrt(std::max(v, 0.0));
+  v = std::max(v, 0.0);
+  // A value that no event reached has no estimate (its bound is the value of one count).
+  if (unhit && v == 0.0) return std::numeric_limits<double>::quiet_NaN();
+  if (fewest > 0) v *= sparse_variance_factor(fewest);
+  return std::sqrt(v);
 }
 
 double TallyStatistics::bin_sigma(int j, int p) const {
   const auto u = static_cast<std::size_t>(j);
+  if (bin_k_[u] == 0) return std::numeric_limits<double>::quiet_NaN();
   const double x = bin_sum_[u];
   double v = per_event(bin_q_[u], x, x);
   if (p == -1) {
@@ -218,7 +253,7 @@ double TallyStatistics::bin_sigma(int j, int p) const {
     const double r = s > 0.0 ? x / s : 0.0;
     v += -2.0 * r * per_event(bin_c_[u], x, s) + r * r * scalar_cov(SC_S, SC_S);
   }
-  return std::sqrt(std::max(v, 0.0));
+  return std::sqrt(std::max(v, 0.0) * sparse_variance_factor(bin_k_[u]));
 }
 
 }  // namespace velmo

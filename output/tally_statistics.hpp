@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace velmo {
@@ -44,8 +45,18 @@ enum TaskScalar : int {
   SC_COUNT
 };
 
-// Where each binned tally lies in the flat vector of a task.
+// A tally of the worker's list in the flat vector of a task: its name, first slot and slots
+// (a single count or sum has one).
+struct TallySlot {
+  std::string_view name;
+  int at = 0, size = 0;
+  bool table = false;
+};
+
+// Where each binned tally lies in the flat vector of a task: every tally of the worker's list
+// (the residual yields only up to the compound nucleus), then the values formed from them.
 struct TallyLayout {
+  std::vector<TallySlot> tallies;  // in the order of the list
   int sppre = 0, speq = 0;  // SPPRE, SPEQ: 21 x 3
   int sptot = 0;            // SPPRE + SPEQ: 21 x 3
   int spwin = 0;            // SPWIN: 21 x 9 x 3
@@ -105,8 +116,12 @@ class TallyStatistics {
   // The standard deviation of a function of the scalars whose gradient at the totals is g.
   double scalar_sigma(const std::array<double, SC_COUNT>& g) const;
   // The standard deviation of bin j's total times S^p, divided by S^p (p = 0 or -1): with
-  // p = -1 the value is a ratio to the interacting events and their fluctuation enters.
+  // p = -1 the value is a ratio to the interacting events and their fluctuation enters.  NaN when
+  // no batch added to the bin.  See sparse_variance_factor().
   double bin_sigma(int j, int p) const;
+  // Batches that added to bin j or to scalar k: for a sparse value, the events behind it.
+  std::int64_t bin_hits(int j) const { return bin_k_[static_cast<std::size_t>(j)]; }
+  std::int64_t scalar_hits(int k) const { return scalar_k_[static_cast<std::size_t>(k)]; }
 
  private:
   void gather_scalars(const RunContext& ctx, std::span<double> scalars) const;
@@ -123,6 +138,18 @@ class TallyStatistics {
   std::array<double, SC_COUNT> scalar_sum_{};
   std::array<double, SC_COUNT * SC_COUNT> scalar_q_{};  // sum x_b y_b / n_b
   std::vector<double> bin_sum_, bin_q_, bin_c_;         // X, Q and C of each bin
+  std::vector<std::int64_t> bin_k_;                     // batches that added to each bin
+  std::array<std::int64_t, SC_COUNT> scalar_k_{};       // ... to each scalar
 };
+
+// The factor by which the batch estimate of a variance is raised when only k batches added to
+// the value: (k + 1) / k.  When the value is made of few counts, each batch that adds to it holds
+// about one of them, and the batch estimate of the variance is about the number of counts k; the
+// variance of a Poisson mean given k observed counts (flat prior) is k + 1, which the estimate
+// would otherwise miss by the most where counts are fewest.  For a value that every batch adds to
+// the factor is 1 + 1/batches.
+inline double sparse_variance_factor(std::int64_t k) {
+  return static_cast<double>(k + 1) / static_cast<double>(k);
+}
 
 }  // namespace velmo

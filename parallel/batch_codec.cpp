@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "parallel/batch_tallies.hpp"
 #include "parallel/batches.hpp"
 #include "parallel/bytes.hpp"
 #include "run/errors.hpp"
+#include "run/worker_tallies.hpp"
 
 namespace velmo {
 
@@ -107,7 +107,7 @@ void pack_batch(const BatchResult& batch, std::string& out) {
   w.put(kind);
   w.text(why);
   const WorkerState& s = *batch.tallies;
-  visit_batch_tallies(s, s, [&](const auto& x, const auto&) { w.tally(x); });
+  for_each_tally([&](TallyScope, const char*, const auto& x) { w.tally(x); }, s);
   w.put(static_cast<std::int32_t>(s.res.KN));
   for (int i = 1; i <= s.res.KN; ++i) w.put(s.res.MASOUT(i));
 }
@@ -127,7 +127,7 @@ void unpack_batch(std::string_view in, BatchResult& out) {
   }
   if (!out.tallies) out.tallies = std::make_unique<WorkerState>();
   WorkerState& s = *out.tallies;
-  visit_batch_tallies(s, s, [&](auto& x, auto&) { r.tally(x); });
+  for_each_tally([&](TallyScope, const char*, auto& x) { r.tally(x); }, s);
   const auto kn = r.get<std::int32_t>();
   if (kn < 0 || static_cast<std::size_t>(kn) > (in.size() - r.at) / sizeof(FinalState))
     Reader::malformed();

@@ -14,7 +14,7 @@
 #include "cascade/massiv.hpp"
 #include "run/errors.hpp"
 #include "run/stop_signals.hpp"
-#include "parallel/batch_tallies.hpp"
+#include "run/worker_tallies.hpp"
 #include "parallel/cluster.hpp"
 
 namespace velmo {
@@ -22,23 +22,8 @@ using namespace velmo::literals;
 
 namespace {
 
-template <class Table>
-void add_table(Table& into, const Table& from) {
-  for (std::size_t k = 0; k < into.v.size(); ++k) into.v[k] += from.v[k];
-}
-
 void add_row(FinalState& into, const FinalState& from) {
-  into.NCN += from.NCN;
-  into.NCP += from.NCP;
-  into.NED += from.NED;
-  into.NET += from.NET;
-  into.NEH += from.NEH;
-  into.NTA += from.NTA;
-  into.NTN += from.NTN;
-  into.NTP += from.NTP;
-  into.NCA += from.NCA;
-  into.NEV += from.NEV;
-  into.DSUM += from.DSUM;
+  for_each_field<FinalState>([](const char*, auto& x, const auto& y) { x += y; }, into, from);
 }
 
 }  // namespace
@@ -87,12 +72,8 @@ void merge_batch(RunContext& task, const WorkerState& batch) {
 }
 
 void BatchMerge::operator()(RunContext& task, const WorkerState& b) {
-  visit_batch_tallies(task, b, [](auto& into, const auto& from) {
-    if constexpr (TallyTable<std::remove_cvref_t<decltype(into)>>)
-      add_table(into, from);
-    else
-      into += from;
-  });
+  for_each_tally([](TallyScope, const char*, auto& into, const auto& from) { add_tally(into, from); },
+                 task, b);
   merge_final_states(task.res, b.res, task.params.IREAC == 0);
 }
 
@@ -112,12 +93,12 @@ void BatchWorker::run(int b, EventRoutine event, BatchResult& out,
                       const EmissionTallies* carried) {
   RunContext& w = *ctx_;
   const RunParams& p = w.params;
-  reset_tallies(w);
+  // A batch's tallies hold what its own events add, those of the run included.
+  zero_tallies(w, true);
   if (carried != nullptr) {
     w.tally.NOVERE = carried->NOVERE;
     w.tally.NOVERA = carried->NOVERA;
   }
-  w.counters.NDIMAT = 0;
   w.rng = Rng{};
   const int first = b * BATCH_EVENTS + 1;
   const int last = std::min(p.KHIST, first + BATCH_EVENTS - 1);

@@ -19,6 +19,7 @@
 #include "run/particles.hpp"
 #include "run/run_folder.hpp"
 #include "run/stop_signals.hpp"
+#include "run/worker_tallies.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -71,15 +72,7 @@ void report_overruns(RunContext& ctx) {
 
 }  // namespace
 
-void reset_tallies(RunContext& ctx) {
-  ctx.driver.NREJ = 0;
-  ctx.driver.NOVRUN = 0;
-  ctx.casc = CascadeCounters{};
-  zero_residual_tallies(ctx);
-  zero_collision_counters(ctx);
-  ctx.tally.zero();
-  ctx.evapc = EvapCounters{};
-}
+void reset_tallies(RunContext& ctx) { zero_tallies(ctx, false); }
 
 void prepare_task(RunContext& ctx) {
   prepare_separation_energies(ctx);

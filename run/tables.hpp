@@ -22,6 +22,7 @@ struct Table1 {
     return v[static_cast<std::size_t>(i - Lo)];
   }
   void fill(const T& x) { v.fill(x); }
+  bool operator==(const Table1&) const = default;
   T* data() { return v.data(); }
   const T* data() const { return v.data(); }
 };
@@ -38,6 +39,7 @@ struct Table2 {
   T& operator()(int i, int j) { return v[at(i, j)]; }
   const T& operator()(int i, int j) const { return v[at(i, j)]; }
   void fill(const T& x) { v.fill(x); }
+  bool operator==(const Table2&) const = default;
   // The column j as a contiguous run of n1 values (first index Lo1..Hi1).
   T* column(int j) { return &v[at(Lo1, j)]; }
   const T* column(int j) const { return &v[at(Lo1, j)]; }
@@ -57,6 +59,7 @@ struct Table3 {
   T& operator()(int i, int j, int k) { return v[at(i, j, k)]; }
   const T& operator()(int i, int j, int k) const { return v[at(i, j, k)]; }
   void fill(const T& x) { v.fill(x); }
+  bool operator==(const Table3&) const = default;
 };
 
 }  // namespace velmo

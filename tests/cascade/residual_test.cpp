@@ -7,6 +7,7 @@
 #include "cascade/libgen.hpp"
 #include "cascade/massiv.hpp"
 #include "cascade/residual.hpp"
+#include "run/worker_tallies.hpp"
 #include "cascade/treat.hpp"
 #include "run/errors.hpp"
 #include "run/particles.hpp"
@@ -38,7 +39,7 @@ struct Task {
         ctx.driver.AMASS(i, j) =
             (ac - static_cast<float>(i) - static_cast<float>(j)) * constants::AMU;
     set_recoil_grid(ctx);
-    zero_residual_tallies(ctx);
+    zero_tallies(ctx, false);
   }
 };
 

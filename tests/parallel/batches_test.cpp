@@ -9,11 +9,16 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
 
 #include "cascade/cascad.hpp"
 #include "run/driver.hpp"
 #include "run/errors.hpp"
+#include "parallel/batch_codec.hpp"
 #include "parallel/batches.hpp"
+#include "run/worker_tallies.hpp"
 #include "support/job_runs.hpp"
 #include "support/run_files.hpp"
 #include "support/scripted_event.hpp"
@@ -223,6 +228,135 @@ TEST(ParallelMode, StatisticsAgreeWithTheSerialRun) {
     const double ms = s.sum[j] / s.n, mp = p.sum[j] / p.n;
     const double vs = s.sum2[j] / s.n - ms * ms, vp = p.sum2[j] / p.n - mp * mp;
     EXPECT_NEAR(ms, mp, 4.5 * std::sqrt(vs / s.n + vp / p.n) + 1e-12) << "particle " << j;
+  }
+}
+
+// Gives every tally of a worker state and every field of its first final-state row a value of its
+// own, starting at `start`.
+void fill_distinct(WorkerState& w, Count start) {
+  Count next = start;
+  auto give = [&](auto& x) {
+    using T = std::remove_reference_t<decltype(x)>;
+    if constexpr (TallyTable<T>) {
+      for (auto& v : x.v) v = static_cast<std::remove_reference_t<decltype(v)>>(next++);
+    } else {
+      x = static_cast<T>(next++);
+    }
+  };
+  for_each_tally([&](TallyScope, const char*, auto& x) { give(x); }, w);
+  for_each_field<FinalState>([&](const char*, auto& x) { give(x); }, w.res.MASOUT(1));
+  w.res.KN = 1;
+}
+
+// Every tally of a batch, filled with distinct values, reaches its task through both merges of
+// the final states (one row of sums with IREAC = 0; rows by their particles otherwise), travels
+// unchanged through the batch message, and is zeroed by the task's reset (the run's counters
+// excepted).
+TEST(ParallelMode, EveryTallyIsMergedCarriedAndReset) {
+  for (int ireac : {0, 1}) {
+    SCOPED_TRACE(ireac);
+    std::ostringstream console;
+    auto task = std::make_unique<RunContext>(console);
+    task->params.IREAC = ireac;
+    auto batch = std::make_unique<WorkerState>();
+    fill_distinct(*task, 1);
+    fill_distinct(*batch, 1000000);
+    const auto before = std::make_unique<WorkerState>(static_cast<const WorkerState&>(*task));
+    BatchMerge merge;
+    merge(*task, *batch);
+    int tallies = 0;
+    for_each_tally(
+        [&](TallyScope, const char* name, const auto& sum, const auto& a, const auto& b) {
+          ++tallies;
+          if constexpr (TallyTable<std::remove_cvref_t<decltype(sum)>>) {
+            for (std::size_t k = 0; k < sum.v.size(); ++k)
+              ASSERT_EQ(sum.v[k], a.v[k] + b.v[k]) << name << " cell " << k;
+          } else {
+            EXPECT_EQ(sum, a + b) << name;
+          }
+        },
+        static_cast<const WorkerState&>(*task), *before, *batch);
+    EXPECT_GE(tallies, 20);
+    // IREAC = 0: the one row holds sums of every field.  Otherwise the batch's row, another
+    // final state, is appended as it is.
+    ASSERT_EQ(task->res.KN, ireac == 0 ? 1 : 2);
+    for_each_field<FinalState>(
+        [&](const char* name, const auto& merged, const auto& added, const auto& a, const auto& b) {
+          if (ireac == 0)
+            EXPECT_EQ(merged, a + b) << name;
+          else
+            EXPECT_EQ(added, b) << name;
+        },
+        task->res.MASOUT(1), task->res.MASOUT(task->res.KN), before->res.MASOUT(1),
+        batch->res.MASOUT(1));
+
+    BatchResult sent, received;
+    sent.tallies = std::move(batch);
+    std::string bytes;
+    pack_batch(sent, bytes);
+    unpack_batch(bytes, received);
+    for_each_tally(
+        [&](TallyScope, const char* name, const auto& a, const auto& b) {
+          if constexpr (TallyTable<std::remove_cvref_t<decltype(a)>>)
+            EXPECT_TRUE(a.v == b.v) << name;
+          else
+            EXPECT_EQ(a, b) << name;
+        },
+        *received.tallies, static_cast<const WorkerState&>(*sent.tallies));
+    ASSERT_EQ(received.tallies->res.KN, 1);
+    for_each_field<FinalState>([&](const char* name, const auto& a, const auto& b) { EXPECT_EQ(a, b) << name; },
+                               received.tallies->res.MASOUT(1), sent.tallies->res.MASOUT(1));
+
+    const auto merged = std::make_unique<WorkerState>(static_cast<const WorkerState&>(*task));
+    reset_tallies(*task);
+    for_each_tally(
+        [&](TallyScope scope, const char* name, const auto& now, const auto& merged) {
+          using T = std::remove_cvref_t<decltype(now)>;
+          if (scope == TallyScope::run)
+            EXPECT_TRUE(now == merged) << name << " belongs to the run";
+          else
+            EXPECT_TRUE(now == T{}) << name;
+        },
+        static_cast<const WorkerState&>(*task), *merged);
+    EXPECT_EQ(task->res.KN, 0);
+  }
+}
+
+// The serial run and the parallel mode give every counter of every example alike, within 4.5
+// standard deviations of their difference (a counter that one of them never saw counts with the
+// value of one count).
+TEST(ParallelMode, ExamplesAgreeWithTheSerialRunInEveryCounter) {
+  for (const auto& [name, deck] : velmo::testing::example_decks()) {
+    SCOPED_TRACE(name);
+    auto json_of = [&](RunOptions o) {
+      TempDir dir;
+      dir.write("velmo.dat", deck);
+      o.dir = dir.path();
+      std::ostringstream console;
+      EXPECT_EQ(run_velmo(o, console), 0) << console.str();
+      for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().extension() == ".json")
+          return nlohmann::json::parse(velmo::testing::read_file(e.path()));
+      ADD_FAILURE() << "no results file";
+      return nlohmann::json();
+    };
+    const nlohmann::json serial = json_of(RunOptions{}), parallel = json_of(threads(2));
+    ASSERT_EQ(serial["tasks"].size(), parallel["tasks"].size());
+    for (std::size_t t = 0; t < serial["tasks"].size(); ++t) {
+      const auto& a = serial["tasks"][t]["counters"];
+      const auto& b = parallel["tasks"][t]["counters"];
+      ASSERT_EQ(a.size(), b.size());
+      ASSERT_GE(a.size(), 10u);
+      for (const auto& [key, x] : a.items()) {
+        const auto& y = b[key];
+        auto sd = [](const nlohmann::json& v) {
+          return v["sigma"].is_null() ? v["one_event"].get<double>() : v["sigma"].get<double>();
+        };
+        const double tolerance = 4.5 * std::hypot(sd(x), sd(y));
+        EXPECT_NEAR(x["value"].get<double>(), y["value"].get<double>(), tolerance)
+            << "task " << t + 1 << ", " << key;
+      }
+    }
   }
 }
 
