@@ -21,6 +21,7 @@ import resource
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 import matplotlib
@@ -53,9 +54,9 @@ def nuclide(z, a):
 class Deck:
     """A validation deck: its header records, its incident energies and its event count."""
 
-    def __init__(self, name):
+    def __init__(self, folder, name):
         self.name = name
-        path = os.path.join(DECKS, name + ".dat")
+        path = os.path.join(folder, name + ".dat")
         with open(path, encoding="ascii") as f:
             self.lines = f.read().splitlines()
         # records 1-3, optional angular blocks (two lines each), record 5, KHIST, record 7, energies
@@ -194,7 +195,65 @@ def parallel_mode(velmo, workdir):
     return out.returncode == 0 and "--threads" in out.stdout
 
 
-def run_deck(velmo, deck, workdir, replicas, events, threads):
+# Decks whose nucleus lies outside velmo's range: velmo is expected to stop on them (status 1, the
+# message holding the phrase given), and the report lists their reference values without velmo's.
+# Every other run that does not end with status 0 stops the script.
+EXPECTED_STOPS = {"p-c12": "TOO SMALL NUMBER"}
+
+
+class VelmoStopped(Exception):
+    """A run of velmo that ended with a status other than 0 where the report needs its results."""
+
+    def __init__(self, deck, workdir, status, message):
+        super().__init__("velmo stopped on the deck %s with exit status %d (its files are in %s):\n%s"
+                         % (deck, status, workdir, message))
+        self.status = status
+
+
+def exit_status(returncode):
+    """The status of a finished child as a shell reports it: 128 + N when signal N ended it."""
+    return 128 - returncode if returncode < 0 else returncode
+
+
+def stop_message(workdir, job):
+    """What velmo said when it stopped: the lines of the .ful file written after its last
+    finished task (the file's task summaries end with a line of dashes), and the end of the
+    console, as two lists of lines."""
+    def lines(path):
+        return [l.strip() for l in read_text(path) if l.strip()] if os.path.isfile(path) else []
+    ful = lines(os.path.join(workdir, job + ".ful"))
+    last = max((i for i, l in enumerate(ful) if l.startswith("-" * 70)), default=-1)
+    return ful[last + 1:][-8:], lines(os.path.join(workdir, "console.txt"))[-3:]
+
+
+class Runs:
+    """The velmo processes going on; after stop() they are ended and no new one starts."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.processes = set()
+        self.stopped = False
+
+    def run(self, command, cwd, console):
+        """The exit status of velmo run as `command` in `cwd` (None when the runs were stopped)."""
+        with self.lock:
+            if self.stopped:
+                return None
+            process = subprocess.Popen(command, cwd=cwd, stdout=console, stderr=subprocess.STDOUT)
+            self.processes.add(process)
+        returncode = process.wait()
+        with self.lock:
+            self.processes.discard(process)
+        return exit_status(returncode)
+
+    def stop(self):
+        with self.lock:
+            self.stopped = True
+            for process in self.processes:
+                process.terminate()
+
+
+def run_deck(velmo, deck, workdir, replicas, events, threads, runs):
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
     with open(os.path.join(workdir, "velmo.dat"), "w", encoding="ascii") as f:
@@ -202,14 +261,19 @@ def run_deck(velmo, deck, workdir, replicas, events, threads):
     start = time.time()
     with open(os.path.join(workdir, "console.txt"), "w") as console:
         command = [velmo] + (["--threads", str(threads)] if threads else [])
-        status = subprocess.run(command, cwd=workdir, stdout=console, stderr=subprocess.STDOUT).returncode
+        status = runs.run(command, workdir, console)
+    if status is None:
+        return None
     seconds = time.time() - start
     job = deck.lines[0][:8]
     result = {"deck": deck, "status": status, "seconds": seconds, "replicas": replicas,
               "events": events, "tasks": []}
     if status != 0:
-        full = read_text(os.path.join(workdir, job + ".ful"))
-        result["message"] = " ".join(l.strip() for l in full if l.strip())
+        ful, console = stop_message(workdir, job)
+        result["message"] = " ".join(ful)
+        expected = EXPECTED_STOPS.get(deck.name)
+        if status != 1 or expected is None or expected not in result["message"]:
+            raise VelmoStopped(deck.name, workdir, status, "\n".join(console + [l for l in ful if l not in console]))
         return result
     sho = read_sho(os.path.join(workdir, job + ".sho"))
     khist, geom = read_ful(os.path.join(workdir, job + ".ful"))
@@ -749,13 +813,14 @@ class Report:
 
 
 def run_all(args):
-    names = sorted(os.path.splitext(f)[0] for f in os.listdir(DECKS) if f.endswith(".dat"))
-    decks = [Deck(n) for n in names]
+    names = sorted(os.path.splitext(f)[0] for f in os.listdir(args.decks) if f.endswith(".dat"))
+    decks = [Deck(args.decks, n) for n in names]
     work = args.work
     os.makedirs(work, exist_ok=True)
-    runs = {}
+    results = {}
     # with the parallel mode every deck runs on all the threads, one deck after the other
     args.threads = args.jobs if parallel_mode(args.velmo, os.path.join(work, "help")) else 0
+    runs = Runs()
     with concurrent.futures.ThreadPoolExecutor(max_workers=1 if args.threads else args.jobs) as pool:
         futures = {}
         for deck in sorted(decks, key=lambda d: -d.events * len(d.energies)):
@@ -764,14 +829,19 @@ def run_all(args):
             if args.quick:
                 events = max(1, events // 2000)
             futures[pool.submit(run_deck, args.velmo, deck, os.path.join(work, deck.name),
-                                replicas, events, args.threads)] = deck.name
-        for fut in concurrent.futures.as_completed(futures):
-            run = fut.result()
-            runs[futures[fut]] = run
-            print("velmo %-16s %3d tasks x %8d events  %6.1f s  exit %d" % (
-                futures[fut], len(run["tasks"]) or run["replicas"] * len(run["deck"].energies),
-                run["events"], run["seconds"], run["status"]), flush=True)
-    return {name: Results(run) for name, run in runs.items()}
+                                replicas, events, args.threads, runs)] = deck.name
+        try:
+            for fut in concurrent.futures.as_completed(futures):
+                run = fut.result()
+                results[futures[fut]] = Results(run)
+                print("velmo %-16s %3d tasks x %8d events  %6.1f s  exit %d" % (
+                    futures[fut], len(run["tasks"]) or run["replicas"] * len(run["deck"].energies),
+                    run["events"], run["seconds"], run["status"]), flush=True)
+        except BaseException:
+            pool.shutdown(wait=False, cancel_futures=True)
+            runs.stop()
+            raise
+    return results
 
 
 def main():
@@ -780,6 +850,8 @@ def main():
     parser.add_argument("--velmo", default=os.path.join(TOP, "build", "velmo"), help="the program")
     parser.add_argument("--out", default=None, help="folder of the report (default docs/, "
                         "build/validation-quick/ with --quick)")
+    parser.add_argument("--decks", default=DECKS, help="folder of the decks (default validation/decks/; "
+                        "the report needs the decks of that folder)")
     parser.add_argument("--work", default=None, help="folder of the runs (default build/validation/)")
     parser.add_argument("--jobs", type=int, default=2, help="cores to use: threads of velmo's parallel "
                         "mode when it has one (--threads), else decks run side by side")
@@ -791,10 +863,18 @@ def main():
         args.out = os.path.join(TOP, "build", "validation-quick") if args.quick else os.path.join(TOP, "docs")
     if args.work is None:
         args.work = os.path.join(TOP, "build", "validation-quick-runs" if args.quick else "validation")
+    args.velmo = os.path.abspath(args.velmo)  # the runs are made in folders of their own
     if not os.access(args.velmo, os.X_OK):
-        sys.exit("velmo not found at %s (build it with tools/build.sh, or give --velmo)" % args.velmo)
+        # the status of a shell that cannot find a command
+        print("velmo not found at %s (build it with tools/build.sh, or give --velmo)" % args.velmo,
+              file=sys.stderr)
+        sys.exit(127)
     start = time.time()
-    results = run_all(args)
+    try:
+        results = run_all(args)
+    except VelmoStopped as stop:
+        print(stop, file=sys.stderr)
+        sys.exit(stop.status)
     report = Report(results, args.out, args.quick)
     write_report(report, results, args, time.time() - start)
     missing = [p for p in report.figures + [os.path.join(args.out, "validation.md")]
