@@ -359,6 +359,11 @@ class Results:
     def get(self, energy, quantity):
         return stats([quantity(t) for t in self.tasks_at(energy)])
 
+    def get_share(self, energy, share):
+        """A share over the replicas in which it is defined (those with any of what is shared)."""
+        values = [v for v in (share(t) for t in self.tasks_at(energy)) if not math.isnan(v)]
+        return stats(values) if values else (float("nan"), float("nan"))
+
     def one_event(self, e):
         """The cross-section of one interacting event, over all replicas (mb)."""
         tasks = self.tasks_at(e)
@@ -398,7 +403,7 @@ class Results:
 
     def cascade_share(self, e, kind):
         """The share of the emitted particles of a kind that leave in the cascade stage."""
-        return self.get(e, lambda t: ratio(*t["multiplicity"][kind]))
+        return self.get_share(e, lambda t: ratio(*t["multiplicity"][kind]))
 
     def reaction_stages(self, e, emitted):
         """The cross-section of one final state ({kind: count} emitted, nothing else) split by
@@ -406,7 +411,7 @@ class Results:
         def share(t, m):
             rows = [(sum(cascade.values()), x) for state, cascade, x in t["final_states"] if state == emitted]
             return ratio(sum(x for k, x in rows if k == m), sum(x for _, x in rows))
-        return [self.get(e, lambda t, m=m: share(t, m)) for m in range(sum(emitted.values()) + 1)]
+        return [self.get_share(e, lambda t, m=m: share(t, m)) for m in range(sum(emitted.values()) + 1)]
 
     def spectrum_cascade_share(self, e, energy_out):
         """The share of the neutron spectrum's bin holding energy_out that the cascade emits."""
@@ -414,7 +419,7 @@ class Results:
             edges, cascade, total = t["spectrum_n"]
             k = next(k for k in range(1, len(edges)) if edges[k - 1] < energy_out <= edges[k])
             return ratio(cascade[k], total[k])
-        return self.get(e, share)
+        return self.get_share(e, share)
 
     def ddx_bins(self, e, angle):
         tasks = self.tasks_at(e)
@@ -489,6 +494,16 @@ def span(values, digits=2):
     lo, hi = min(values), max(values)
     one = "%.*f" % (digits, lo)
     return one if one == "%.*f" % (digits, hi) else "%s to %.*f" % (one, digits, hi)
+
+
+def within(ratios):
+    """The largest deviation of the (printed) ratios from 1, in per cent rounded up."""
+    ratios = [round(r, 2) for r in ratios if not math.isnan(r)]
+    return math.ceil(100 * max(abs(r - 1) for r in ratios) - 1e-6) if ratios else float("nan")
+
+
+def agrees(ratios):
+    return "agrees within %s %%" % fmt(within(ratios))
 
 
 def ratio(a, b):
@@ -674,8 +689,7 @@ class Report:
         "sigma(n,alpha)Na-24": ("n-al27-14mev", "residual", 11, 24, {"a": 1}),
     }
     # the 14 MeV neutron reactions whose emitted particles are split by stage
-    STAGE_DECKS = (("n-fe56-14mev", "Fe-56", 13.9), ("n-al27-14mev", "Al-27", 13.9),
-                   ("n-sn120", "Sn-120", 14.0))
+    STAGE_DECKS = (("n-fe56-14mev", "Fe-56"), ("n-al27-14mev", "Al-27"), ("n-sn120", "Sn-120"))
 
     def fourteen(self):
         add = self.add
@@ -737,9 +751,9 @@ class Report:
         rows = []
         kinds = ("n", "p", "a")
         shares = {}
-        for deck, target, lowest in self.STAGE_DECKS:
+        for deck, target in self.STAGE_DECKS:
             res = self.r[deck]
-            for e in sorted(e for e in res.deck.energies if lowest <= e <= 15.0):
+            for e in sorted(e for e in res.deck.energies if 13.9 <= e <= 14.9):
                 cells = [res.cascade_share(e, k) for k in kinds]
                 shares[(target, e)] = [c[0] for c in cells]
                 rows.append(["n + " + target, fmt_e(e)] + [fmt_share(*c) for c in cells])
@@ -1138,7 +1152,7 @@ def write_intro(report, results, args, seconds, events, total, carbon):
 
     rows.append(["nonelastic, Barashenkov value (p + Al, p + Fe, 40-230 MeV)", span(sm["nonel_bar"]),
                  "agrees (a table of measured values)"])
-    rows.append(["nonelastic, cascade value, p + Fe 99-230 MeV", span(sm["nonel_fe"]), "agrees within 8 %"])
+    rows.append(["nonelastic, cascade value, p + Fe 99-230 MeV", span(sm["nonel_fe"]), agrees(sm["nonel_fe"])])
     rows.append(["nonelastic, cascade value, p + Al 40-100 MeV", span(sm["nonel_al"]),
                  "high; cause not known"])
     pt = sm["nonel_talys"]["p-fe56"]
@@ -1150,7 +1164,7 @@ def write_intro(report, results, args, seconds, events, total, carbon):
     rows.append(["n + Fe-56 (n,p), 14 MeV", f14r("Fe-56 (n,p)"),
                  "low; cause not known (its protons come mostly from the cascade)"])
     rows.append(["n + Fe-56 alpha production, 14 MeV", f14r("Fe-56 (n,x)"), "low; cause not known"])
-    rows.append(["n + Al-27 (n,p), 14 MeV", f14r("Al-27 (n,p)"), "agrees within 10 %"])
+    rows.append(["n + Al-27 (n,p), 14 MeV", f14r("Al-27 (n,p)"), agrees(f14.get("Al-27 (n,p)Mg-27", []))])
     rows.append(["n + Al-27 (n,α), 14 MeV", f14r("Al-27 (n,α)"), "far too low; cause not known"])
     ddx = sm["ddx"]
     rows.append(["p + Fe 113 MeV, neutron spectrum shape", span(list(ddx.values())),
@@ -1163,20 +1177,22 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         rows.append(["p + Fe → %s, 49-177 MeV" % name, span(res.get(name, [])), why])
     prod = sm["production"]
     for deck, part, lo, hi, label, why in (
-            ("p-fe56", "n", 20, 100, "p + Fe neutron production, 20-100 MeV (TALYS)", "agrees within 25 %"),
-            ("p-fe56", "p", 20, 100, "p + Fe proton production, 20-100 MeV (TALYS)", "agrees within 15 %"),
+            ("p-fe56", "n", 20, 100, "p + Fe neutron production, 20-100 MeV (TALYS)", None),
+            ("p-fe56", "p", 20, 100, "p + Fe proton production, 20-100 MeV (TALYS)", None),
             ("p-fe56", "n", 10, 14, "p + Fe neutron production, 10-14 MeV (TALYS)", "low; cause not known"),
             ("p-fe56", "p", 10, 14, "p + Fe proton production, 10-14 MeV (TALYS)",
              "high; made in the evaporation (stage split), cause not known"),
-            ("p-fe56", "a", 30, 100, "p + Fe alpha production, 30-100 MeV (TALYS)",
-             "high above 60 MeV; made in the evaporation (stage split), cause not known"),
+            ("p-fe56", "a", 30, 50, "p + Fe alpha production, 30-50 MeV (TALYS)", None),
+            ("p-fe56", "a", 60, 100, "p + Fe alpha production, 60-100 MeV (TALYS)",
+             "high; made in the evaporation (stage split), cause not known"),
             ("p-fe56", "d", 20, 100, "p + Fe deuteron production, 20-100 MeV (TALYS)",
              "far too low; velmo evaporates them only, cause not shown"),
             ("p-fe56", "h", 25, 100, "p + Fe helium-3 production, 25-100 MeV (TALYS)", "far too low; as deuterons"),
-            ("n-sn120", "n", 10, 20, "n + Sn-120 neutron production, 10-20 MeV (TALYS)", "agrees within 15 %"),
+            ("n-sn120", "n", 10, 20, "n + Sn-120 neutron production, 10-20 MeV (TALYS)", None),
             ("n-sn120", "p", 10, 20, "n + Sn-120 proton production, 10-20 MeV (TALYS)",
              "high; made in the cascade (stage split), which step not known")):
-        rows.append([label, span([r for e, r in prod[(deck, part)] if lo <= e <= hi]), why])
+        within = [r for e, r in prod[(deck, part)] if lo <= e <= hi]
+        rows.append([label, span(within), why or agrees(within)])
     add("## Findings at a glance\n")
     add("Ratios velmo / reference over the range named (the sections below give every point and "
         "what the data show of the causes):\n")
@@ -1248,7 +1264,8 @@ def write_report(report, results, args, seconds):
     top = max(v for _, v in points) if points else 0
     opens = next((i for i, (_, v) in enumerate(points) if v > 0.05 * top), 0)
     below = max([v for _, v in points[:opens]], default=float("nan"))
-    add("**Where velmo agrees.** Al-27(n,p) is within 10 %% of measurement (%s).\n" % f14r("Al-27 (n,p)"))
+    add("**Where velmo agrees.** Al-27(n,p) is within %s %% of measurement (%s).\n"
+        % (fmt(within(f14.get("Al-27 (n,p)Mg-27", []))), f14r("Al-27 (n,p)")))
     add("**Where it does not.** Fe-56(n,2n) is %s of measurement, Fe-56(n,p) %s, alpha production "
         "on Fe-56 %s and Al-27(n,α) only %s. The causes are not known. What the stage split "
         "above shows:\n" % (f14r("Fe-56 (n,2n)"), f14r("Fe-56 (n,p)"), f14r("Fe-56 (n,x)"),
@@ -1258,17 +1275,17 @@ def write_report(report, results, args, seconds):
         "stage (or in the nonelastic cross-section that normalises it); which of its features "
         "is not known. velmo's evaporation has no gamma-ray channel: a nucleus goes on emitting "
         "as long as a particle channel is open. Whether that matters here is not tested (there "
-        "is no gamma emission to switch on). velmo's (n,2n) does not open early either: it is "
-        "%s up to %s MeV and %s mb at %s MeV (table above), above the reaction's threshold of "
+        "is no gamma emission to switch on). Nor does velmo's (n,2n) open early: it is %s up "
+        "to %s MeV and %s mb at %s MeV (table above), while the reaction's threshold is "
         "11.4 MeV.\n"
         % (stage_span("Fe-56 (n,2n)", 0), span(evaporated.get("Fe-56 (n,2n)", [])),
            "zero" if below == 0 else "at most %s mb" % fmt(below),
            fmt_e(points[opens - 1][0]) if opens else "-", fmt(points[opens][1]) if points else "-",
            fmt_e(points[opens][0]) if points else "-"))
     add("- Fe-56(n,p): the proton leaves in the cascade in %s %% of velmo's (n,p) events; the "
-        "evaporation adds the rest. Al-27(n,p), which agrees, is the other way round: its proton "
-        "evaporates in %s %% of the events.\n"
-        % (stage_span("Fe-56 (n,p)", 1), stage_span("Al-27 (n,p)", 0)))
+        "evaporation adds the rest. In Al-27(n,p), which agrees, the proton leaves in the "
+        "cascade in %s %% of the events.\n"
+        % (stage_span("Fe-56 (n,p)", 1), stage_span("Al-27 (n,p)", 1)))
     add("- Alphas: velmo's alphas from Fe-56 and Al-27 are almost all evaporated (%s %% and %s %% "
         "from the cascade), so the deficits lie in what the evaporation emits or in alpha "
         "emission that velmo does not model; the split cannot tell which.\n"
@@ -1281,12 +1298,15 @@ def write_report(report, results, args, seconds):
         "the charged-particle channels are those of the target nucleus (Chatterjee's "
         "parametrisation with its sub-barrier threshold), the same for every emitting nucleus; "
         "the alpha channel opens only above the proton threshold.\n")
-    add("The 14 MeV results do not test the evaporation alone: the cascade emits %s %% of velmo's "
-        "neutrons from Fe-56 and %s %% from Al-27, but %s %% of its protons from Fe-56 and %s %% "
-        "of those from Sn-120 (Al-27: %s %%). The neutron and alpha results measure mainly the "
-        "evaporation; the (n,p) results of Fe-56 and Sn-120 mainly the cascade.\n"
-        % (kind_span("Fe-56", 0), kind_span("Al-27", 0), kind_span("Fe-56", 1),
-           kind_span("Sn-120", 1), kind_span("Al-27", 1)))
+    add("The 14 MeV results do not test the evaporation alone. The cascade emits %s %% of velmo's "
+        "neutrons from Fe-56 and %s %% from Al-27, and %s %% and %s %% of its alphas, but %s %% of "
+        "its protons from Fe-56 and %s %% of those from Sn-120 (Al-27: %s %%); the proton of "
+        "the (n,p) reaction leaves in the cascade in %s %% (Fe-56) and %s %% (Al-27) of its "
+        "events. The (n,2n) and alpha results measure mainly the evaporation, the (n,p) results "
+        "mainly the cascade.\n"
+        % (kind_span("Fe-56", 0), kind_span("Al-27", 0), kind_span("Fe-56", 2), kind_span("Al-27", 2),
+           kind_span("Fe-56", 1), kind_span("Sn-120", 1), kind_span("Al-27", 1),
+           stage_span("Fe-56 (n,p)", 1), stage_span("Al-27 (n,p)", 1)))
 
     report.ddx()
     d = sm["ddx"]
@@ -1360,10 +1380,10 @@ def write_report(report, results, args, seconds):
         """The range of a ratio (scale 1) or of a share in per cent (scale 100) over lo..hi MeV."""
         return span([scale * r for e, r in table[(deck, part)] if lo <= e <= hi], 2 if scale == 1 else 0)
     add("**Where velmo agrees.** Neutron and proton production of p + Fe from 20 to 100 MeV "
-        "(%s and %s), alpha production from 30 to 60 MeV (%s), and neutron production of "
+        "(%s and %s), alpha production from 30 to 50 MeV (%s), and neutron production of "
         "n + Sn-120 (%s). Sn-119 from n + Sn-120 at 14 MeV: %s.\n"
         % (pspan("p-fe56", "n", 20, 100), pspan("p-fe56", "p", 20, 100),
-           pspan("p-fe56", "a", 30, 60), pspan("n-sn120", "n", 10, 20),
+           pspan("p-fe56", "a", 30, 50), pspan("n-sn120", "n", 10, 20),
            fmt_ratio(rt.get(("n-sn120", "Sn-119", 14.0), (0, 0, float("nan")))[2])))
     add("**Where it does not.**\n")
     add("- Deuterons, tritons and helium-3 (p + Fe: %s, %s and %s of TALYS above 25 MeV): velmo's "
@@ -1395,7 +1415,7 @@ def write_report(report, results, args, seconds):
         % (pspan("p-fe56", "n", 10, 14), pspan("p-fe56", "p", 10, 14),
            span([100 * (1 - s) for e, s in pc[("p-fe56", "p")] if 10 <= e <= 14], 0),
            pspan("p-fe56", "p", 10, 14, pe), fmt_ratio(sm["nonel_talys"]["p-fe56"][0][2])))
-    add("- Alphas: above 60 MeV p + Fe makes %s of TALYS's alphas. Only %s %% of velmo's alphas "
+    add("- Alphas: from 60 MeV p + Fe makes %s of TALYS's alphas. Only %s %% of velmo's alphas "
         "leave in the cascade, and the evaporated ones alone "
         "are %s of TALYS's: the excess is made in the evaporation stage; its cause is not "
         "known. n + Sn-120 near 20 MeV makes only %s of TALYS's alphas, low as the alpha results "
