@@ -14,6 +14,7 @@ validation/reference/ and writes the report and its figures.
 import argparse
 import concurrent.futures
 import csv
+import json
 import math
 import os
 import re
@@ -21,6 +22,7 @@ import resource
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 import matplotlib
@@ -53,9 +55,9 @@ def nuclide(z, a):
 class Deck:
     """A validation deck: its header records, its incident energies and its event count."""
 
-    def __init__(self, name):
+    def __init__(self, folder, name):
         self.name = name
-        path = os.path.join(DECKS, name + ".dat")
+        path = os.path.join(folder, name + ".dat")
         with open(path, encoding="ascii") as f:
             self.lines = f.read().splitlines()
         # records 1-3, optional angular blocks (two lines each), record 5, KHIST, record 7, energies
@@ -180,6 +182,35 @@ def read_table_file(path):
     return tasks
 
 
+JSON_KIND = {"n": "n", "p": "p", "alpha": "a", "d": "d", "t": "t", "He3": "h"}
+
+
+def read_stages(path):
+    """Per task of JOBNAM.json, what tells the cascade stage from the evaporation:
+    "multiplicity": per particle kind, (cascade, all) emitted particles per interacting event;
+    "final_states": per row of the final-state table (present when IREAC > 0), the particles
+    emitted in all and in the cascade ({kind: count}, {kind: count}) and its cross-section;
+    "spectrum_n": the neutron energy spectrum when the deck asks for spectra, (edges, cascade, all)."""
+    with open(path, encoding="utf-8") as f:
+        tasks = json.load(f)["tasks"]
+    out = []
+    for task in tasks:
+        mult = {JSON_KIND[k]: (v["multiplicity"]["pre_equilibrium"]["value"],
+                               v["multiplicity"]["total"]["value"]) for k, v in task["particles"].items()}
+        states = []
+        for row in task.get("final_states", []):
+            emitted = {JSON_KIND[k]: row[k] for k in JSON_KIND if row[k]}
+            cascade = {JSON_KIND[k]: row["cascade_" + k] for k in ("n", "p", "alpha") if row["cascade_" + k]}
+            states.append((emitted, cascade, row["cross_section_b"]["value"]))
+        stage = {"multiplicity": mult, "final_states": states}
+        spectrum = task.get("spectra", {}).get("n")
+        if spectrum:
+            stage["spectrum_n"] = (spectrum["energy_edges_MeV"], spectrum["pre_equilibrium_mb_per_MeV"]["value"],
+                                   spectrum["total_mb_per_MeV"]["value"])
+        out.append(stage)
+    return out
+
+
 # ----------------------------------------------------------------------------------------------
 # Running the decks
 
@@ -194,7 +225,65 @@ def parallel_mode(velmo, workdir):
     return out.returncode == 0 and "--threads" in out.stdout
 
 
-def run_deck(velmo, deck, workdir, replicas, events, threads):
+# Decks whose nucleus lies outside velmo's range: velmo is expected to stop on them (status 1, the
+# message holding the phrase given), and the report lists their reference values without velmo's.
+# Every other run that does not end with status 0 stops the script.
+EXPECTED_STOPS = {"p-c12": "TOO SMALL NUMBER"}
+
+
+class VelmoStopped(Exception):
+    """A run of velmo that ended with a status other than 0 where the report needs its results."""
+
+    def __init__(self, deck, workdir, status, message):
+        super().__init__("velmo stopped on the deck %s with exit status %d (its files are in %s):\n%s"
+                         % (deck, status, workdir, message))
+        self.status = status
+
+
+def exit_status(returncode):
+    """The status of a finished child as a shell reports it: 128 + N when signal N ended it."""
+    return 128 - returncode if returncode < 0 else returncode
+
+
+def stop_message(workdir, job):
+    """What velmo said when it stopped: the lines of the .ful file written after its last
+    finished task (the file's task summaries end with a line of dashes), and the end of the
+    console, as two lists of lines."""
+    def lines(path):
+        return [l.strip() for l in read_text(path) if l.strip()] if os.path.isfile(path) else []
+    ful = lines(os.path.join(workdir, job + ".ful"))
+    last = max((i for i, l in enumerate(ful) if l.startswith("-" * 70)), default=-1)
+    return ful[last + 1:][-8:], lines(os.path.join(workdir, "console.txt"))[-3:]
+
+
+class Runs:
+    """The velmo processes going on; after stop() they are ended and no new one starts."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.processes = set()
+        self.stopped = False
+
+    def run(self, command, cwd, console):
+        """The exit status of velmo run as `command` in `cwd` (None when the runs were stopped)."""
+        with self.lock:
+            if self.stopped:
+                return None
+            process = subprocess.Popen(command, cwd=cwd, stdout=console, stderr=subprocess.STDOUT)
+            self.processes.add(process)
+        returncode = process.wait()
+        with self.lock:
+            self.processes.discard(process)
+        return exit_status(returncode)
+
+    def stop(self):
+        with self.lock:
+            self.stopped = True
+            for process in self.processes:
+                process.terminate()
+
+
+def run_deck(velmo, deck, workdir, replicas, events, threads, runs):
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
     with open(os.path.join(workdir, "velmo.dat"), "w", encoding="ascii") as f:
@@ -202,20 +291,26 @@ def run_deck(velmo, deck, workdir, replicas, events, threads):
     start = time.time()
     with open(os.path.join(workdir, "console.txt"), "w") as console:
         command = [velmo] + (["--threads", str(threads)] if threads else [])
-        status = subprocess.run(command, cwd=workdir, stdout=console, stderr=subprocess.STDOUT).returncode
+        status = runs.run(command, workdir, console)
+    if status is None:
+        return None
     seconds = time.time() - start
     job = deck.lines[0][:8]
     result = {"deck": deck, "status": status, "seconds": seconds, "replicas": replicas,
               "events": events, "tasks": []}
     if status != 0:
-        full = read_text(os.path.join(workdir, job + ".ful"))
-        result["message"] = " ".join(l.strip() for l in full if l.strip())
+        ful, console = stop_message(workdir, job)
+        result["message"] = " ".join(ful)
+        expected = EXPECTED_STOPS.get(deck.name)
+        if status != 1 or expected is None or expected not in result["message"]:
+            raise VelmoStopped(deck.name, workdir, status, "\n".join(console + [l for l in ful if l not in console]))
         return result
     sho = read_sho(os.path.join(workdir, job + ".sho"))
     khist, geom = read_ful(os.path.join(workdir, job + ".ful"))
     lib = read_lib(os.path.join(workdir, job + ".lib"))
     nnn_path = os.path.join(workdir, job + ".nnn")
     nnn = read_table_file(nnn_path) if os.path.getsize(nnn_path) > 0 else []
+    stages = read_stages(os.path.join(workdir, job + ".json"))
     for k, task in enumerate(sho):
         task["events"] = khist[k]
         task["geometry"] = geom[k]
@@ -225,6 +320,7 @@ def run_deck(velmo, deck, workdir, replicas, events, threads):
         task["interacting"] = lib[k]["interacting"]
         if nnn:
             task["ddx"] = nnn[k]["ddx"]
+        task.update(stages[k])
         result["tasks"].append(task)
     expected = replicas * len(deck.energies)
     if len(result["tasks"]) != expected:
@@ -263,6 +359,11 @@ class Results:
     def get(self, energy, quantity):
         return stats([quantity(t) for t in self.tasks_at(energy)])
 
+    def get_share(self, energy, share):
+        """A share over the replicas in which it is defined (those with any of what is shared)."""
+        values = [v for v in (share(t) for t in self.tasks_at(energy)) if not math.isnan(v)]
+        return stats(values) if values else (float("nan"), float("nan"))
+
     def one_event(self, e):
         """The cross-section of one interacting event, over all replicas (mb)."""
         tasks = self.tasks_at(e)
@@ -292,6 +393,33 @@ class Results:
                     return v
             return 0.0
         return self.get(e, value)
+
+    def evaporated_production(self, e, kind):
+        """The production cross-section of the particles of a kind that evaporate (mb)."""
+        def value(t):
+            cascade, total = t["multiplicity"][kind]
+            return 1000.0 * t["prod"][kind][0] * (1 - cascade / total) if total else 0.0
+        return self.get(e, value)
+
+    def cascade_share(self, e, kind):
+        """The share of the emitted particles of a kind that leave in the cascade stage."""
+        return self.get_share(e, lambda t: ratio(*t["multiplicity"][kind]))
+
+    def reaction_stages(self, e, emitted):
+        """The cross-section of one final state ({kind: count} emitted, nothing else) split by
+        how many of its particles leave in the cascade stage: the shares (mean, error) of 0, 1, ..."""
+        def share(t, m):
+            rows = [(sum(cascade.values()), x) for state, cascade, x in t["final_states"] if state == emitted]
+            return ratio(sum(x for k, x in rows if k == m), sum(x for _, x in rows))
+        return [self.get_share(e, lambda t, m=m: share(t, m)) for m in range(sum(emitted.values()) + 1)]
+
+    def spectrum_cascade_share(self, e, energy_out):
+        """The share of the neutron spectrum's bin holding energy_out that the cascade emits."""
+        def share(t):
+            edges, cascade, total = t["spectrum_n"]
+            k = next(k for k in range(1, len(edges)) if edges[k - 1] < energy_out <= edges[k])
+            return ratio(cascade[k], total[k])
+        return self.get_share(e, share)
 
     def ddx_bins(self, e, angle):
         tasks = self.tasks_at(e)
@@ -359,12 +487,23 @@ def fmt_err(value, err, one_event):
     return fmt(err, 2)
 
 
-def span(values):
+def span(values, digits=2):
     values = [v for v in values if not (math.isnan(v) or math.isinf(v))]
     if not values:
         return "-"
     lo, hi = min(values), max(values)
-    return "%.2f" % lo if abs(hi - lo) < 0.005 else "%.2f to %.2f" % (lo, hi)
+    one = "%.*f" % (digits, lo)
+    return one if one == "%.*f" % (digits, hi) else "%s to %.*f" % (one, digits, hi)
+
+
+def within(ratios):
+    """The largest deviation of the (printed) ratios from 1, in per cent rounded up."""
+    ratios = [round(r, 2) for r in ratios if not math.isnan(r)]
+    return math.ceil(100 * max(abs(r - 1) for r in ratios) - 1e-6) if ratios else float("nan")
+
+
+def agrees(ratios):
+    return "agrees within %s %%" % fmt(within(ratios))
 
 
 def ratio(a, b):
@@ -373,6 +512,17 @@ def ratio(a, b):
 
 def fmt_ratio(r):
     return "-" if math.isnan(r) or math.isinf(r) else "%.2f" % r
+
+
+def percent(share):
+    return "-" if share is None or math.isnan(share) else "%.0f" % (100 * share)
+
+
+def fmt_share(share, err):
+    """A share with its statistical uncertainty, in per cent."""
+    if math.isnan(share):
+        return "-"
+    return "%.1f %%" % (100 * share) if math.isnan(err) else "%.1f ± %.1f %%" % (100 * share, 100 * err)
 
 
 def table(header, rows):
@@ -489,6 +639,22 @@ class Report:
                    "ratio cascade", "ratio BARASH"], rows))
         add()
 
+        # the same target at 14 MeV with a proton and with a neutron
+        rows = []
+        pair = {}
+        for deck, label in (("p-fe56", "p + Fe-56"), ("n-fe56-14mev", "n + Fe-56")):
+            res = self.r[deck]
+            e = min(res.deck.energies, key=lambda x: abs(x - 14.0))
+            v, err = res.nonelastic_cascade(e)
+            b, _ = res.nonelastic_norm(e)
+            pair[deck[0]] = (v, b)
+            rows.append([label, fmt_e(e), fmt(v), fmt(err, 2), fmt(b), fmt_ratio(ratio(v, b))])
+        add("Protons and neutrons on Fe-56 at 14 MeV (mb):\n")
+        add(table(["reaction", "E (MeV)", "velmo cascade", "stat. 1σ", "velmo BARASH",
+                   "cascade / BARASH"], rows))
+        add()
+        self.summary["nonel_pn"] = pair
+
         fig, axes = plt.subplots(1, 3, figsize=(13, 4.2))
         for ax, deck, meas_target, talys, title in (
                 (axes[0], "p-al27", "Al-27", None, "p + Al-27"),
@@ -515,13 +681,15 @@ class Report:
 
     # --- 14 MeV ---------------------------------------------------------------------------------
 
-    REACTIONS = {  # measured quantity prefix -> (deck, kind, Z, A)
-        "sigma(n,2n)Fe-55": ("n-fe56-14mev", "residual", 26, 55),
-        "sigma(n,p)Mn-56": ("n-fe56-14mev", "residual", 25, 56),
-        "sigma(n,x)He-4": ("n-fe56-14mev", "alpha", 0, 0),
-        "sigma(n,p)Mg-27": ("n-al27-14mev", "residual", 12, 27),
-        "sigma(n,alpha)Na-24": ("n-al27-14mev", "residual", 11, 24),
+    REACTIONS = {  # measured quantity prefix -> (deck, kind, Z, A, the reaction's emitted particles)
+        "sigma(n,2n)Fe-55": ("n-fe56-14mev", "residual", 26, 55, {"n": 2}),
+        "sigma(n,p)Mn-56": ("n-fe56-14mev", "residual", 25, 56, {"p": 1}),
+        "sigma(n,x)He-4": ("n-fe56-14mev", "alpha", 0, 0, None),
+        "sigma(n,p)Mg-27": ("n-al27-14mev", "residual", 12, 27, {"p": 1}),
+        "sigma(n,alpha)Na-24": ("n-al27-14mev", "residual", 11, 24, {"a": 1}),
     }
+    # the 14 MeV neutron reactions whose emitted particles are split by stage
+    STAGE_DECKS = (("n-fe56-14mev", "Fe-56"), ("n-al27-14mev", "Al-27"), ("n-sn120", "Sn-120"))
 
     def fourteen(self):
         add = self.add
@@ -537,7 +705,7 @@ class Report:
             key = next((k for k in self.REACTIONS if m["quantity"].startswith(k)), None)
             if key is None:
                 continue
-            deck, kind, z, a = self.REACTIONS[key]
+            deck, kind, z, a, _ = self.REACTIONS[key]
             res = self.r[deck]
             if kind == "alpha":
                 v, e = res.production(m["energy"], "a")
@@ -568,6 +736,79 @@ class Report:
         axes[0].legend(fontsize=8)
         self.save(fig, "reactions-14mev.png", "Reaction cross-sections of 14 MeV neutrons on "
                   "Fe-56 and Al-27: velmo (statistical 1σ) against measurement.")
+        self.stages_14mev()
+        self.threshold_n2n()
+
+    def stages_14mev(self):
+        """Which stage emits the particles of the 14 MeV reactions: printed and in the report."""
+        add = self.add
+        add("### Cascade or evaporation\n")
+        add("velmo emits particles in two stages: the intranuclear cascade (with its pre-equilibrium "
+            "emission) and the evaporation of the excited nucleus that the cascade leaves. Its "
+            "results file `JOBNAM.json` gives, per particle kind, the multiplicity of each stage; "
+            "the share of each kind that leaves in the cascade (deuterons, tritons and helium-3 are "
+            "evaporated only):\n")
+        rows = []
+        kinds = ("n", "p", "a")
+        shares = {}
+        for deck, target in self.STAGE_DECKS:
+            res = self.r[deck]
+            for e in sorted(e for e in res.deck.energies if 13.9 <= e <= 14.9):
+                cells = [res.cascade_share(e, k) for k in kinds]
+                shares[(target, e)] = [c[0] for c in cells]
+                rows.append(["n + " + target, fmt_e(e)] + [fmt_share(*c) for c in cells])
+        share_table = table(["reaction", "E (MeV)"] + ["%ss from the cascade" % PARTICLE_NAME[k]
+                                                      for k in kinds], rows)
+        add(share_table)
+        add()
+        add("The final-state table of the same runs (`IREAC` = 1) splits each measured reaction "
+            "by how many of its particles left in the cascade; the rest evaporated. A residual "
+            "reached through another final state (for Na-24, say, a proton and a triton) is not "
+            "in this split:\n")
+        rows = []
+        split = {}
+        evaporated = {}
+        for m in self.measured:
+            key = next((k for k in self.REACTIONS if m["quantity"].startswith(k)), None)
+            if key is None or self.REACTIONS[key][4] is None:
+                continue
+            deck, _, z, a, emitted = self.REACTIONS[key]
+            res = self.r[deck]
+            parts = res.reaction_stages(m["energy"], emitted)
+            label = "%s (n,%s)" % (m["target"], "".join(
+                ("%d" % c if c > 1 else "") + ("α" if k == "a" else k) for k, c in emitted.items()))
+            split.setdefault(label, []).append([p[0] for p in parts])
+            # the events with every particle evaporated, against the measured value
+            evaporated.setdefault(label, []).append(
+                ratio(res.residual(m["energy"], z, a)[0] * parts[0][0], m["value"]))
+            cells = [fmt_share(*p) for p in parts]
+            rows.append([label, fmt_e(m["energy"]), cells[0], " / ".join(cells[1:])])
+        split_table = table(["reaction", "E (MeV)", "all evaporated",
+                             "1 / 2 of its particles from the cascade"], rows)
+        add(split_table)
+        add()
+        print("14 MeV neutrons, share of each particle kind emitted in the cascade stage:\n%s\n"
+              "14 MeV neutrons, measured reactions split by stage:\n%s" % (share_table, split_table),
+              flush=True)
+        self.summary["stages_14mev"] = shares
+        self.summary["reaction_stages"] = split
+        self.summary["reaction_evaporated"] = evaporated
+
+    def threshold_n2n(self):
+        """velmo's Fe-56(n,2n) below 14 MeV, where the reaction opens."""
+        res = self.r["n-fe56-14mev"]
+        rows = []
+        points = []
+        for e in sorted(e for e in res.deck.energies if e < 13.9):
+            v, err = res.residual(e, 26, 55)
+            points.append((e, v))
+            rows.append([fmt_e(e), fmt(v), fmt_err(v, err, res.one_event(e))])
+        self.add("velmo's Fe-56(n,2n)Fe-55 below 14 MeV (mb; normalised with the Chatterjee value). "
+                 "The reaction's threshold from the masses is 11.4 MeV (the neutron separation "
+                 "energy of Fe-56, 11.2 MeV, times 57/56):\n")
+        self.add(table(["E (MeV)", "velmo", "stat. 1σ"], rows))
+        self.add()
+        self.summary["n2n_threshold"] = points
 
     # --- double-differential ----------------------------------------------------------------
 
@@ -602,6 +843,8 @@ class Report:
                    "k × unc.", "ratio", "source"], rows))
         add()
         self.summary["ddx"] = {(p[0], p[1]): ratio(p[2], p[4] * scale) for p in pts}
+        self.summary["ddx_cascade"] = {eout: res.spectrum_cascade_share(113.0, eout)[0]
+                                       for eout in sorted({p[1] for p in pts})}
         self.summary["ddx_scale"] = scale
         fig, ax = plt.subplots(figsize=(7, 4.6))
         for angle, color in ((7.5, "C0"), (30.0, "C3")):
@@ -679,6 +922,19 @@ class Report:
         self.save(fig, "residuals-p-fe.png", "Residual-nuclide cross-sections of p + Fe against "
                   "incident energy: velmo (statistical 1σ), measurement and, for the independent "
                   "yields, TALYS-2.")
+        pn = self.r["p-fe56-pn"]
+        rows = []
+        shares = []
+        for e in sorted(pn.deck.energies):
+            share = pn.reaction_stages(e, {"n": 1})[1]
+            shares.append(share[0])
+            rows.append([fmt_e(e), fmt_share(*share)])
+        add("Co-56 is made by (p,n): one neutron out and nothing else. A run of the same reaction "
+            "with the final-state table (`validation/decks/p-fe56-pn.dat`) splits these events "
+            "by stage:\n")
+        add(table(["E (MeV)", "(p,n) events whose neutron left in the cascade, nothing evaporated"], rows))
+        add()
+        self.summary["pn_cascade"] = shares
 
     # --- peer calculation: production and residuals ------------------------------------------
 
@@ -690,7 +946,13 @@ class Report:
             "are for natural iron, velmo's for Fe-56. Production cross-sections count every "
             "emitted particle (multiplicity times nonelastic cross-section), in mb; velmo's are "
             "normalised with BARASH (Chatterjee below 14 MeV).\n")
+        add("The column \"from the cascade\" is the share of velmo's particles emitted in the "
+            "cascade stage (the rest evaporate; deuterons, tritons and helium-3 only evaporate), "
+            "and \"evaporated / TALYS\" compares velmo's evaporated particles alone with TALYS's "
+            "total.\n")
         prod_ratios = {}
+        evap_ratios = {}
+        cascade_shares = {}
         fig, axes = plt.subplots(1, 2, figsize=(13, 4.8))
         for ax, deck, talys, label in ((axes[0], "p-fe56", self.talys_fe, "p + Fe"),
                                        (axes[1], "n-sn120", self.talys_sn, "n + Sn-120")):
@@ -704,10 +966,16 @@ class Report:
                     ref = talys[("prod_" + part, e)]
                     vals.append((v, err))
                     r = ratio(v, ref)
+                    share = res.cascade_share(e, part)
+                    r_evap = ratio(res.evaporated_production(e, part)[0], ref)
                     prod_ratios.setdefault((deck, part), []).append((e, r))
-                    rows.append([fmt_e(e), fmt(v), fmt_err(v, err, res.one_event(e)), fmt(ref), fmt_ratio(r)])
+                    evap_ratios.setdefault((deck, part), []).append((e, r_evap))
+                    cascade_shares.setdefault((deck, part), []).append((e, share[0]))
+                    rows.append([fmt_e(e), fmt(v), fmt_err(v, err, res.one_event(e)), fmt(ref), fmt_ratio(r),
+                                 fmt_share(*share), fmt_ratio(r_evap)])
                 add("%s, %s production (mb):\n" % (label, PARTICLE_NAME[part]))
-                add(table(["E (MeV)", "velmo", "stat. 1σ", "TALYS", "ratio"], rows))
+                add(table(["E (MeV)", "velmo", "stat. 1σ", "TALYS", "ratio", "from the cascade",
+                           "evaporated / TALYS"], rows))
                 add()
                 color = "C%d" % k
                 errorbar(ax, es, [max(v[0], 1e-3) for v in vals], [v[1] for v in vals], fmt="o",
@@ -723,6 +991,8 @@ class Report:
             ax.grid(alpha=0.3, which="both")
             ax.legend(fontsize=7, ncol=2)
         self.summary["production"] = prod_ratios
+        self.summary["production_evaporated"] = evap_ratios
+        self.summary["production_cascade"] = cascade_shares
         self.save(fig, "production.png", "Particle production cross-sections: velmo "
                   "(points, statistical 1σ) against TALYS-2 (lines).")
 
@@ -749,13 +1019,14 @@ class Report:
 
 
 def run_all(args):
-    names = sorted(os.path.splitext(f)[0] for f in os.listdir(DECKS) if f.endswith(".dat"))
-    decks = [Deck(n) for n in names]
+    names = sorted(os.path.splitext(f)[0] for f in os.listdir(args.decks) if f.endswith(".dat"))
+    decks = [Deck(args.decks, n) for n in names]
     work = args.work
     os.makedirs(work, exist_ok=True)
-    runs = {}
+    results = {}
     # with the parallel mode every deck runs on all the threads, one deck after the other
     args.threads = args.jobs if parallel_mode(args.velmo, os.path.join(work, "help")) else 0
+    runs = Runs()
     with concurrent.futures.ThreadPoolExecutor(max_workers=1 if args.threads else args.jobs) as pool:
         futures = {}
         for deck in sorted(decks, key=lambda d: -d.events * len(d.energies)):
@@ -764,14 +1035,19 @@ def run_all(args):
             if args.quick:
                 events = max(1, events // 2000)
             futures[pool.submit(run_deck, args.velmo, deck, os.path.join(work, deck.name),
-                                replicas, events, args.threads)] = deck.name
-        for fut in concurrent.futures.as_completed(futures):
-            run = fut.result()
-            runs[futures[fut]] = run
-            print("velmo %-16s %3d tasks x %8d events  %6.1f s  exit %d" % (
-                futures[fut], len(run["tasks"]) or run["replicas"] * len(run["deck"].energies),
-                run["events"], run["seconds"], run["status"]), flush=True)
-    return {name: Results(run) for name, run in runs.items()}
+                                replicas, events, args.threads, runs)] = deck.name
+        try:
+            for fut in concurrent.futures.as_completed(futures):
+                run = fut.result()
+                results[futures[fut]] = Results(run)
+                print("velmo %-16s %3d tasks x %8d events  %6.1f s  exit %d" % (
+                    futures[fut], len(run["tasks"]) or run["replicas"] * len(run["deck"].energies),
+                    run["events"], run["seconds"], run["status"]), flush=True)
+        except BaseException:
+            pool.shutdown(wait=False, cancel_futures=True)
+            runs.stop()
+            raise
+    return results
 
 
 def main():
@@ -780,6 +1056,8 @@ def main():
     parser.add_argument("--velmo", default=os.path.join(TOP, "build", "velmo"), help="the program")
     parser.add_argument("--out", default=None, help="folder of the report (default docs/, "
                         "build/validation-quick/ with --quick)")
+    parser.add_argument("--decks", default=DECKS, help="folder of the decks (default validation/decks/; "
+                        "the report needs the decks of that folder)")
     parser.add_argument("--work", default=None, help="folder of the runs (default build/validation/)")
     parser.add_argument("--jobs", type=int, default=2, help="cores to use: threads of velmo's parallel "
                         "mode when it has one (--threads), else decks run side by side")
@@ -791,10 +1069,18 @@ def main():
         args.out = os.path.join(TOP, "build", "validation-quick") if args.quick else os.path.join(TOP, "docs")
     if args.work is None:
         args.work = os.path.join(TOP, "build", "validation-quick-runs" if args.quick else "validation")
+    args.velmo = os.path.abspath(args.velmo)  # the runs are made in folders of their own
     if not os.access(args.velmo, os.X_OK):
-        sys.exit("velmo not found at %s (build it with tools/build.sh, or give --velmo)" % args.velmo)
+        # the status of a shell that cannot find a command
+        print("velmo not found at %s (build it with tools/build.sh, or give --velmo)" % args.velmo,
+              file=sys.stderr)
+        sys.exit(127)
     start = time.time()
-    results = run_all(args)
+    try:
+        results = run_all(args)
+    except VelmoStopped as stop:
+        print(stop, file=sys.stderr)
+        sys.exit(stop.status)
     report = Report(results, args.out, args.quick)
     write_report(report, results, args, time.time() - start)
     missing = [p for p in report.figures + [os.path.join(args.out, "validation.md")]
@@ -828,7 +1114,8 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "figures included, by\n")
     add("    bash tools/build.sh build && /usr/bin/python3 validation/run_validation.py\n")
     add("which runs every deck of `validation/decks/` with `build/velmo`, reads the text files "
-        "velmo writes (.sho, .ful, .lib, .nnn), and writes this file and the figures of "
+        "velmo writes (.sho, .ful, .lib, .nnn) and, for the split by stage, its results file "
+        "`JOBNAM.json`, and writes this file and the figures of "
         "`docs/validation/`. The reference values, with their sources, are in "
         "`validation/reference/`. This run: %s events in all (%s per incident energy, %s for the "
         "113 MeV spectra), %.0f s of wall time with %s, %.0f s of CPU time in velmo.\n"
@@ -840,8 +1127,11 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "error of that mean. Where velmo saw no event at all the uncertainty column gives the "
         "cross-section of a single event instead (\"< x\"). Ratios are velmo over reference. The "
         "reference uncertainties are those of the sources; the statistical uncertainties of "
-        "velmo are far smaller than the differences discussed here, so every difference named "
-        "below is the model's, not the sampling's. All results except the cascade's own "
+        "velmo are far smaller than the differences discussed here, so none of them comes from "
+        "the sampling. Where a cause is named, the report says what in its data shows it (a "
+        "comparison between reactions, or a split of velmo's result by stage: the cascade, with "
+        "its pre-equilibrium emission, or the evaporation); a cause not shown is called a "
+        "hypothesis, and where there is none the cause is not known. All results except the cascade's own "
         "nonelastic value are normalised, as velmo does by default (`ICSNON` = 1), with the "
         "Barashenkov systematics (the Chatterjee formula below 14 MeV); with another "
         "normalisation they scale by the ratio of the two nonelastic values.\n"
@@ -862,41 +1152,51 @@ def write_intro(report, results, args, seconds, events, total, carbon):
 
     rows.append(["nonelastic, Barashenkov value (p + Al, p + Fe, 40-230 MeV)", span(sm["nonel_bar"]),
                  "agrees (a table of measured values)"])
-    rows.append(["nonelastic, cascade value, p + Fe 99-230 MeV", span(sm["nonel_fe"]), "agrees within 8 %"])
+    rows.append(["nonelastic, cascade value, p + Fe 99-230 MeV", span(sm["nonel_fe"]), agrees(sm["nonel_fe"])])
     rows.append(["nonelastic, cascade value, p + Al 40-100 MeV", span(sm["nonel_al"]),
-                 "high: radius at 1 % of the central density"])
+                 "high; cause not known"])
     pt = sm["nonel_talys"]["p-fe56"]
     rows.append(["nonelastic, cascade value, p + Fe 10-30 MeV (TALYS)", span(ratios_where(pt, 10, 30)),
-                 "high: no Coulomb barrier for the entering proton"])
-    rows.append(["n + Fe-56 (n,2n), 14 MeV", f14r("Fe-56 (n,2n)"), "high: no gamma emission in the evaporation"])
-    rows.append(["n + Fe-56 (n,p), 14 MeV", f14r("Fe-56 (n,p)"), "low: level densities without pairing (likely)"])
-    rows.append(["n + Fe-56 alpha production, 14 MeV", f14r("Fe-56 (n,x)"), "low: as (n,p)"])
-    rows.append(["n + Al-27 (n,p), 14 MeV", f14r("Al-27 (n,p)"), "agrees within 10 %"])
-    rows.append(["n + Al-27 (n,α), 14 MeV", f14r("Al-27 (n,α)"), "far too low: as (n,p) of Fe"])
+                 "high; at 14 MeV the cascade gives p + Fe-56 the value of n + Fe-56 (measured "
+                 "tables: p %s of n)" % fmt_ratio(ratio(sm["nonel_pn"]["p"][1], sm["nonel_pn"]["n"][1]))])
+    rows.append(["n + Fe-56 (n,2n), 14 MeV", f14r("Fe-56 (n,2n)"),
+                 "high; made in the evaporation (stage split), cause not known"])
+    rows.append(["n + Fe-56 (n,p), 14 MeV", f14r("Fe-56 (n,p)"),
+                 "low; cause not known (its protons come mostly from the cascade)"])
+    rows.append(["n + Fe-56 alpha production, 14 MeV", f14r("Fe-56 (n,x)"), "low; cause not known"])
+    rows.append(["n + Al-27 (n,p), 14 MeV", f14r("Al-27 (n,p)"), agrees(f14.get("Al-27 (n,p)Mg-27", []))])
+    rows.append(["n + Al-27 (n,α), 14 MeV", f14r("Al-27 (n,α)"), "far too low; cause not known"])
     ddx = sm["ddx"]
     rows.append(["p + Fe 113 MeV, neutron spectrum shape", span(list(ddx.values())),
-                 "right magnitude, coarse bins; high-energy part low"])
+                 "right magnitude, coarse bins; cascade part at 7.5° low"])
     res = sm["residuals"]
-    for name, why in (("Mn-54", "low: no composite-particle emission in the cascade"),
-                      ("Co-56", "high: too many quiet (p,n) events"),
-                      ("Cr-51", "agrees above 90 MeV; low at 49 MeV (Fe-54 in natural iron)"),
-                      ("V-48", "low, far low at 49 MeV (Fe-54 in natural iron)")):
+    for name, why in (("Mn-54", "low; cause not known"),
+                      ("Co-56", "high; made in the cascade (stage split of (p,n)), which step not known"),
+                      ("Cr-51", "agrees above 90 MeV; low at 49 MeV, cause not known"),
+                      ("V-48", "low, far low at 49 MeV; cause not known")):
         rows.append(["p + Fe → %s, 49-177 MeV" % name, span(res.get(name, [])), why])
     prod = sm["production"]
     for deck, part, lo, hi, label, why in (
-            ("p-fe56", "n", 20, 100, "p + Fe neutron production, 20-100 MeV (TALYS)", "agrees within 25 %"),
-            ("p-fe56", "p", 20, 100, "p + Fe proton production, 20-100 MeV (TALYS)", "agrees within 15 %"),
-            ("p-fe56", "n", 10, 14, "p + Fe neutron production, 10-14 MeV (TALYS)", "low: protons favoured in evaporation"),
-            ("p-fe56", "a", 30, 100, "p + Fe alpha production, 30-100 MeV (TALYS)", "high above 60 MeV: alphas knocked out of clusters"),
-            ("p-fe56", "d", 20, 100, "p + Fe deuteron production, 20-100 MeV (TALYS)", "far too low: no pre-equilibrium deuterons"),
-            ("p-fe56", "h", 25, 100, "p + Fe helium-3 production, 25-100 MeV (TALYS)", "far too low: as deuterons"),
-            ("n-sn120", "n", 10, 20, "n + Sn-120 neutron production, 10-20 MeV (TALYS)", "agrees within 15 %"),
-            ("n-sn120", "p", 10, 20, "n + Sn-120 proton production, 10-20 MeV (TALYS)", "high: no Coulomb barrier for protons leaving the cascade")):
-        rows.append([label, span([r for e, r in prod[(deck, part)] if lo <= e <= hi]), why])
+            ("p-fe56", "n", 20, 100, "p + Fe neutron production, 20-100 MeV (TALYS)", None),
+            ("p-fe56", "p", 20, 100, "p + Fe proton production, 20-100 MeV (TALYS)", None),
+            ("p-fe56", "n", 10, 14, "p + Fe neutron production, 10-14 MeV (TALYS)", "low; cause not known"),
+            ("p-fe56", "p", 10, 14, "p + Fe proton production, 10-14 MeV (TALYS)",
+             "high; made in the evaporation (stage split), cause not known"),
+            ("p-fe56", "a", 30, 50, "p + Fe alpha production, 30-50 MeV (TALYS)", None),
+            ("p-fe56", "a", 60, 100, "p + Fe alpha production, 60-100 MeV (TALYS)",
+             "high; made in the evaporation (stage split), cause not known"),
+            ("p-fe56", "d", 20, 100, "p + Fe deuteron production, 20-100 MeV (TALYS)",
+             "far too low; velmo evaporates them only, cause not shown"),
+            ("p-fe56", "h", 25, 100, "p + Fe helium-3 production, 25-100 MeV (TALYS)", "far too low; as deuterons"),
+            ("n-sn120", "n", 10, 20, "n + Sn-120 neutron production, 10-20 MeV (TALYS)", None),
+            ("n-sn120", "p", 10, 20, "n + Sn-120 proton production, 10-20 MeV (TALYS)",
+             "high; made in the cascade (stage split), which step not known")):
+        within = [r for e, r in prod[(deck, part)] if lo <= e <= hi]
+        rows.append([label, span(within), why or agrees(within)])
     add("## Findings at a glance\n")
     add("Ratios velmo / reference over the range named (the sections below give every point and "
-        "the reasons):\n")
-    add(table(["quantity", "velmo / reference", "verdict and main cause"], rows))
+        "what the data show of the causes):\n")
+    add(table(["quantity", "velmo / reference", "verdict; what the data show of the cause"], rows))
     add()
     add("## Contents\n")
     add("1. [Nonelastic cross-sections](#nonelastic-cross-sections)\n"
@@ -918,70 +1218,120 @@ def write_report(report, results, args, seconds):
 
     report.nonelastic()
     pt = sm["nonel_talys"]["p-fe56"]
+    (casc_p, bar_p), (casc_n, bar_n) = sm["nonel_pn"]["p"], sm["nonel_pn"]["n"]
     add("**Where velmo agrees.** The normalising (Barashenkov) value is a table of measured and "
         "evaluated cross-sections interpolated in energy and mass number, and it meets the "
         "measurements within their few per cent (ratios %s). For p + Fe at 99 to 230 MeV the "
         "cascade's own value agrees too (%s), and for n + Sn-120 it is %s of TALYS.\n"
         % (span(sm["nonel_bar"]), span(sm["nonel_fe"]),
            span([p[1] for p in sm["nonel_talys"]["n-sn120"]])))
-    add("**Where it does not, and why.** The cascade value is the geometric cross-section "
-        "π(R + ƛ)² times the share of projectiles that interact, and R is the outer radius of the "
-        "zoned nucleus, where the Woods-Saxon density has fallen to 1 %% of the centre: "
-        "1.07 A^⅓ + 0.545 ln 99 = 1.07 A^⅓ + 2.5 fm. The 2.5 fm of diffuse surface weigh most "
-        "for light nuclei, so the value runs above measurement for Al-27 (%s) but hardly for "
-        "Fe-56, and would be worse for carbon. Below about 40 MeV a second cause adds to it for "
-        "protons: the projectile is placed on the surface without any Coulomb barrier (the "
-        "Coulomb barrier of p + Fe is about 6 MeV), so the cascade value for p + Fe is %s of TALYS "
-        "at 10 to 30 MeV and falls to %s at 60 to 100 MeV. Use the Barashenkov normalisation "
-        "(the default) for absolute results.\n"
-        % (span(sm["nonel_al"]), span(ratios_where(pt, 10, 30)), span(ratios_where(pt, 60, 100))))
+    add("**Where it does not.** The cascade value is the geometric cross-section π(R + ƛ)² times "
+        "the share of projectiles that interact; R is the outer radius of the zoned nucleus, where "
+        "the Woods-Saxon density has fallen to 1 % of the centre (1.07 A^⅓ + 0.545 ln 99 = "
+        "1.07 A^⅓ + 2.5 fm).\n")
+    add("- p + Al-27 at 40 to 100 MeV: %s of measurement, while p + Fe-56 is %s of TALYS at 60 to "
+        "100 MeV: the excess depends on the target. Its cause is not known. A hypothesis, not "
+        "tested here: the 2.5 fm of diffuse surface in R, which weigh more for a light nucleus.\n"
+        "- p + Fe-56 below 40 MeV: %s of TALYS at 10 to 30 MeV, falling to %s at 60 to 100 MeV. "
+        "The comparison of a proton and a neutron on Fe-56 at 14 MeV (table above) shows where "
+        "this comes from: velmo's cascade value is the same for both (%s and %s mb, ratio %s), "
+        "while the Barashenkov table, made from measurements, gives the proton %s of the "
+        "neutron's value. velmo's cascade takes the proton in as it takes a neutron, with no "
+        "visible effect of its charge (in the model the projectile starts on the nuclear surface "
+        "and crosses no Coulomb barrier). The neutron's own cascade value is %s of its "
+        "Barashenkov value.\n"
+        % (span(sm["nonel_al"]), span(ratios_where(pt, 60, 100)), span(ratios_where(pt, 10, 30)),
+           span(ratios_where(pt, 60, 100)), fmt(casc_p), fmt(casc_n), fmt_ratio(ratio(casc_p, casc_n)),
+           fmt_ratio(ratio(bar_p, bar_n)), fmt_ratio(ratio(casc_n, bar_n))))
+    add("Use the Barashenkov normalisation (the default) for absolute results.\n")
 
     report.fourteen()
     f14 = sm["fourteen"]
+    split = sm["reaction_stages"]
+    evaporated = sm["reaction_evaporated"]
+    stages = sm["stages_14mev"]
 
     def f14r(prefix):
         return span([r for k, v in f14.items() if k.startswith(prefix) for r in v])
-    add("**Where velmo agrees.** Al-27(n,p) is within 10 %% of measurement (%s).\n" % f14r("Al-27 (n,p)"))
-    add("**Where it does not, and why.** Fe-56(n,2n) is %s of measurement, Fe-56(n,p) %s, "
-        "alpha production on Fe-56 %s and Al-27(n,α) only %s. Three features of the "
-        "evaporation stage are the likely causes (the first certainly drives (n,2n); how much "
-        "each of the other two weighs has not been measured here):\n" % (
-            f14r("Fe-56 (n,2n)"), f14r("Fe-56 (n,p)"), f14r("Fe-56 (n,x)"), f14r("Al-27 (n,α)")))
-    add("- There is no gamma-ray channel. A nucleus goes on emitting as long as any particle "
-        "channel is open (available energy above one 0.5 MeV bin), so every Fe-56 left by "
-        "(n,n') with more than its neutron separation energy (11.2 MeV) emits a second "
-        "neutron, and the (n,2n) cross-section comes out high. The same shows for n + Sn-120: "
-        "no capture (Sn-121 is never made) and more Sn-118 (n,3n) than TALYS at 20 MeV.\n"
-        "- The level densities are a plain Fermi gas with a = A/8 for every channel (the "
-        "mass number of the target minus that of the emitted particle, divided by 8), with no "
-        "pairing or shell shift. Emission into an even-even nucleus (Fe-57 → Fe-56 by a "
-        "neutron) is therefore favoured over emission into an odd-odd one (→ Mn-56 by a proton, "
-        "Al-28 → Na-24 by an alpha), the reverse of nature, where odd-odd nuclei have the "
-        "denser level schemes.\n"
-        "- The inverse cross-sections that weigh the charged-particle channels are those of the "
-        "target nucleus (Chatterjee's parametrisation with its sub-barrier threshold), the same "
-        "for every emitting nucleus, and the alpha channel opens only above the proton "
-        "threshold.\n")
-    add("The 14 MeV neutron itself rarely leaves in the cascade (velmo's pre-equilibrium "
-        "emission is small here), so these results test the evaporation almost alone.\n")
+
+    def stage_span(label, m):
+        """The range over energies of the share of a reaction's events with m particles from the cascade."""
+        return span([100 * s[m] for s in split.get(label, [])], 0)
+
+    def kind_span(target, k):
+        return span([100 * v[k] for (t, e), v in stages.items() if t == target], 0)
+    points = sm["n2n_threshold"]
+    top = max(v for _, v in points) if points else 0
+    opens = next((i for i, (_, v) in enumerate(points) if v > 0.05 * top), 0)
+    below = max([v for _, v in points[:opens]], default=float("nan"))
+    add("**Where velmo agrees.** Al-27(n,p) is within %s %% of measurement (%s).\n"
+        % (fmt(within(f14.get("Al-27 (n,p)Mg-27", []))), f14r("Al-27 (n,p)")))
+    add("**Where it does not.** Fe-56(n,2n) is %s of measurement, Fe-56(n,p) %s, alpha production "
+        "on Fe-56 %s and Al-27(n,α) only %s. The causes are not known. What the stage split "
+        "above shows:\n" % (f14r("Fe-56 (n,2n)"), f14r("Fe-56 (n,p)"), f14r("Fe-56 (n,x)"),
+                           f14r("Al-27 (n,α)")))
+    add("- Fe-56(n,2n): in %s %% of velmo's (n,2n) events both neutrons evaporate, and these "
+        "events alone are %s of the measured cross-section. The excess is made in the evaporation "
+        "stage (or in the nonelastic cross-section that normalises it); which of its features "
+        "is not known. velmo's evaporation has no gamma-ray channel: a nucleus goes on emitting "
+        "as long as a particle channel is open. Whether that matters here is not tested (there "
+        "is no gamma emission to switch on). Nor does velmo's (n,2n) open early: it is %s up "
+        "to %s MeV and %s mb at %s MeV (table above), while the reaction's threshold is "
+        "11.4 MeV.\n"
+        % (stage_span("Fe-56 (n,2n)", 0), span(evaporated.get("Fe-56 (n,2n)", [])),
+           "zero" if below == 0 else "at most %s mb" % fmt(below),
+           fmt_e(points[opens - 1][0]) if opens else "-", fmt(points[opens][1]) if points else "-",
+           fmt_e(points[opens][0]) if points else "-"))
+    add("- Fe-56(n,p): the proton leaves in the cascade in %s %% of velmo's (n,p) events; the "
+        "evaporation adds the rest. In Al-27(n,p), which agrees, the proton leaves in the "
+        "cascade in %s %% of the events.\n"
+        % (stage_span("Fe-56 (n,p)", 1), stage_span("Al-27 (n,p)", 1)))
+    add("- Alphas: velmo's alphas from Fe-56 and Al-27 are almost all evaporated (%s %% and %s %% "
+        "from the cascade), so the deficits lie in what the evaporation emits or in alpha "
+        "emission that velmo does not model; the split cannot tell which.\n"
+        % (kind_span("Fe-56", 2), kind_span("Al-27", 2)))
+    add("Hypotheses for the evaporation, none tested here: the level densities are a plain Fermi "
+        "gas with a = A/8 for every channel (the mass number of the target minus that of the "
+        "emitted particle, divided by 8), without pairing or shell shifts, so an odd-odd residual "
+        "(Mn-56 after (n,p), Na-24 after (n,α)) gets no more levels than an even-even one (Fe-56 "
+        "after a neutron), where in nature it has more; the inverse cross-sections that weigh "
+        "the charged-particle channels are those of the target nucleus (Chatterjee's "
+        "parametrisation with its sub-barrier threshold), the same for every emitting nucleus; "
+        "the alpha channel opens only above the proton threshold.\n")
+    add("The 14 MeV results do not test the evaporation alone. The cascade emits %s %% of velmo's "
+        "neutrons from Fe-56 and %s %% from Al-27, and %s %% and %s %% of its alphas, but %s %% of "
+        "its protons from Fe-56 and %s %% of those from Sn-120 (Al-27: %s %%); the proton of "
+        "the (n,p) reaction leaves in the cascade in %s %% (Fe-56) and %s %% (Al-27) of its "
+        "events. The (n,2n) and alpha results measure mainly the evaporation, the (n,p) results "
+        "mainly the cascade.\n"
+        % (kind_span("Fe-56", 0), kind_span("Al-27", 0), kind_span("Fe-56", 2), kind_span("Al-27", 2),
+           kind_span("Fe-56", 1), kind_span("Sn-120", 1), kind_span("Al-27", 1),
+           stage_span("Fe-56 (n,p)", 1), stage_span("Al-27 (n,p)", 1)))
 
     report.ddx()
     d = sm["ddx"]
+    dc = sm["ddx_cascade"]
     add("**Where velmo agrees.** In magnitude: velmo lands where the measured table puts the "
         "spectrum if the table's values are in mb/(sr MeV) × 10⁻⁶ (the common factor is "
         "k = %.3g ≈ 10⁶). The 30° spectrum at 52.5 MeV is %.2f of the common shape.\n"
         % (sm["ddx_scale"], d.get((30.0, 52.5), float("nan"))))
-    add("**Where it does not, and why.** The neutron table has 20 equal bins from 0 to about "
-        "T0, here 5.65 MeV wide, and a bin's mean cannot follow the evaporation peak: the bin "
-        "0-5.65 MeV averages the peak at 1-2 MeV with its lower flanks (ratio %.2f at 1.25 MeV) "
-        "and the bin 5.65-11.3 MeV is dominated by its steep low-energy end (ratios %.2f and "
-        "%.2f at 10.75 MeV). Relative to the low-energy part, the high-energy continuum at 7.5° "
-        "is low (%.2f at 52.5 MeV, %.2f at 82.5 MeV) while 30° is closer: velmo's cascade "
-        "sends fewer fast neutrons forward than measured. Finer energy bins would need a change "
-        "of the output grid, which is fixed.\n"
+    add("**Where it does not.** The neutron table has 20 equal bins from 0 to about T0, here "
+        "5.65 MeV wide, and velmo's value is a bin's mean while the measurement is taken at one "
+        "energy: ratio %.2f at 1.25 MeV (the bin 0-5.65 MeV, which holds the evaporation peak), "
+        "%.2f and %.2f at 10.75 MeV (the bin 5.65-11.3 MeV, on the falling side of the peak). A "
+        "mean over a bin that holds a peak lies below the peak and one over a falling slope lies "
+        "above its value near the bin's upper edge, which fits both signs; how much of the "
+        "ratios this accounts for is not measured here. Relative to the low-energy part, the "
+        "high-energy continuum at 7.5° is low (%.2f at 52.5 MeV, %.2f at 82.5 MeV) while 30° is "
+        "closer (%.2f at 52.5 MeV). velmo's neutrons in those bins come from the cascade (%s %% "
+        "at 52.5 MeV, %s %% at 82.5 MeV, from the stage split of the spectrum), so velmo's "
+        "cascade sends fewer fast neutrons forward, relative to the rest of the spectrum, than "
+        "measured; why is not known. Finer energy bins would need a change of the output grid, "
+        "which is fixed.\n"
         % (d.get((7.5, 1.25), float("nan")), d.get((7.5, 10.75), float("nan")),
            d.get((30.0, 10.75), float("nan")), d.get((7.5, 52.5), float("nan")),
-           d.get((7.5, 82.5), float("nan"))))
+           d.get((7.5, 82.5), float("nan")), d.get((30.0, 52.5), float("nan")),
+           percent(dc.get(52.5)), percent(dc.get(82.5))))
 
     report.residuals()
     res = sm["residuals"]
@@ -991,78 +1341,93 @@ def write_report(report, results, args, seconds):
         rt[("p-fe56", "Co-56", e)] = (v, 0, ratio(v, report.talys_fe[("rp_027056_Co56", e)]))
     add("**Where velmo agrees.** Cumulative Cr-51 from 93 to 177 MeV (%s).\n"
         % span(res.get("Cr-51", [])[1:]))
-    add("**Where it does not, and why.**\n")
+    add("**Where it does not.**\n")
     add("- Co-56, made by (p,n), is %s of measurement, and %s of TALYS at 50 and 100 MeV while "
-        "it agrees with TALYS at 20 MeV (%s). velmo ends too many events with exactly one "
-        "neutron out and a residual too cool to evaporate, and the excess grows with energy. "
-        "The likely source is the cascade: a single charge-exchange collision whose proton "
-        "stays below its cut-off (14.3 MeV above the local Fermi energy for Fe-56) and is "
-        "absorbed while the neutron leaves, many of them in the dilute outer zones that also "
-        "raise the cascade nonelastic value. This report has not isolated it further.\n"
+        "it agrees with TALYS at 20 MeV (%s); the excess grows with energy. In %s %% of velmo's "
+        "(p,n) events the neutron leaves in the cascade and the residual nucleus is left too cool "
+        "to evaporate anything (table above): the excess is made in the cascade stage. Which "
+        "step of the cascade makes it is not known. A hypothesis, not tested here: a single "
+        "charge-exchange collision whose proton stays below its cut-off (14.3 MeV above the "
+        "local Fermi energy for Fe-56) and is absorbed while the neutron leaves.\n"
         % (span(res.get("Co-56", [])),
            span([rt[("p-fe56", "Co-56", e)][2] for e in (50.0, 100.0) if ("p-fe56", "Co-56", e) in rt]),
-           fmt_ratio(rt.get(("p-fe56", "Co-56", 20.0), (0, 0, float("nan")))[2])))
+           fmt_ratio(rt.get(("p-fe56", "Co-56", 20.0), (0, 0, float("nan")))[2]),
+           span([100 * s for s in sm["pn_cascade"]], 0)))
     add("- Mn-54, reached from Fe-56 by removing two protons and one neutron, is %s of "
-        "measurement. Much of it is made by emitting a deuteron or a helium-3 (or a triton "
-        "with a proton pair); velmo emits these only in the evaporation, and its deuteron, "
-        "triton and helium-3 production are a small fraction of TALYS's (next section).\n"
+        "measurement. The cause is not known. A hypothesis, not tested here: part of it is "
+        "made in nature by emitting a deuteron or a helium-3 (or a triton with a proton pair), "
+        "which velmo emits only in the evaporation, and velmo's deuteron, triton and helium-3 "
+        "production are a small fraction of TALYS's (next section).\n"
         % span(res.get("Mn-54", [])))
     add("- Cr-51 at 48.9 MeV (%s) and V-48 (%s, and %s at 48.9 MeV) are low near their "
-        "thresholds. From Fe-56 they need three and five more emitted nucleons than from "
-        "Fe-54, which is 5.8 %% of natural iron; near threshold the Fe-54 share of the measured "
-        "value is large, and velmo's Fe-56 result cannot contain it.\n"
+        "thresholds. The cause is not known. A hypothesis, not tested here: from Fe-56 they need "
+        "three and five more emitted nucleons than from Fe-54, which is 5.8 %% of natural iron, "
+        "so near threshold Fe-54 may make much of the measured value, which velmo's Fe-56 result "
+        "cannot contain.\n"
         % (fmt_ratio(res.get("Cr-51", [float("nan")])[0]), span(res.get("V-48", [])[1:]),
            fmt_ratio(res.get("V-48", [float("nan")])[0])))
     add("- velmo's yields of several nuclides are not smooth in energy (for example Cr-51 "
-        "drops between 50 and 60 MeV and rises again above 70 MeV, see the figure). This "
-        "comes from the model's evaporation chain on the separation-energy grid, not from "
-        "the sampling (the error bars are small); it is a question for the model, listed here "
-        "as observed.\n")
+        "drops between 50 and 60 MeV and rises again above 70 MeV, see the figure). The error "
+        "bars are small, so it is not the sampling; its cause in the model is not known.\n")
 
     report.peer()
     pr = sm["production"]
+    pe = sm["production_evaporated"]
+    pc = sm["production_cascade"]
     rt = sm["resid_talys"]
 
-    def pspan(deck, part, lo, hi):
-        return span([r for e, r in pr[(deck, part)] if lo <= e <= hi])
+    def pspan(deck, part, lo, hi, table=pr, scale=1):
+        """The range of a ratio (scale 1) or of a share in per cent (scale 100) over lo..hi MeV."""
+        return span([scale * r for e, r in table[(deck, part)] if lo <= e <= hi], 2 if scale == 1 else 0)
     add("**Where velmo agrees.** Neutron and proton production of p + Fe from 20 to 100 MeV "
-        "(%s and %s), alpha production from 30 to 100 MeV (%s), and neutron production of "
+        "(%s and %s), alpha production from 30 to 50 MeV (%s), and neutron production of "
         "n + Sn-120 (%s). Sn-119 from n + Sn-120 at 14 MeV: %s.\n"
         % (pspan("p-fe56", "n", 20, 100), pspan("p-fe56", "p", 20, 100),
-           pspan("p-fe56", "a", 30, 100), pspan("n-sn120", "n", 10, 20),
+           pspan("p-fe56", "a", 30, 50), pspan("n-sn120", "n", 10, 20),
            fmt_ratio(rt.get(("n-sn120", "Sn-119", 14.0), (0, 0, float("nan")))[2])))
-    add("**Where it does not, and why.**\n")
+    add("**Where it does not.**\n")
     add("- Deuterons, tritons and helium-3 (p + Fe: %s, %s and %s of TALYS above 25 MeV): velmo's "
         "cascade emits nucleons and alphas only (alphas knocked out of the alpha clusters of "
         "the outer zones, or formed by a nucleon that picks up a mass-3 cluster); deuterons, "
         "tritons and helium-3 come from the evaporation alone, where tritons use the deuteron "
         "inverse cross-section and helium-3 the alpha one. Below 15 MeV velmo makes none. "
-        "velmo has a parametrised non-equilibrium triton and helium-3 term (the alternative "
-        "density flag, `INFDEN` + 10); it is off in these decks, as in the examples.\n"
+        "Whether the missing part is the pre-equilibrium emission of these particles is not "
+        "shown here: TALYS's file gives totals only. velmo has a parametrised non-equilibrium "
+        "triton and helium-3 term (the alternative density flag, `INFDEN` + 10); it is off in "
+        "these decks, as in the examples.\n"
         % (pspan("p-fe56", "d", 25, 100), pspan("p-fe56", "t", 25, 100), pspan("p-fe56", "h", 25, 100)))
-    add("- Protons from n + Sn-120 (%s of TALYS): all of them leave in the cascade. A cascade "
-        "proton that crosses the nuclear surface pays only its separation energy: there is no "
-        "Coulomb barrier at the surface. The only barrier is applied where the proton is made, "
-        "in a collision: its cut-off energy contains VP = Z/(1.25 A^⅓) = 8.1 MeV, below the "
-        "9.6 MeV barrier that the evaporation's own inverse cross-sections use for tin, and "
-        "slower protons still get out by a tunnelling test. The evaporation emits almost no "
-        "protons here.\n" % pspan("n-sn120", "p", 10, 20))
-    add("- p + Fe at 10 and 14 MeV: too few neutrons (%s) and too many protons (%s). The "
-        "compound Co-57 loses a proton more easily than a neutron (separation energies 6.0 "
-        "against 11.4 MeV), and velmo's level densities without pairing and its Chatterjee "
-        "barrier favour the proton more than TALYS does. At 10 MeV the normalisation is the "
-        "Chatterjee value, %s of TALYS's nonelastic cross-section.\n"
+    add("- Protons from n + Sn-120 (%s of TALYS): %s %% of them leave in the cascade, so the "
+        "excess is made in the cascade stage. Which feature of the cascade lets them out is not "
+        "known. A hypothesis, not tested here: a cascade proton that crosses the nuclear surface "
+        "pays only its separation energy, with no Coulomb barrier at the surface; the only "
+        "barrier is applied where the proton is made, in a collision (its cut-off energy "
+        "contains VP = Z/(1.25 A^⅓) = 8.1 MeV, below the 9.6 MeV barrier that the "
+        "evaporation's own inverse cross-sections use for tin), and slower protons still get "
+        "out by a tunnelling test.\n"
+        % (pspan("n-sn120", "p", 10, 20), pspan("n-sn120", "p", 10, 20, pc, 100)))
+    add("- p + Fe at 10 and 14 MeV: too few neutrons (%s) and too many protons (%s). %s %% of "
+        "velmo's protons here evaporate, and the evaporated protons alone are %s of TALYS's: the "
+        "excess is made in the evaporation stage. Its cause is not known. A hypothesis, not "
+        "tested here: the compound Co-57 loses a proton more easily than a neutron (separation "
+        "energies 6.0 against 11.4 MeV), and velmo's level densities without pairing and its "
+        "Chatterjee barrier favour the proton more than TALYS does. At 10 MeV the normalisation "
+        "is the Chatterjee value, %s of TALYS's nonelastic cross-section.\n"
         % (pspan("p-fe56", "n", 10, 14), pspan("p-fe56", "p", 10, 14),
-           fmt_ratio(sm["nonel_talys"]["p-fe56"][0][2])))
-    add("- Alphas: above 60 MeV p + Fe makes %s of TALYS's alphas; the cascade knocks alphas "
-        "out of the alpha clusters of the outer zones (`RALPHA` = 0.05 in the decks), a "
-        "pre-equilibrium source that grows with energy. n + Sn-120 near 20 MeV makes only %s "
-        "of TALYS's alphas, the evaporation deficit of the 14 MeV section; the small values "
-        "above TALYS at 11 to 14 MeV are knocked-out alphas.\n"
-        % (pspan("p-fe56", "a", 60, 100), pspan("n-sn120", "a", 18, 20)))
+           span([100 * (1 - s) for e, s in pc[("p-fe56", "p")] if 10 <= e <= 14], 0),
+           pspan("p-fe56", "p", 10, 14, pe), fmt_ratio(sm["nonel_talys"]["p-fe56"][0][2])))
+    add("- Alphas: from 60 MeV p + Fe makes %s of TALYS's alphas. Only %s %% of velmo's alphas "
+        "leave in the cascade, and the evaporated ones alone "
+        "are %s of TALYS's: the excess is made in the evaporation stage; its cause is not "
+        "known. n + Sn-120 near 20 MeV makes only %s of TALYS's alphas, low as the alpha results "
+        "of the 14 MeV section, for a cause equally unknown; the small values above TALYS at 11 "
+        "to 14 MeV (%s) come from the cascade (%s %% of them).\n"
+        % (pspan("p-fe56", "a", 60, 100), pspan("p-fe56", "a", 60, 100, pc, 100),
+           pspan("p-fe56", "a", 60, 100, pe), pspan("n-sn120", "a", 18, 20),
+           pspan("n-sn120", "a", 11, 14), pspan("n-sn120", "a", 11, 14, pc, 100)))
     add("- Residual nuclides of n + Sn-120 at 20 MeV: Sn-118 (n,3n) is %s of TALYS and Sn-119 "
-        "(n,2n) %s: without gamma emission every chain goes on while a neutron can still "
-        "leave (see the 14 MeV section).\n"
+        "(n,2n) %s. The cause is not known; the missing gamma-ray channel of the evaporation is "
+        "a hypothesis, not tested here. velmo makes no Sn-121: without gamma emission there is "
+        "no capture.\n"
         % (fmt_ratio(rt.get(("n-sn120", "Sn-118", 20.0), (0, 0, float("nan")))[2]),
            fmt_ratio(rt.get(("n-sn120", "Sn-119", 20.0), (0, 0, float("nan")))[2])))
 
