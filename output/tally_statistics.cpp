@@ -42,10 +42,14 @@ void TallyStatistics::start_task(const RunContext& ctx) {
   int n = 0;
   for_each_tally(
       [&](TallyScope, const char* name, const auto& x) {
-        TallySlot slot{name, n, 1, false};
-        if constexpr (TallyTable<std::remove_cvref_t<decltype(x)>>) {
+        using T = std::remove_cvref_t<decltype(x)>;
+        TallySlot slot{name, n, 1, false, false};
+        if constexpr (TallyTable<T>) {
           slot.table = true;
           slot.size = is_yields(ctx, &x) ? l.yres_z * l.yres_a : static_cast<int>(x.v.size());
+          slot.real = std::is_floating_point_v<std::remove_cvref_t<decltype(x.v[0])>>;
+        } else {
+          slot.real = std::is_floating_point_v<T>;
         }
         for (const NamedSlot& s : NAMED_SLOTS)
           if (s.name == slot.name) l.*s.at = n;
@@ -75,6 +79,10 @@ void TallyStatistics::start_task(const RunContext& ctx) {
   bin_c_.assign(size, 0.0);
   bin_k_.assign(size, 0);
   scalar_k_.fill(0);
+  bin_real_.assign(size, 0);
+  for (const TallySlot& s : l.tallies)
+    std::fill_n(bin_real_.begin() + s.at, s.size, static_cast<char>(s.real));
+  std::fill_n(bin_real_.begin() + l.dsum, MAXKN, char{1});
   scalar_sum_.fill(0.0);
   scalar_q_.fill(0.0);
   // The tallies may start from values other than zero (a table zeroed elsewhere, a test).
@@ -223,15 +231,18 @@ double TallyStatistics::scalar_cov(int k, int l) const {
 
 double TallyStatistics::scalar_sigma(const std::array<double, SC_COUNT>& g) const {
   double v = 0.0;
-  std::int64_t fewest = -1;  // the fewest hits of a scalar that enters and was hit
+  double fewest = -1;  // the fewest counts behind a scalar that enters and was hit
   bool unhit = false;        // a scalar enters that no batch added to
   for (int k = 0; k < SC_COUNT; ++k) {
     const auto u = static_cast<std::size_t>(k);
     if (g[u] == 0.0) continue;
-    if (scalar_k_[u] == 0)
+    if (scalar_k_[u] == 0) {
       unhit = true;
-    else if (fewest < 0 || scalar_k_[u] < fewest)
-      fewest = scalar_k_[u];
+    } else {
+      const double c =
+          counts_behind(scalar_k_[u], scalar_sum_[u], k == SC_D || k == SC_EXCSUM);
+      if (fewest < 0 || c < fewest) fewest = c;
+    }
     for (int l = 0; l < SC_COUNT; ++l)
       if (g[static_cast<std::size_t>(l)] != 0.0)
         v += g[u] * g[static_cast<std::size_t>(l)] * scalar_cov(k, l);
@@ -253,7 +264,13 @@ double TallyStatistics::bin_sigma(int j, int p) const {
     const double r = s > 0.0 ? x / s : 0.0;
     v += -2.0 * r * per_event(bin_c_[u], x, s) + r * r * scalar_cov(SC_S, SC_S);
   }
-  return std::sqrt(std::max(v, 0.0) * sparse_variance_factor(bin_k_[u]));
+  return std::sqrt(std::max(v, 0.0) *
+                   sparse_variance_factor(counts_behind(bin_k_[u], x, bin_real_[u] != 0)));
+}
+
+double TallyStatistics::counts_behind(std::int64_t hits, double x, bool real) const {
+  if (real) return hits < batches_ ? static_cast<double>(hits) : HUGE_VAL;
+  return std::max(static_cast<double>(hits), std::abs(x));
 }
 
 }  // namespace velmo

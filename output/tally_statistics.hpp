@@ -51,6 +51,7 @@ struct TallySlot {
   std::string_view name;
   int at = 0, size = 0;
   bool table = false;
+  bool real = false;  // sums of reals rather than counts
 };
 
 // Where each binned tally lies in the flat vector of a task: every tally of the worker's list
@@ -140,16 +141,21 @@ class TallyStatistics {
   std::vector<double> bin_sum_, bin_q_, bin_c_;         // X, Q and C of each bin
   std::vector<std::int64_t> bin_k_;                     // batches that added to each bin
   std::array<std::int64_t, SC_COUNT> scalar_k_{};       // ... to each scalar
+  std::vector<char> bin_real_;                          // the bin sums reals, not counts
+
+  // The number of counts behind a value with `hits` batches and total `x`: for a count, its
+  // total (each batch that adds to it adds at least one); for a sum of reals, its hits while some
+  // batch added nothing, and no limit once every batch did.
+  double counts_behind(std::int64_t hits, double x, bool real) const;
 };
 
-// The factor by which the batch estimate of a variance is raised when only k batches added to
-// the value: (k + 1) / k.  When the value is made of few counts, each batch that adds to it holds
-// about one of them, and the batch estimate of the variance is about the number of counts k; the
-// variance of a Poisson mean given k observed counts (flat prior) is k + 1, which the estimate
-// would otherwise miss by the most where counts are fewest.  For a value that every batch adds to
-// the factor is 1 + 1/batches.
-inline double sparse_variance_factor(std::int64_t k) {
-  return static_cast<double>(k + 1) / static_cast<double>(k);
+// The factor by which the batch estimate of a variance is raised for a value made of k counts:
+// (k + 1) / k.  When the value is made of few counts, the batch estimate of its variance is about
+// the number of counts k; the variance of a Poisson mean given k observed counts (flat prior) is
+// k + 1, which the estimate would otherwise miss by the most where counts are fewest.  Large k
+// (and no limit, k infinite) leave the estimate as it is.
+inline double sparse_variance_factor(double k) {
+  return k < 1e300 ? (k + 1.0) / k : 1.0;
 }
 
 }  // namespace velmo
