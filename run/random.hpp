@@ -37,6 +37,8 @@ struct Lcg64 {
 };
 
 struct Rng {
+  static constexpr std::uint64_t M = 2147483647, A = 48271;  // the serial stream: s -> A s mod M
+
   std::int32_t state = 1;
   std::uint64_t draws = 0;  // numbers drawn so far (the serial run: in the run)
   // The parallel mode: on when per_event is true.
@@ -57,6 +59,14 @@ struct Rng {
     return z ^ (z >> 31);
   }
 
+  // The next 32-bit output of the per-event stream: PCG32, permuted from the state before the step.
+  std::uint32_t next_u32() {
+    const std::uint64_t old = s64;
+    s64 = old * Lcg64::A + inc;
+    const auto xorshifted = static_cast<std::uint32_t>(((old >> 18) ^ old) >> 27);
+    const auto rot = static_cast<std::uint32_t>(old >> 59);
+    return (xorshifted >> rot) | (xorshifted << ((32 - rot) & 31));
+  }
 
   // Next u with 0 < u < 1, single precision, at most 1 - 2^-23.
   // Schrage's decomposition a (s mod q) - r (s div q), q = m div a, r = m mod a, equals a s
@@ -66,12 +76,11 @@ struct Rng {
   float RAN() {
     ++draws;
     if (per_event) return ran_per_event();
-    constexpr std::uint64_t m = 2147483647, a = 48271;
     std::uint64_t next;
-    if (state > 0 && static_cast<std::uint64_t>(state) < m) [[likely]] {
-      const std::uint64_t p = a * static_cast<std::uint64_t>(state);
-      next = (p & m) + (p >> 31);
-      if (next >= m) next -= m;
+    if (state > 0 && static_cast<std::uint64_t>(state) < M) [[likely]] {
+      const std::uint64_t p = A * static_cast<std::uint64_t>(state);
+      next = (p & M) + (p >> 31);
+      if (next >= M) next -= M;
     } else {
       next = slow_next(state);
     }
@@ -84,11 +93,7 @@ struct Rng {
 
  private:
   float ran_per_event() {
-    const std::uint64_t old = s64;
-    s64 = old * Lcg64::A + inc;
-    const auto xorshifted = static_cast<std::uint32_t>(((old >> 18) ^ old) >> 27);
-    const auto rot = static_cast<std::uint32_t>(old >> 59);
-    const std::uint32_t x = (xorshifted >> rot) | (xorshifted << ((32 - rot) & 31));
+    const std::uint32_t x = next_u32();
     constexpr double top = 1.0 - 1.0 / 8388608.0;  // 1 - 2^-23
     double u = (static_cast<double>(x) + 1.0) * (1.0 / 4294967296.0);
     if (u >= top) u = top;
@@ -96,7 +101,7 @@ struct Rng {
   }
 
   static std::uint64_t slow_next(std::int32_t state) {
-    constexpr std::int64_t m = 2147483647, a = 48271;
+    constexpr auto m = static_cast<std::int64_t>(M), a = static_cast<std::int64_t>(A);
     std::int64_t s = state == 0 ? -1 : state;
     std::int64_t next = a * s % m;
     if (next <= 0) next += m;

@@ -64,6 +64,39 @@ TEST(RandomStream, SameStatesAsSchragesDecomposition) {
   }
 }
 
+// The standard library's minstd_rand is Park-Miller with multiplier 48271: the same stream.
+TEST(RandomStream, TheMinimalStandardOfTheLibrary) {
+  Rng r;
+  for (int i = 0; i < 10000; ++i) r.RAN();
+  EXPECT_EQ(r.state, 399268537);  // the library's own check: its 10000th value from 1
+}
+
+// The per-event stream against the published sequence of PCG32 (pcg32_srandom_r(42, 54)): the
+// increment of seed 54 is that of PCG32's sequence 54, and the uniform numbers are (x + 1) 2^-32.
+TEST(RandomStream, PerEventStreamIsPcg32) {
+  Rng r;
+  r.start_event(54, 0);
+  r.s64 = 0;
+  r.next_u32();
+  r.s64 += 42;
+  r.next_u32();
+  Rng u = r;
+  for (std::uint32_t x : {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu,
+                          0xcbed606eu}) {
+    EXPECT_EQ(r.next_u32(), x);
+    EXPECT_EQ(u.RAN(), static_cast<float>((static_cast<double>(x) + 1.0) / 4294967296.0));
+  }
+}
+
+TEST(RandomStream, SkipAheadOfThe64BitStep) {
+  const std::uint64_t c = 0x2f0b3a9d1e7u | 1, start = 0x853c49e6748fea9bULL;
+  std::uint64_t s = start, done = 0;
+  for (std::uint64_t n : {0u, 1u, 2u, 3u, 8u, 1000u, 65537u}) {
+    for (; done < n; ++done) s = s * 6364136223846793005ULL + c;
+    EXPECT_EQ(Lcg64::advance(start, c, n), s) << n;
+  }
+}
+
 TEST(Particles, RestMassesAndMaps) {
   for (int t : {0, 1, 6, -3, 99}) EXPECT_EQ(rest_mass_c(t), 939.5731f) << t;
   EXPECT_EQ(rest_mass_c(2), 938.2796f);
