@@ -30,6 +30,7 @@ struct RunCounters {
   Count NDIMAT = 0;  // evaporation table limit ("DIMENSION FOR AT WAS EXCEEDED")
   Count NCHARG = 0;  // charge counter; printed, never incremented
   bool period_warned = false;  // the random stream's period has been passed and reported
+  bool window_warned = false;  // the seed's window of the stream has been passed and reported
   std::uint64_t events_done = 0;  // events run before the current task (streams of the parallel mode)
 };
 
@@ -71,7 +72,7 @@ class Cluster;
 struct RunMode {
   bool parallel = false;     // the parallel mode: per-event streams, batches, workers
   int threads = 1;           // its worker threads
-  std::uint64_t seed = 1;    // its family of streams
+  std::uint64_t seed = 1;    // the window of the stream, or the family of per-event streams
   Cluster* cluster = nullptr;  // the ranks of a job that runs over several processes
 };
 
