@@ -17,7 +17,7 @@ struct RunContext;
 // How the run was made, for the document's "run" object.
 struct RunDescription {
   std::string mode = "stream";  // "stream": one random stream; "parallel"
-  std::int64_t seed = 1;        // the start of the random stream
+  std::int64_t seed = 1;        // --seed: the window of the stream, or the per-event streams
   int threads = 1;
   int ranks = 1;
 };

@@ -20,9 +20,12 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
   std::int64_t seed = 1;
   auto* seed_opt =
       app.add_option("--seed", seed,
-                     "Start of the random stream, 1 to 2147483646 (default 1); in the parallel "
-                     "mode it selects the family of per-event streams")
-          ->check(CLI::Range(std::int64_t{1}, RNG_PERIOD));
+                     "The run's random numbers: 1 to " + std::to_string(STREAM_SEEDS) +
+                         " (default 1), each seed its own window of " +
+                         std::to_string(STREAM_WINDOW) +
+                         " numbers of the stream; with --threads 1 to " +
+                         std::to_string(PARALLEL_SEEDS) + ", each its own per-event streams")
+          ->check(CLI::Range(std::int64_t{1}, PARALLEL_SEEDS));
   int threads = 0;
   auto* threads_opt =
       app.add_option("--threads", threads,
@@ -37,6 +40,11 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
                "running an event or writing a file; exit status 0 (accepted) or 1 (refused)");
   try {
     app.parse(argc, argv);
+    if (*seed_opt && !*threads_opt && seed > STREAM_SEEDS)
+      throw CLI::ValidationError("--seed", std::to_string(seed) +
+                                               " is not a seed of the serial run: 1.." +
+                                               std::to_string(STREAM_SEEDS) + " (1.." +
+                                               std::to_string(PARALLEL_SEEDS) + " with --threads)");
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? 0 : EXIT_USAGE;
   }

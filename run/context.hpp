@@ -38,6 +38,7 @@ static_assert(complete_field_list<RunTallies>());
 
 struct RunCounters : RunTallies {
   bool period_warned = false;  // the random stream's period has been passed and reported
+  bool window_warned = false;  // the seed's window of the stream has been passed and reported
   std::uint64_t events_done = 0;  // events run before the current task (streams of the parallel mode)
 };
 
@@ -87,7 +88,7 @@ class Cluster;
 struct RunMode {
   bool parallel = false;     // the parallel mode: per-event streams, batches, workers
   int threads = 1;           // its worker threads
-  std::uint64_t seed = 1;    // its family of streams
+  std::uint64_t seed = 1;    // the window of the stream, or the family of per-event streams
   Cluster* cluster = nullptr;  // the ranks of a job that runs over several processes
 };
 

@@ -60,6 +60,26 @@ void check_random_period(RunContext& ctx) {
   write_lines(ctx.iout(), text);
 }
 
+// Once a run with a seed other than the default has drawn more numbers than its window holds, its
+// events use the numbers of the next seed's window: said once, as the period.  The default seed
+// keeps the period's warning alone.
+void check_random_window(RunContext& ctx) {
+  const std::int64_t seed = static_cast<std::int64_t>(ctx.mode.seed);
+  if (seed == 1 || ctx.counters.window_warned ||
+      ctx.rng.draws <= static_cast<std::uint64_t>(STREAM_WINDOW))
+    return;
+  ctx.counters.window_warned = true;
+  const std::string next = std::to_string(seed % STREAM_SEEDS + 1);
+  const std::string text =
+      " WARNING: the run has drawn " + std::to_string(ctx.rng.draws) +
+      " random numbers, more than the window " + std::to_string(STREAM_WINDOW) + " of seed " +
+      std::to_string(seed) + ":\n its later events use the random numbers of seed " + next +
+      " and share them with the runs of that seed. Run fewer events, or use --threads for longer"
+      " runs (every event its own stream).";
+  write_lines(ctx.console(), text);
+  write_lines(ctx.iout(), text);
+}
+
 // Events of the parallel mode that drew more numbers than their share of the stream.
 void report_overruns(RunContext& ctx) {
   if (ctx.driver.NOVRUN == 0) return;
@@ -142,7 +162,10 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
     SUMMARY(ctx);
     ctx.results.add_task(ctx);
     ctx.counters.events_done += static_cast<std::uint64_t>(p.KHIST);
-    if (!ctx.mode.parallel) check_random_period(ctx);
+    if (!ctx.mode.parallel) {
+      check_random_window(ctx);
+      check_random_period(ctx);
+    }
     // A finished task is on disk before the next one starts: a later stop cannot take it.
     ctx.out.commit();
   } while (p.NEXTT0 == 1);
@@ -238,12 +261,13 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
   const RunFolder folder(dir);
   auto ctx = std::make_unique<RunContext>(console_stream);
   if (!options.quiet && ProgressBar::stderr_is_terminal()) ctx->progress = ProgressBar(&std::cerr);
-  if (options.seed) ctx->rng.state = static_cast<std::int32_t>(*options.seed);
+  ctx->mode.seed = static_cast<std::uint64_t>(options.seed.value_or(1));
   if (options.threads) {
     ctx->mode.parallel = true;
     ctx->mode.threads = worker_threads(*options.threads);
-    ctx->mode.seed = static_cast<std::uint64_t>(options.seed.value_or(1));
     ctx->mode.cluster = cluster;
+  } else {
+    ctx->rng.state = Rng::window_start(options.seed.value_or(1));
   }
   Printer& console = ctx->console();
   const bool on_stdout = &console_stream == &std::cout;
@@ -273,10 +297,9 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
       return EXIT_STOP;
     }
     ctx->out.open(folder.fd(), p.JOBNAM);
-    RunDescription run{.seed = ctx->rng.state};
+    RunDescription run{.seed = static_cast<std::int64_t>(ctx->mode.seed)};
     if (ctx->mode.parallel) {
       run.mode = "parallel";
-      run.seed = static_cast<std::int64_t>(ctx->mode.seed);
       run.threads = ctx->mode.threads;
       if (cluster) run.ranks = cluster->ranks();
     }

@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <optional>
 
-namespace velmo {
+#include "run/random.hpp"
 
-// The period of the run's uniform random stream: its states are 1 .. 2^31 - 2.
-inline constexpr std::int64_t RNG_PERIOD = 2147483646;
+namespace velmo {
 
 struct RunOptions {
   // The folder that holds velmo.dat and receives the output files.
   std::filesystem::path dir = ".";
-  // Start of the random stream (1 .. RNG_PERIOD); empty: the program's own start, 1.
+  // The seed: 1 .. STREAM_SEEDS, the window of the serial run's stream; 1 .. PARALLEL_SEEDS with
+  // threads, the family of per-event streams.  Empty: seed 1, the program's own start.
   std::optional<std::int64_t> seed;
   // Workers of the parallel mode (0: one per core); empty: the serial run with one stream.
   std::optional<int> threads;

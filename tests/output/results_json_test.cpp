@@ -121,8 +121,8 @@ TEST(ResultsJson, ValuesAreThoseOfTheTextFiles) {
 }
 
 // The reported uncertainty against the spread of the same quantities over 20 independent runs
-// (seeds far apart on the stream).  The mean ratio of reported to observed standard deviation
-// over several quantities must lie within 30 % of 1.
+// (seeds 1 to 20: disjoint windows of the stream).  The mean ratio of reported to observed
+// standard deviation over several quantities must lie within 30 % of 1.
 TEST(ResultsJson, UncertaintiesMatchTheSpreadOverSeeds) {
   const std::string deck =
       "spread\n"
@@ -163,8 +163,7 @@ TEST(ResultsJson, UncertaintiesMatchTheSpreadOverSeeds) {
     auto ctx = std::make_unique<RunContext>(console);
     ASSERT_TRUE(InputUnit::load(dir.path() / "velmo.dat", "velmo.dat", ctx->deck));
     ctx->params.JOBNAM = read_job_name(ctx->deck);
-    ctx->rng.state =
-        static_cast<std::int32_t>(1 + (static_cast<std::int64_t>(k + 1) * 1103515245LL) % 2147483646LL);
+    ctx->rng.state = Rng::window_start(k + 1);
     ctx->results.start(dir.path(), ctx->params.JOBNAM, RunDescription{});
     read_header(ctx->deck, ctx->params, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
     run_tasks(*ctx, CASCAD);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 
 #include "run/particles.hpp"
 #include "run/random.hpp"
@@ -62,6 +63,66 @@ TEST(RandomStream, SameStatesAsSchragesDecomposition) {
     ref.state = schrage(ref.state);
     ASSERT_EQ(r.state, ref.state);
   }
+}
+
+// The standard library's minstd_rand is Park-Miller with multiplier 48271: the same stream, an
+// independent reference.
+TEST(RandomStream, TheMinimalStandardOfTheLibrary) {
+  Rng r;
+  for (int i = 0; i < 10000; ++i) r.RAN();
+  EXPECT_EQ(r.state, 399268537);  // the library's own check: its 10000th value from 1
+
+  // Seed S starts (S - 1) windows into the stream, by skip-ahead; the default is state 1.
+  EXPECT_EQ(Rng::window_start(1), 1);
+  std::minstd_rand ref;  // state 1; a call steps and returns the new state
+  for (std::int64_t seed : {2, 3}) {
+    ref.discard(STREAM_WINDOW - 1);
+    EXPECT_EQ(static_cast<std::uint32_t>(Rng::window_start(seed)), ref()) << seed;
+  }
+  // The windows tile the cycle: the last one ends where seed 1 begins.
+  std::minstd_rand last(static_cast<std::uint32_t>(Rng::window_start(STREAM_SEEDS)));
+  last.discard(STREAM_WINDOW);
+  EXPECT_EQ(last(), 48271u);
+}
+
+// The per-event stream against the published sequence of PCG32 (pcg32_srandom_r(42, 54)): the
+// increment of seed 54 is that of PCG32's sequence 54, and the uniform numbers are (x + 1) 2^-32.
+TEST(RandomStream, PerEventStreamIsPcg32) {
+  Rng r;
+  r.start_event(54, 0);
+  r.s64 = 0;
+  r.next_u32();
+  r.s64 += 42;
+  r.next_u32();
+  Rng u = r;
+  for (std::uint32_t x : {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu,
+                          0xcbed606eu}) {
+    EXPECT_EQ(r.next_u32(), x);
+    EXPECT_EQ(u.RAN(), static_cast<float>((static_cast<double>(x) + 1.0) / 4294967296.0));
+  }
+}
+
+TEST(RandomStream, SkipAheadOfThe64BitStep) {
+  const std::uint64_t c = 0x2f0b3a9d1e7u | 1, start = 0x853c49e6748fea9bULL;
+  std::uint64_t s = start, done = 0;
+  for (std::uint64_t n : {0u, 1u, 2u, 3u, 8u, 1000u, 65537u}) {
+    for (; done < n; ++done) s = s * 6364136223846793005ULL + c;
+    EXPECT_EQ(Lcg64::advance(start, c, n), s) << n;
+  }
+}
+
+// Every seed of the parallel mode has its own increment and its own start.
+TEST(RandomStream, ParallelSeedsAreDistinctStreams) {
+  const std::uint64_t seeds[] = {1, 2, 3, 4, PARALLEL_SEEDS - 1, PARALLEL_SEEDS};
+  for (std::uint64_t a : seeds)
+    for (std::uint64_t b : seeds) {
+      if (a == b) continue;
+      Rng x, y;
+      x.start_event(a, 0);
+      y.start_event(b, 0);
+      EXPECT_NE(x.inc, y.inc) << a << " " << b;
+      EXPECT_NE(x.s64, y.s64) << a << " " << b;
+    }
 }
 
 TEST(Particles, RestMassesAndMaps) {
