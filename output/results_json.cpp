@@ -7,19 +7,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <ctime>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "output/particle_tables.hpp"
 #include "run/context.hpp"
 #include "run/errors.hpp"
 #include "run/particles.hpp"
-
-#ifndef VELMO_VERSION
-#define VELMO_VERSION "unversioned"
-#endif
+#include "run/version.hpp"
 
 namespace velmo {
 
@@ -112,10 +108,33 @@ Grad scaled(Grad g, double c) {
   return g;
 }
 
-json run_object(const RunDescription& run, const std::string& deck) {
+// A moment as ISO 8601 in UTC, to the second: 2024-05-01T12:34:56Z.
+std::string utc_iso8601(std::chrono::system_clock::time_point t) {
+  const std::time_t s = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  gmtime_r(&s, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+json ending_object(const RunEnding& e) {
+  static constexpr std::string_view STATUS[] = {"running", "complete", "stopped", "interrupted",
+                                                "failed"};
+  json o;
+  o["status"] = STATUS[static_cast<std::size_t>(e.status)];
+  if (e.status != RunEnding::Status::Running) o["exit_status"] = e.exit_status;
+  if (!e.message.empty()) o["message"] = e.message;
+  if (!e.signal.empty()) o["signal"] = e.signal;
+  return o;
+}
+
+json run_object(const RunDescription& run, std::string_view deck) {
   json r;
   r["program"] = "velmo";
-  r["version"] = VELMO_VERSION;
+  r["version"] = program_version();
+  r["start_time"] = utc_iso8601(std::chrono::system_clock::now());
+  r["ending"] = ending_object(RunEnding{});
   r["deck"] = deck;
   r["mode"] = run.mode;
   r["seed"] = run.seed;
@@ -457,27 +476,37 @@ json task_object(const RunContext& ctx) {
 ResultsDocument::ResultsDocument() : doc_(std::make_unique<Doc>()) {}
 ResultsDocument::~ResultsDocument() = default;
 
-void ResultsDocument::start(const std::filesystem::path& dir, const std::string& jobnam,
-                            const RunDescription& run) {
-  path_ = dir / file_name(jobnam);
-  std::ifstream in(dir / "velmo.dat", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string deck = text.str();
+void ResultsDocument::start(std::string_view deck, const RunDescription& run) {
+  started_at_ = std::chrono::steady_clock::now();
   doc_->doc = json::object();
   doc_->doc["format"] = "velmo-results";
   doc_->doc["format_version"] = 1;
   doc_->doc["run"] = run_object(run, deck);
   doc_->doc["tasks"] = json::array();
-  started_at_ = std::chrono::steady_clock::now();
+  path_.clear();
   started_ = true;
 }
 
 std::string ResultsDocument::text() const { return doc_->doc.dump(1) + "\n"; }
 
+void ResultsDocument::write_to(const std::filesystem::path& path) {
+  path_ = path;
+  rewrite();
+}
+
 void ResultsDocument::add_task(RunContext& ctx) {
   if (!started_) return;
   doc_->doc["tasks"].push_back(task_object(ctx));
+  if (!path_.empty()) rewrite();
+}
+
+void ResultsDocument::finish(const RunEnding& ending) {
+  if (!started_) return;
+  doc_->doc["run"]["ending"] = ending_object(ending);
+  if (!path_.empty()) rewrite();
+}
+
+void ResultsDocument::rewrite() {
   doc_->doc["run"]["wall_time_s"] =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_at_).count();
   const int err = replace_file_atomically(path_, text());

@@ -1,10 +1,14 @@
 // JOBNAM.json: its values against the text files, its uncertainties against the spread of
-// independent runs, and the way the file is replaced.
+// independent runs, how a run's ending is recorded, and the way the file is replaced.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -14,7 +18,9 @@
 #include "cascade/cascad.hpp"
 #include "output/results_json.hpp"
 #include "run/driver.hpp"
+#include "run/errors.hpp"
 #include "support/golden_deck.hpp"
+#include "support/run_files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {
@@ -22,6 +28,7 @@ namespace {
 
 using nlohmann::json;
 using velmo::testing::golden_deck;
+using velmo::testing::sho_task_energies;
 using velmo::testing::TempDir;
 
 // The numbers that follow `label` on its line, from the first occurrence at or after `from`.
@@ -165,10 +172,10 @@ TEST(ResultsJson, UncertaintiesMatchTheSpreadOverSeeds) {
     ctx->params.JOBNAM = read_job_name(ctx->deck);
     ctx->rng.state =
         static_cast<std::int32_t>(1 + (static_cast<std::int64_t>(k + 1) * 1103515245LL) % 2147483646LL);
-    ctx->results.start(dir.path(), ctx->params.JOBNAM, RunDescription{});
+    ctx->results.start(deck, RunDescription{});
     read_header(ctx->deck, ctx->params, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
     run_tasks(*ctx, CASCAD);
-    const json task = json::parse(dir.read("spread  .json"))["tasks"][0];
+    const json task = json::parse(ctx->results.text())["tasks"][0];
     for (std::size_t q = 0; q < NQ; ++q) {
       const json& j = task[quantities[q].where];
       const int b = quantities[q].bin;
@@ -192,6 +199,109 @@ TEST(ResultsJson, UncertaintiesMatchTheSpreadOverSeeds) {
     sum_ratio += ratio;
   }
   EXPECT_NEAR(sum_ratio / static_cast<double>(NQ), 1.0, 0.3);
+}
+
+// The incident energies of the tasks a document holds.
+std::vector<double> task_energies(const json& doc) {
+  std::vector<double> t0;
+  for (const json& t : doc["tasks"]) t0.push_back(t["T0_MeV"]);
+  return t0;
+}
+
+// Event routines that end the run in the first event of task 2 in each way a run can end.
+int stop_in_task_2(RunContext& ctx) {
+  if (ctx.driver.task == 2) throw RunStop("scripted stop");
+  return CASCAD(ctx);
+}
+int signal_in_task_2(RunContext& ctx) {
+  if (ctx.driver.task == 2 && ctx.driver.NREJ == 0) std::raise(SIGTERM);  // ends before event 2
+  return CASCAD(ctx);
+}
+int fault_in_task_2(RunContext& ctx) {
+  if (ctx.driver.task == 2) throw std::logic_error("scripted fault");
+  return CASCAD(ctx);
+}
+
+// However the run ends, the document it leaves in place of the previous run's says how, and holds
+// exactly the tasks of the text files.
+TEST(ResultsJson, TheDocumentSaysHowTheRunEnded) {
+  const std::string header = "ends\nEndings\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n";
+  const std::string three = "5\n2 26.0 56.0\n20.0\n30.0\n40.0\n";
+  struct Case {
+    const char* what;
+    std::string deck;
+    EventRoutine event;
+    int status;          // -1: the run ends with an internal error (an exception)
+    const char* ending;  // run.ending.status
+    const char* message; // held by run.ending.message
+    std::size_t tasks;
+  };
+  const Case cases[] = {
+      {"complete", header + three, CASCAD, EXIT_NORMAL, "complete", "", 3},
+      {"stop in task 2", header + three, stop_in_task_2, EXIT_STOP, "stopped", "scripted stop", 1},
+      {"refusal in task 2", header + "5\n2 26.0 56.0\n20.0 1\n-3.0\n", CASCAD, EXIT_STOP,
+       "stopped", "ERROR in velmo.dat, line 8:", 1},
+      {"refused header", header + "-5\n2 26.0 56.0\n20.0\n", CASCAD, EXIT_STOP, "stopped",
+       "ERROR in velmo.dat, line 5:", 0},
+      {"stop in task 1", "ends\nEndings\n1 1 0 0 1 0\n0.05 8.0 0.2 4 3\n" + three, CASCAD,
+       EXIT_STOP, "stopped", "invalid zone scheme", 0},
+      {"SIGTERM in task 2", header + three, signal_in_task_2, 128 + SIGTERM, "interrupted",
+       "Run interrupted by SIGTERM at event 2 of task 2 (T0 = 30 MeV)", 1},
+      {"internal error in task 2", header + three, fault_in_task_2, -1, "failed",
+       "internal error: scripted fault", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("velmo.dat", c.deck);
+    dir.write("ends    .json", R"({"run": {"ending": {"status": "complete"}}, "tasks": [{}]})");
+    RunOptions options;
+    options.dir = dir.path();
+    std::ostringstream console;
+    int status = -1;
+    try {
+      status = run_velmo(options, console, nullptr, c.event);
+    } catch (const std::logic_error&) {
+    }
+    EXPECT_EQ(status, c.status) << console.str();
+    const json doc = json::parse(dir.read("ends    .json"));
+    const json& ending = doc["run"]["ending"];
+    EXPECT_EQ(ending["status"], c.ending);
+    if (c.status >= 0) {
+      EXPECT_EQ(ending["exit_status"], c.status);
+    }
+    EXPECT_NE(ending.value("message", std::string()).find(c.message), std::string::npos)
+        << ending;
+    EXPECT_EQ(ending.contains("signal"), c.status == 128 + SIGTERM);
+    EXPECT_EQ(doc["tasks"].size(), c.tasks);
+    EXPECT_EQ(task_energies(doc), sho_task_energies(dir.read("ends    .sho")));
+  }
+}
+
+// The version is the one --version prints; the start time is the moment of the start, in UTC.
+TEST(ResultsJson, RunObjectNamesVersionAndStartTime) {
+  std::string printed;
+  {
+    FILE* p = popen(VELMO_BINARY " --version", "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) printed += buf;
+    ASSERT_EQ(pclose(p), 0);
+  }
+  const std::time_t before = std::time(nullptr);
+  ResultsDocument doc;
+  doc.start("deck\n", RunDescription{});
+  const std::time_t after = std::time(nullptr);
+  const json run = json::parse(doc.text())["run"];
+  EXPECT_EQ("velmo " + run["version"].get<std::string>() + "\n", printed);
+  const std::string start = run["start_time"];
+  std::tm tm{};
+  const char* end = strptime(start.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
+  ASSERT_TRUE(end != nullptr && *end == '\0') << start;
+  const std::time_t t = timegm(&tm);
+  EXPECT_GE(t, before);
+  EXPECT_LE(t, after);
+  EXPECT_EQ(run["ending"]["status"], "running");
 }
 
 TEST(ResultsJson, FileIsReplacedWithoutFollowingLinks) {
