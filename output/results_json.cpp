@@ -129,13 +129,71 @@ json ending_object(const RunEnding& e) {
   return o;
 }
 
-json run_object(const RunDescription& run, std::string_view deck) {
+// The length of the UTF-8 sequence that starts at s[i], or 0 when the bytes there are not one
+// (a stray continuation byte, an overlong form, a surrogate, a code point above U+10FFFF, or a
+// sequence cut short).
+std::size_t utf8_sequence(std::string_view s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b = at(i);
+  if (b < 0x80) return 1;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size() || at(i + 1) < lo || at(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  return n;
+}
+
+// Text of the deck under `key`: valid UTF-8 as it is.  Other bytes are shown as U+FFFD in it, and
+// every byte of the text is also given under key_bytes_hex (two lower-case hex digits a byte).
+void put_text(json& o, const std::string& key, std::string_view bytes) {
+  std::string shown;
+  bool valid = true;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = utf8_sequence(bytes, i);
+    if (n == 0) {
+      valid = false;
+      shown += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      shown.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  o[key] = shown;
+  if (valid) return;
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * bytes.size());
+  for (unsigned char c : bytes) {
+    hex += DIGITS[c >> 4];
+    hex += DIGITS[c & 15];
+  }
+  o[key + "_bytes_hex"] = hex;
+}
+
+json run_object(std::string_view jobnam, std::string_view deck, const RunDescription& run) {
   json r;
   r["program"] = "velmo";
   r["version"] = program_version();
   r["start_time"] = utc_iso8601(std::chrono::system_clock::now());
   r["ending"] = ending_object(RunEnding{});
-  r["deck"] = deck;
+  put_text(r, "job_name", jobnam);
+  put_text(r, "title", "");
+  put_text(r, "deck", deck);
   r["mode"] = run.mode;
   r["seed"] = run.seed;
   r["threads"] = run.threads;
@@ -476,15 +534,20 @@ json task_object(const RunContext& ctx) {
 ResultsDocument::ResultsDocument() : doc_(std::make_unique<Doc>()) {}
 ResultsDocument::~ResultsDocument() = default;
 
-void ResultsDocument::start(std::string_view deck, const RunDescription& run) {
+void ResultsDocument::start(std::string_view jobnam, std::string_view deck,
+                            const RunDescription& run) {
   started_at_ = std::chrono::steady_clock::now();
   doc_->doc = json::object();
   doc_->doc["format"] = "velmo-results";
   doc_->doc["format_version"] = 1;
-  doc_->doc["run"] = run_object(run, deck);
+  doc_->doc["run"] = run_object(jobnam, deck, run);
   doc_->doc["tasks"] = json::array();
   path_.clear();
   started_ = true;
+}
+
+void ResultsDocument::set_title(std::string_view title) {
+  if (started_) put_text(doc_->doc["run"], "title", title);
 }
 
 std::string ResultsDocument::text() const { return doc_->doc.dump(1) + "\n"; }

@@ -41,10 +41,13 @@ class ResultsDocument {
   ResultsDocument(const ResultsDocument&) = delete;
   ResultsDocument& operator=(const ResultsDocument&) = delete;
 
-  // Starts the document of a run in memory, with the text of the deck as read and how the run is
-  // made.
-  void start(std::string_view deck, const RunDescription& run);
+  // Starts the document of a run in memory, with the eight-column job name, the bytes of the deck
+  // as read and how the run is made.  Text of the deck reaches the document losslessly, whatever
+  // its bytes (docs/results.md).
+  void start(std::string_view jobnam, std::string_view deck, const RunDescription& run);
   bool started() const { return started_; }
+  // The title of the deck (record 2), once it is read.
+  void set_title(std::string_view title);
   // From now on the document is kept in the file `path`: it is written at once (no task yet,
   // status "running") in place of any earlier file of that name.  Throws OutputError.
   void write_to(const std::filesystem::path& path);

@@ -311,10 +311,11 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     ctx->out.open(folder.fd(), p.JOBNAM, [&] {
       // This run's document takes the previous run's place before the text files are emptied,
       // so that JOBNAM.json never describes another run than the text files do.
-      ctx->results.start(deck, run);
+      ctx->results.start(p.JOBNAM, deck, run);
       ctx->results.write_to(dir / ResultsDocument::file_name(p.JOBNAM));
     });
     read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2());
+    ctx->results.set_title(p.TITLE);
     // The deck's own progress lines (IPROGR = 1) on the same terminal as the bar would break it
     // up line by line: they take its place.
     if (p.IPROGR == 1 && on_stdout && ProgressBar::stdout_is_terminal())

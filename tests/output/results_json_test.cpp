@@ -20,6 +20,7 @@
 #include "run/driver.hpp"
 #include "run/errors.hpp"
 #include "support/golden_deck.hpp"
+#include "support/json_text.hpp"
 #include "support/run_files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,6 +28,7 @@ namespace velmo {
 namespace {
 
 using nlohmann::json;
+using velmo::testing::bytes_of;
 using velmo::testing::golden_deck;
 using velmo::testing::sho_task_energies;
 using velmo::testing::TempDir;
@@ -172,7 +174,7 @@ TEST(ResultsJson, UncertaintiesMatchTheSpreadOverSeeds) {
     ctx->params.JOBNAM = read_job_name(ctx->deck);
     ctx->rng.state =
         static_cast<std::int32_t>(1 + (static_cast<std::int64_t>(k + 1) * 1103515245LL) % 2147483646LL);
-    ctx->results.start(deck, RunDescription{});
+    ctx->results.start(ctx->params.JOBNAM, deck, RunDescription{});
     read_header(ctx->deck, ctx->params, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
     run_tasks(*ctx, CASCAD);
     const json task = json::parse(ctx->results.text())["tasks"][0];
@@ -290,7 +292,7 @@ TEST(ResultsJson, RunObjectNamesVersionAndStartTime) {
   }
   const std::time_t before = std::time(nullptr);
   ResultsDocument doc;
-  doc.start("deck\n", RunDescription{});
+  doc.start("job", "deck\n", RunDescription{});
   const std::time_t after = std::time(nullptr);
   const json run = json::parse(doc.text())["run"];
   EXPECT_EQ("velmo " + run["version"].get<std::string>() + "\n", printed);
@@ -302,6 +304,60 @@ TEST(ResultsJson, RunObjectNamesVersionAndStartTime) {
   EXPECT_GE(t, before);
   EXPECT_LE(t, after);
   EXPECT_EQ(run["ending"]["status"], "running");
+}
+
+// Text of the deck reaches the document whatever its bytes: as it is when it is UTF-8 (as the
+// JSON library, strict, judges it), and otherwise also as its bytes in hex.
+TEST(ResultsJson, DeckTextOfAnyBytesIsKeptLosslessly) {
+  const std::string cases[] = {
+      "plain",           "M\xc3\xbcller",   "\xe2\x82\xac 3 bytes", "\xf0\x9f\x98\x80 4 bytes",
+      "M\xfcller",       "\xc0\xaf",        "\xe0\x9f\xbf",         "\xed\xa0\x80",
+      "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80",    "cut \xe2\x82",
+      "\x80 stray",      std::string("nul \0 byte", 10), "\xff\xfe",
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    bool utf8 = true;
+    try {
+      (void)json(bytes).dump();
+    } catch (const json::type_error&) {
+      utf8 = false;
+    }
+    ResultsDocument doc;
+    doc.start(bytes, "deck " + bytes, RunDescription{});
+    doc.set_title(bytes + " title");
+    const json run = json::parse(doc.text())["run"];
+    EXPECT_EQ(bytes_of(run, "job_name"), bytes);
+    EXPECT_EQ(bytes_of(run, "deck"), "deck " + bytes);
+    EXPECT_EQ(bytes_of(run, "title"), bytes + " title");
+    EXPECT_EQ(run.contains("job_name_bytes_hex"), !utf8);
+    if (utf8) {
+      EXPECT_EQ(run["job_name"], bytes);
+    }
+  }
+}
+
+// Whole runs of a Latin-1 title and of a job name cut inside a two-byte character: every task
+// runs and the document holds the deck's bytes.
+TEST(ResultsJson, DecksThatAreNotUtf8RunToTheirEnd) {
+  const std::string rest = "1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n5\n2 26.0 56.0\n20.0\n30.0\n";
+  const std::pair<std::string, std::string> decks[] = {
+      {"mueller ", "mueller\nM\xfcller, Latin-1\n" + rest},
+      {"abcdefg\xc3", "abcdefg\xc3\xbc\nTitle\n" + rest},
+  };
+  for (const auto& [job, deck] : decks) {
+    SCOPED_TRACE(job);
+    TempDir dir;
+    dir.write("velmo.dat", deck);
+    std::ostringstream console;
+    ASSERT_EQ(run_velmo(dir.path(), console), EXIT_NORMAL) << console.str();
+    const json doc = json::parse(dir.read(job + ".json"));
+    EXPECT_EQ(doc["tasks"].size(), 2u);
+    EXPECT_EQ(doc["run"]["ending"]["status"], "complete");
+    EXPECT_EQ(bytes_of(doc["run"], "deck"), deck);
+    EXPECT_EQ(bytes_of(doc["run"], "job_name"), job);
+    EXPECT_EQ(bytes_of(doc["run"], "title").substr(0, 5), deck.substr(deck.find('\n') + 1, 5));
+  }
 }
 
 TEST(ResultsJson, FileIsReplacedWithoutFollowingLinks) {
