@@ -7,19 +7,15 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <ctime>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
 #include "output/particle_tables.hpp"
 #include "run/context.hpp"
 #include "run/errors.hpp"
 #include "run/particles.hpp"
-
-#ifndef VELMO_VERSION
-#define VELMO_VERSION "unversioned"
-#endif
+#include "run/version.hpp"
 
 namespace velmo {
 
@@ -145,11 +141,92 @@ Grad scaled(Grad g, double c) {
   return g;
 }
 
-json run_object(const RunDescription& run, const std::string& deck) {
+// A moment as ISO 8601 in UTC, to the second: 2024-05-01T12:34:56Z.
+std::string utc_iso8601(std::chrono::system_clock::time_point t) {
+  const std::time_t s = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  gmtime_r(&s, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+json ending_object(const RunEnding& e) {
+  static constexpr std::string_view STATUS[] = {"running", "complete", "stopped", "interrupted",
+                                                "failed"};
+  json o;
+  o["status"] = STATUS[static_cast<std::size_t>(e.status)];
+  if (e.status != RunEnding::Status::Running) o["exit_status"] = e.exit_status;
+  if (!e.message.empty()) o["message"] = e.message;
+  if (!e.signal.empty()) o["signal"] = e.signal;
+  return o;
+}
+
+// The length of the UTF-8 sequence that starts at s[i], or 0 when the bytes there are not one
+// (a stray continuation byte, an overlong form, a surrogate, a code point above U+10FFFF, or a
+// sequence cut short).
+std::size_t utf8_sequence(std::string_view s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b = at(i);
+  if (b < 0x80) return 1;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size() || at(i + 1) < lo || at(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  return n;
+}
+
+// Text of the deck under `key`: valid UTF-8 as it is.  Other bytes are shown as U+FFFD in it, and
+// every byte of the text is also given under key_bytes_hex (two lower-case hex digits a byte).
+void put_text(json& o, const std::string& key, std::string_view bytes) {
+  std::string shown;
+  bool valid = true;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = utf8_sequence(bytes, i);
+    if (n == 0) {
+      valid = false;
+      shown += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      shown.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  o[key] = shown;
+  if (valid) return;
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * bytes.size());
+  for (unsigned char c : bytes) {
+    hex += DIGITS[c >> 4];
+    hex += DIGITS[c & 15];
+  }
+  o[key + "_bytes_hex"] = hex;
+}
+
+json run_object(std::string_view jobnam, std::string_view deck, const RunDescription& run) {
   json r;
   r["program"] = "velmo";
-  r["version"] = VELMO_VERSION;
-  r["deck"] = deck;
+  r["version"] = program_version();
+  r["start_time"] = utc_iso8601(std::chrono::system_clock::now());
+  r["ending"] = ending_object(RunEnding{});
+  put_text(r, "job_name", jobnam);
+  put_text(r, "title", "");
+  put_text(r, "deck", deck);
   r["mode"] = run.mode;
   r["seed"] = run.seed;
   r["threads"] = run.threads;
@@ -494,27 +571,42 @@ json task_object(const RunContext& ctx) {
 ResultsDocument::ResultsDocument() : doc_(std::make_unique<Doc>()) {}
 ResultsDocument::~ResultsDocument() = default;
 
-void ResultsDocument::start(const std::filesystem::path& dir, const std::string& jobnam,
+void ResultsDocument::start(std::string_view jobnam, std::string_view deck,
                             const RunDescription& run) {
-  path_ = dir / file_name(jobnam);
-  std::ifstream in(dir / "velmo.dat", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string deck = text.str();
+  started_at_ = std::chrono::steady_clock::now();
   doc_->doc = json::object();
   doc_->doc["format"] = "velmo-results";
   doc_->doc["format_version"] = 2;
-  doc_->doc["run"] = run_object(run, deck);
+  doc_->doc["run"] = run_object(jobnam, deck, run);
   doc_->doc["tasks"] = json::array();
-  started_at_ = std::chrono::steady_clock::now();
+  path_.clear();
   started_ = true;
+}
+
+void ResultsDocument::set_title(std::string_view title) {
+  if (started_) put_text(doc_->doc["run"], "title", title);
 }
 
 std::string ResultsDocument::text() const { return doc_->doc.dump(1) + "\n"; }
 
+void ResultsDocument::write_to(const std::filesystem::path& path) {
+  path_ = path;
+  rewrite();
+}
+
 void ResultsDocument::add_task(RunContext& ctx) {
   if (!started_) return;
   doc_->doc["tasks"].push_back(task_object(ctx));
+  if (!path_.empty()) rewrite();
+}
+
+void ResultsDocument::finish(const RunEnding& ending) {
+  if (!started_) return;
+  doc_->doc["run"]["ending"] = ending_object(ending);
+  if (!path_.empty()) rewrite();
+}
+
+void ResultsDocument::rewrite() {
   doc_->doc["run"]["wall_time_s"] =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_at_).count();
   const int err = replace_file_atomically(path_, text());

@@ -1,7 +1,9 @@
 // JOBNAM.json: the results of a run as one JSON document with a one-standard-deviation
 // uncertainty for every tallied value (docs/results.md describes it field by field).  The file is
-// rewritten after every task, through a temporary file renamed over it, so that a run stopped
-// between tasks leaves a valid document of the tasks it finished.
+// only ever replaced whole, through a temporary file renamed over it, so that it is always a
+// complete document; it names the run's start and how the run ended ("running" until then).  It
+// is written when the run empties its text files, after every task once the task is in the text
+// files, and at the end of the run.
 #pragma once
 
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace velmo {
 
@@ -22,6 +25,15 @@ struct RunDescription {
   int ranks = 1;
 };
 
+// How a run ended, for the document's "run.ending".
+struct RunEnding {
+  enum class Status { Running, Complete, Stopped, Interrupted, Failed };
+  Status status = Status::Running;
+  int exit_status = 0;
+  std::string message;  // stopped, interrupted, failed: what the console says
+  std::string signal;   // interrupted: the signal's name
+};
+
 class ResultsDocument {
  public:
   ResultsDocument();
@@ -29,23 +41,32 @@ class ResultsDocument {
   ResultsDocument(const ResultsDocument&) = delete;
   ResultsDocument& operator=(const ResultsDocument&) = delete;
 
-  // Starts the document of a run in `dir`, named after the eight-column job name, with the text
-  // of the deck dir/velmo.dat; nothing is written before the first task.
-  void start(const std::filesystem::path& dir, const std::string& jobnam,
-             const RunDescription& run);
+  // Starts the document of a run in memory, with the eight-column job name, the bytes of the deck
+  // as read and how the run is made.  Text of the deck reaches the document losslessly, whatever
+  // its bytes (docs/results.md).
+  void start(std::string_view jobnam, std::string_view deck, const RunDescription& run);
   bool started() const { return started_; }
-  // Adds the task that SUMMARY has just written and rewrites the file.  Does nothing when the
-  // document was not started.  A file that cannot be written ends the run (OutputError).
+  // The title of the deck (record 2), once it is read.
+  void set_title(std::string_view title);
+  // From now on the document is kept in the file `path`: it is written at once (no task yet,
+  // status "running") in place of any earlier file of that name.  Throws OutputError.
+  void write_to(const std::filesystem::path& path);
+  // Adds the task that SUMMARY has just written (and the text files hold) and, with a file,
+  // rewrites it.  Does nothing when the document was not started.  Throws OutputError.
   void add_task(RunContext& ctx);
-  // The text of the document as it stands.
+  // The end of the run: with a file, it is rewritten with every task and the ending.  Throws
+  // OutputError.
+  void finish(const RunEnding& ending);
+  // The text of the document as it stands in memory (every task added).
   std::string text() const;
 
   static std::string file_name(const std::string& jobnam) { return jobnam + ".json"; }
 
  private:
+  void rewrite();
   struct Doc;
   std::unique_ptr<Doc> doc_;
-  std::filesystem::path path_;
+  std::filesystem::path path_;  // empty: the document lives in memory only
   std::chrono::steady_clock::time_point started_at_;
   bool started_ = false;
 };

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "run/version.hpp"
+
 namespace velmo {
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, RunOptions& options,
@@ -12,7 +14,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
       "velmo: intranuclear cascade and evaporation for n, p and alpha reactions on a nucleus.\n"
       "Reads DIR/velmo.dat and writes the output files of its job into DIR.",
       "velmo"};
-  app.set_version_flag("--version", std::string("velmo ") + VELMO_VERSION);
+  app.set_version_flag("--version", std::string("velmo ") + program_version());
   std::string dir = ".";
   auto* dir_opt =
       app.add_option("DIR", dir, "Folder holding velmo.dat; the output files are written there");

@@ -160,14 +160,15 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
       continue;
     }
     SUMMARY(ctx);
-    ctx.results.add_task(ctx);
     ctx.counters.events_done += static_cast<std::uint64_t>(p.KHIST);
     if (!ctx.mode.parallel) {
       check_random_window(ctx);
       check_random_period(ctx);
     }
-    // A finished task is on disk before the next one starts: a later stop cannot take it.
+    // A finished task is on disk before the next one starts: a later stop cannot take it.  It
+    // reaches JOBNAM.json only once every text file holds it.
     ctx.out.commit();
+    ctx.results.add_task(ctx);
   } while (p.NEXTT0 == 1);
   if (follower) {
     cluster->await_task();  // rank 0 ends the run here
@@ -209,6 +210,25 @@ void report(RunContext& ctx, const std::string& text, bool to_stderr, bool to_fu
     } catch (const OutputError&) {
     }
   }
+}
+
+// A message of the console as JOBNAM.json gives it: without the leading blanks.
+std::string unindented(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// How the run ended, in JOBNAM.json (when the run got as far as starting it).  Returns the exit
+// status: the ending's, or EXIT_OUTPUT_FAILED when a run that had succeeded cannot write it.
+int end_results(RunContext& ctx, const RunEnding& ending, bool on_stdout) {
+  try {
+    ctx.results.finish(ending);
+  } catch (const OutputError& e) {
+    if (ending.status != RunEnding::Status::Failed)  // a failed output was said already
+      report(ctx, std::string(" ERROR: ") + e.what(), on_stdout, true);
+    return ending.exit_status == EXIT_NORMAL ? EXIT_OUTPUT_FAILED : ending.exit_status;
+  }
+  return ending.exit_status;
 }
 
 }  // namespace
@@ -271,6 +291,8 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
   }
   Printer& console = ctx->console();
   const bool on_stdout = &console_stream == &std::cout;
+  using Status = RunEnding::Status;
+  RunEnding ending;
   try {
     if (folder.state() == RunFolder::State::Busy) {
       report(*ctx, " ERROR: another velmo run is using the folder " + dir.string() +
@@ -296,15 +318,20 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
                    "dots, and no '/' or control character");
       return EXIT_STOP;
     }
-    ctx->out.open(folder.fd(), p.JOBNAM);
     RunDescription run{.seed = static_cast<std::int64_t>(ctx->mode.seed)};
     if (ctx->mode.parallel) {
       run.mode = "parallel";
       run.threads = ctx->mode.threads;
       if (cluster) run.ranks = cluster->ranks();
     }
-    ctx->results.start(dir, p.JOBNAM, run);
+    ctx->out.open(folder.fd(), p.JOBNAM, [&] {
+      // This run's document takes the previous run's place before the text files are emptied,
+      // so that JOBNAM.json never describes another run than the text files do.
+      ctx->results.start(p.JOBNAM, deck, run);
+      ctx->results.write_to(dir / ResultsDocument::file_name(p.JOBNAM));
+    });
     read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2());
+    ctx->results.set_title(p.TITLE);
     // The deck's own progress lines (IPROGR = 1) on the same terminal as the bar would break it
     // up line by line: they take its place.
     if (p.IPROGR == 1 && on_stdout && ProgressBar::stdout_is_terminal())
@@ -312,30 +339,37 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     if (cluster) cluster->start(deck, ctx->mode.seed);
     run_tasks(*ctx, event);
     ctx->out.close();
-  } catch (const RunStop&) {
+    ending = {Status::Complete, EXIT_NORMAL, {}, {}};
+  } catch (const RunStop& e) {
     const std::string ful = OutputFiles::file_name(ctx->params.JOBNAM, 8);
     report(*ctx, " The run stopped; the message is in \"" + ful + "\"", false, false);
     ctx->out.flush_all();
-    return EXIT_STOP;
+    ending = {Status::Stopped, EXIT_STOP, e.what(), {}};
   } catch (const InputError& e) {
     report(*ctx, e.what(), false, true);
     ctx->out.flush_all();
-    return EXIT_STOP;
+    ending = {Status::Stopped, EXIT_STOP, unindented(e.what()), {}};
   } catch (const OutputError& e) {
     report(*ctx, std::string(" ERROR: ") + e.what(), on_stdout, true);
     ctx->out.flush_all();
-    return EXIT_OUTPUT_FAILED;
+    ending = {Status::Failed, EXIT_OUTPUT_FAILED, e.what(), {}};
   } catch (const Interrupted& e) {
-    report(*ctx, std::string(" Run interrupted by ") + signal_name(e.signal()) + " at event " +
-                     std::to_string(e.event()) + " of task " + std::to_string(e.task()) +
-                     " (T0 = " + short_number(ctx->params.T0) +
-                     " MeV): this task is abandoned; the files hold the complete results of the "
-                     "tasks before it",
-           false, true);
+    const std::string text =
+        std::string(" Run interrupted by ") + signal_name(e.signal()) + " at event " +
+        std::to_string(e.event()) + " of task " + std::to_string(e.task()) + " (T0 = " +
+        short_number(ctx->params.T0) +
+        " MeV): this task is abandoned; the files hold the complete results of the tasks before it";
+    report(*ctx, text, false, true);
     ctx->out.flush_all();
-    return 128 + e.signal();
+    ending = {Status::Interrupted, 128 + e.signal(), unindented(text), signal_name(e.signal())};
+  } catch (const std::exception& e) {
+    // An internal error, which main reports: the document says how the run ended first.
+    ctx->out.flush_all();
+    end_results(*ctx, {Status::Failed, EXIT_INTERNAL, std::string("internal error: ") + e.what(), {}},
+                on_stdout);
+    throw;
   }
-  return EXIT_NORMAL;
+  return end_results(*ctx, ending, on_stdout);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ std::string OutputFiles::file_name(const std::string& jobnam, int unit) {
   }
 }
 
-void OutputFiles::open(int dirfd, const std::string& jobnam) {
+void OutputFiles::open(int dirfd, const std::string& jobnam,
+                       const std::function<void()>& before_emptying) {
   int fds[NFILES];
   int n = 0;
   auto fail = [&](const std::string& name, const char* what, int err) {
@@ -61,6 +62,14 @@ void OutputFiles::open(int dirfd, const std::string& jobnam) {
       fail(name, "opened (it is not a regular file)", 0);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  if (before_emptying) {
+    try {
+      before_emptying();
+    } catch (...) {
+      for (int k = 0; k < n; ++k) ::close(fds[k]);
+      throw;
+    }
   }
   for (int i = 0; i < NFILES; ++i)
     if (::ftruncate(fds[i], 0) != 0) fail(file_name(jobnam, UNITS[i]), "emptied", errno);

@@ -1,6 +1,7 @@
 // The output file set of a run and the console, addressed by unit number.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -18,9 +19,11 @@ class OutputFiles {
   static std::string file_name(const std::string& jobnam, int unit);
   // Opens the nine files in the order .sho .nnn .ppp .aaa .ful .mlt .lib .alp and the recoil file
   // in the folder open as `dirfd`: each is created when missing, never through a symbolic link,
-  // and must be a regular file; only when all nine are open are they emptied.  Throws OutputError
-  // naming the first file that cannot be opened (then no file has been changed).
-  void open(int dirfd, const std::string& jobnam);
+  // and must be a regular file; only when all nine are open are they emptied, right after
+  // `before_emptying` (which may throw: then no file has been changed either).  Throws
+  // OutputError naming the first file that cannot be opened (then no file has been changed).
+  void open(int dirfd, const std::string& jobnam,
+            const std::function<void()>& before_emptying = {});
   // Every unit writes to `os` (tests and the fuzzer).
   void attach_all(std::ostream& os);
   bool is_open() const { return opened_; }

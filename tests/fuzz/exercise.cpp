@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "run/context.hpp"
 #include "run/driver.hpp"
 #include "run/errors.hpp"
+#include "support/json_text.hpp"
 
 namespace velmo::fuzz {
 namespace {
@@ -50,6 +52,33 @@ bool finite_event(const EventState& ev) {
   return true;
 }
 
+// An event left a value that is not finite.
+struct NonFinite {};
+
+int checked_event(RunContext& ctx) {
+  const int status = CASCAD(ctx);
+  if (!finite_event(ctx.ev)) throw NonFinite{};
+  return status;
+}
+
+// The document of the run, ended as the outcome says, must parse, give back the deck's bytes and
+// hold every task run.  Returns what is wrong, or nothing.
+std::string check_document(ResultsDocument& results, const std::string_view deck, int tasks_run,
+                           const Outcome& o) {
+  using Status = RunEnding::Status;
+  results.finish({o.end == Outcome::End::Finished ? Status::Complete : Status::Stopped, 0,
+                  o.message, {}});
+  try {
+    const nlohmann::json doc = nlohmann::json::parse(results.text());
+    if (testing::bytes_of(doc.at("run"), "deck") != deck) return "JOBNAM.json loses bytes of the deck";
+    if (doc.at("tasks").size() != static_cast<std::size_t>(tasks_run))
+      return "JOBNAM.json does not hold every task run";
+  } catch (const nlohmann::json::exception& e) {
+    return std::string("JOBNAM.json: ") + e.what();
+  }
+  return {};
+}
+
 }  // namespace
 
 Outcome exercise_deck(std::string_view text) {
@@ -61,28 +90,25 @@ Outcome exercise_deck(std::string_view text) {
   ctx->out.attach_all(sink);  // the summary's writers format every value
   RunParams& p = ctx->params;
   ctx->deck = InputUnit("velmo.dat", text);
+  int tasks_run = 0;
   try {
     p.JOBNAM = read_job_name(ctx->deck);
+    ctx->results.start(p.JOBNAM, text, RunDescription{});
     read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
+    ctx->results.set_title(p.TITLE);
+    p.KHIST0 = std::min(p.KHIST0, EVENTS_PER_TASK);
     for (; o.tasks < MAX_TASKS;) {
       read_task_group(ctx->deck, p);
       ++o.tasks;
       adjust_icsnon(p);
-      if (o.tasks <= 3) {
-        // The physics must cope with whatever the reader accepts: every prepared task gives
-        // finite tables, and a few events of the first one finite results and a summary.
+      if (o.tasks <= RUN_TASKS) {
+        // The physics must cope with whatever the reader accepts: every task run gives finite
+        // results, its summary and its part of the JSON document.
         prepare_task(*ctx);
-        if (o.tasks == 1) {
-          p.KHIST = std::min(p.KHIST, 3);
-          for (int event = 0; event < p.KHIST; ++event) {
-            CASCAD(*ctx);
-            if (!finite_event(ctx->ev)) {
-              o.message = "an event left a non-finite value";
-              return o;
-            }
-          }
-          SUMMARY(*ctx);
-        }
+        run_events(*ctx, checked_event);
+        SUMMARY(*ctx);
+        ctx->results.add_task(*ctx);
+        ++tasks_run;
       }
       if (p.NEXTT0 != 1) break;
     }
@@ -93,6 +119,16 @@ Outcome exercise_deck(std::string_view text) {
   } catch (const RunStop& e) {
     o.message = e.what();
     o.end = Outcome::End::Stopped;
+  } catch (const NonFinite&) {
+    o.message = "an event left a non-finite value";
+    return o;
+  }
+  if (ctx->results.started()) {
+    const std::string wrong = check_document(ctx->results, text, tasks_run, o);
+    if (!wrong.empty()) {
+      o.message = wrong;
+      o.end = Outcome::End::Broken;
+    }
   }
   return o;
 }

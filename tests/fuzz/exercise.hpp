@@ -1,7 +1,9 @@
 // What the fuzzer feeds with arbitrary bytes: the deck reader (and through it the record layer's
-// formatted and list-directed input), the parser and writer of edit-descriptor lists, and a few
-// events of a deck that the reader accepts.  Malformed input must end in a message, never in a
-// crash, a hang or a read out of bounds.
+// formatted and list-directed input), the parser and writer of edit-descriptor lists, and the
+// first tasks of a deck that the reader accepts, each run whole with a few events through every
+// writer: the summary's text files and JOBNAM.json, which must parse and give back the deck's
+// bytes however the run ends.  Malformed input must end in a message, never in a crash, a hang
+// or a read out of bounds.
 #pragma once
 
 #include <string>
@@ -15,16 +17,19 @@ struct Outcome {
     Refused,   // the reader refused a record: message names the file, the line and the value
     Stopped,   // a routine stopped the run on a limit of the model: message is its reason
     Finished,  // every task group was read (up to the cap) and the events gave finite results
-    Broken,    // none of the above: a value the events turned into infinity or NaN, or a refusal
-               // without file and line
+    Broken,    // none of the above: a value the events turned into infinity or NaN, a refusal
+               // without file and line, or a JSON document that does not parse or loses bytes
   };
   End end = End::Broken;
   std::string message;
   int tasks = 0;  // task groups read
 };
 
-// Task groups read of one deck at the most; the first's events are run, the first few prepared.
+// Task groups read of one deck at the most; the first RUN_TASKS are run whole, with
+// EVENTS_PER_TASK events at the most.
 inline constexpr int MAX_TASKS = 16;
+inline constexpr int RUN_TASKS = 3;
+inline constexpr int EVENTS_PER_TASK = 3;
 
 Outcome exercise_deck(std::string_view text);
 

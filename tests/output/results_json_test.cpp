@@ -1,10 +1,14 @@
 // JOBNAM.json: its values against the text files, its uncertainties against the spread of
-// independent runs, and the way the file is replaced.
+// independent runs, how a run's ending is recorded, and the way the file is replaced.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -14,14 +18,19 @@
 #include "cascade/cascad.hpp"
 #include "output/results_json.hpp"
 #include "run/driver.hpp"
+#include "run/errors.hpp"
 #include "support/golden_deck.hpp"
+#include "support/json_text.hpp"
+#include "support/run_files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {
 namespace {
 
 using nlohmann::json;
+using velmo::testing::bytes_of;
 using velmo::testing::golden_deck;
+using velmo::testing::sho_task_energies;
 using velmo::testing::TempDir;
 
 // The numbers that follow `label` on its line, from the first occurrence at or after `from`.
@@ -164,10 +173,10 @@ TEST(ResultsJson, UncertaintiesMatchTheSpreadOverSeeds) {
     ASSERT_TRUE(InputUnit::load(dir.path() / "velmo.dat", "velmo.dat", ctx->deck));
     ctx->params.JOBNAM = read_job_name(ctx->deck);
     ctx->rng.state = Rng::window_start(k + 1);
-    ctx->results.start(dir.path(), ctx->params.JOBNAM, RunDescription{});
+    ctx->results.start(ctx->params.JOBNAM, deck, RunDescription{});
     read_header(ctx->deck, ctx->params, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
     run_tasks(*ctx, CASCAD);
-    const json task = json::parse(dir.read("spread  .json"))["tasks"][0];
+    const json task = json::parse(ctx->results.text())["tasks"][0];
     for (std::size_t q = 0; q < NQ; ++q) {
       const json& j = task[quantities[q].where];
       const int b = quantities[q].bin;
@@ -191,6 +200,163 @@ TEST(ResultsJson, UncertaintiesMatchTheSpreadOverSeeds) {
     sum_ratio += ratio;
   }
   EXPECT_NEAR(sum_ratio / static_cast<double>(NQ), 1.0, 0.3);
+}
+
+// The incident energies of the tasks a document holds.
+std::vector<double> task_energies(const json& doc) {
+  std::vector<double> t0;
+  for (const json& t : doc["tasks"]) t0.push_back(t["T0_MeV"]);
+  return t0;
+}
+
+// Event routines that end the run in the first event of task 2 in each way a run can end.
+int stop_in_task_2(RunContext& ctx) {
+  if (ctx.driver.task == 2) throw RunStop("scripted stop");
+  return CASCAD(ctx);
+}
+int signal_in_task_2(RunContext& ctx) {
+  if (ctx.driver.task == 2 && ctx.driver.NREJ == 0) std::raise(SIGTERM);  // ends before event 2
+  return CASCAD(ctx);
+}
+int fault_in_task_2(RunContext& ctx) {
+  if (ctx.driver.task == 2) throw std::logic_error("scripted fault");
+  return CASCAD(ctx);
+}
+
+// However the run ends, the document it leaves in place of the previous run's says how, and holds
+// exactly the tasks of the text files.
+TEST(ResultsJson, TheDocumentSaysHowTheRunEnded) {
+  const std::string header = "ends\nEndings\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n";
+  const std::string three = "5\n2 26.0 56.0\n20.0\n30.0\n40.0\n";
+  struct Case {
+    const char* what;
+    std::string deck;
+    EventRoutine event;
+    int status;          // -1: the run ends with an internal error (an exception)
+    const char* ending;  // run.ending.status
+    const char* message; // held by run.ending.message
+    std::size_t tasks;
+  };
+  const Case cases[] = {
+      {"complete", header + three, CASCAD, EXIT_NORMAL, "complete", "", 3},
+      {"stop in task 2", header + three, stop_in_task_2, EXIT_STOP, "stopped", "scripted stop", 1},
+      {"refusal in task 2", header + "5\n2 26.0 56.0\n20.0 1\n-3.0\n", CASCAD, EXIT_STOP,
+       "stopped", "ERROR in velmo.dat, line 8:", 1},
+      {"refused header", header + "-5\n2 26.0 56.0\n20.0\n", CASCAD, EXIT_STOP, "stopped",
+       "ERROR in velmo.dat, line 5:", 0},
+      {"stop in task 1", "ends\nEndings\n1 1 0 0 1 0\n0.05 8.0 0.2 4 3\n" + three, CASCAD,
+       EXIT_STOP, "stopped", "invalid zone scheme", 0},
+      {"SIGTERM in task 2", header + three, signal_in_task_2, 128 + SIGTERM, "interrupted",
+       "Run interrupted by SIGTERM at event 2 of task 2 (T0 = 30 MeV)", 1},
+      {"internal error in task 2", header + three, fault_in_task_2, -1, "failed",
+       "internal error: scripted fault", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("velmo.dat", c.deck);
+    dir.write("ends    .json", R"({"run": {"ending": {"status": "complete"}}, "tasks": [{}]})");
+    RunOptions options;
+    options.dir = dir.path();
+    std::ostringstream console;
+    int status = -1;
+    try {
+      status = run_velmo(options, console, nullptr, c.event);
+    } catch (const std::logic_error&) {
+    }
+    EXPECT_EQ(status, c.status) << console.str();
+    const json doc = json::parse(dir.read("ends    .json"));
+    const json& ending = doc["run"]["ending"];
+    EXPECT_EQ(ending["status"], c.ending);
+    if (c.status >= 0) {
+      EXPECT_EQ(ending["exit_status"], c.status);
+    }
+    EXPECT_NE(ending.value("message", std::string()).find(c.message), std::string::npos)
+        << ending;
+    EXPECT_EQ(ending.contains("signal"), c.status == 128 + SIGTERM);
+    EXPECT_EQ(doc["tasks"].size(), c.tasks);
+    EXPECT_EQ(task_energies(doc), sho_task_energies(dir.read("ends    .sho")));
+  }
+}
+
+// The version is the one --version prints; the start time is the moment of the start, in UTC.
+TEST(ResultsJson, RunObjectNamesVersionAndStartTime) {
+  std::string printed;
+  {
+    FILE* p = popen(VELMO_BINARY " --version", "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p) != nullptr) printed += buf;
+    ASSERT_EQ(pclose(p), 0);
+  }
+  const std::time_t before = std::time(nullptr);
+  ResultsDocument doc;
+  doc.start("job", "deck\n", RunDescription{});
+  const std::time_t after = std::time(nullptr);
+  const json run = json::parse(doc.text())["run"];
+  EXPECT_EQ("velmo " + run["version"].get<std::string>() + "\n", printed);
+  const std::string start = run["start_time"];
+  std::tm tm{};
+  const char* end = strptime(start.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
+  ASSERT_TRUE(end != nullptr && *end == '\0') << start;
+  const std::time_t t = timegm(&tm);
+  EXPECT_GE(t, before);
+  EXPECT_LE(t, after);
+  EXPECT_EQ(run["ending"]["status"], "running");
+}
+
+// Text of the deck reaches the document whatever its bytes: as it is when it is UTF-8 (as the
+// JSON library, strict, judges it), and otherwise also as its bytes in hex.
+TEST(ResultsJson, DeckTextOfAnyBytesIsKeptLosslessly) {
+  const std::string cases[] = {
+      "plain",           "M\xc3\xbcller",   "\xe2\x82\xac 3 bytes", "\xf0\x9f\x98\x80 4 bytes",
+      "M\xfcller",       "\xc0\xaf",        "\xe0\x9f\xbf",         "\xed\xa0\x80",
+      "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80",    "cut \xe2\x82",
+      "\x80 stray",      std::string("nul \0 byte", 10), "\xff\xfe",
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    bool utf8 = true;
+    try {
+      (void)json(bytes).dump();
+    } catch (const json::type_error&) {
+      utf8 = false;
+    }
+    ResultsDocument doc;
+    doc.start(bytes, "deck " + bytes, RunDescription{});
+    doc.set_title(bytes + " title");
+    const json run = json::parse(doc.text())["run"];
+    EXPECT_EQ(bytes_of(run, "job_name"), bytes);
+    EXPECT_EQ(bytes_of(run, "deck"), "deck " + bytes);
+    EXPECT_EQ(bytes_of(run, "title"), bytes + " title");
+    EXPECT_EQ(run.contains("job_name_bytes_hex"), !utf8);
+    if (utf8) {
+      EXPECT_EQ(run["job_name"], bytes);
+    }
+  }
+}
+
+// Whole runs of a Latin-1 title and of a job name cut inside a two-byte character: every task
+// runs and the document holds the deck's bytes.
+TEST(ResultsJson, DecksThatAreNotUtf8RunToTheirEnd) {
+  const std::string rest = "1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n5\n2 26.0 56.0\n20.0\n30.0\n";
+  const std::pair<std::string, std::string> decks[] = {
+      {"mueller ", "mueller\nM\xfcller, Latin-1\n" + rest},
+      {"abcdefg\xc3", "abcdefg\xc3\xbc\nTitle\n" + rest},
+  };
+  for (const auto& [job, deck] : decks) {
+    SCOPED_TRACE(job);
+    TempDir dir;
+    dir.write("velmo.dat", deck);
+    std::ostringstream console;
+    ASSERT_EQ(run_velmo(dir.path(), console), EXIT_NORMAL) << console.str();
+    const json doc = json::parse(dir.read(job + ".json"));
+    EXPECT_EQ(doc["tasks"].size(), 2u);
+    EXPECT_EQ(doc["run"]["ending"]["status"], "complete");
+    EXPECT_EQ(bytes_of(doc["run"], "deck"), deck);
+    EXPECT_EQ(bytes_of(doc["run"], "job_name"), job);
+    EXPECT_EQ(bytes_of(doc["run"], "title").substr(0, 5), deck.substr(deck.find('\n') + 1, 5));
+  }
 }
 
 TEST(ResultsJson, FileIsReplacedWithoutFollowingLinks) {

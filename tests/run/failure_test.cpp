@@ -11,15 +11,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "run/driver.hpp"
+#include "support/run_files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {
 namespace {
 
+using nlohmann::json;
+using velmo::testing::sho_task_energies;
 using velmo::testing::TempDir;
 
 const char* kFiles[] = {".sho", ".nnn", ".ppp", ".aaa", ".ful", ".mlt", ".lib", ".alp"};
@@ -32,6 +37,14 @@ std::string deck(const std::string& job, int khist, const std::string& tasks,
                "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
                "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0 100.0\n" +
          rec5 + "\n" + std::to_string(khist) + "\n2 82.0 208.0\n" + tasks;
+}
+
+// The incident energies of the tasks of a run's JSON document.
+std::vector<double> json_task_energies(const std::string& text) {
+  const json doc = json::parse(text);
+  std::vector<double> t0;
+  for (const json& t : doc["tasks"]) t0.push_back(t["T0_MeV"]);
+  return t0;
 }
 
 // The program run in `dir` as a child process with its console on a pipe; `fsize` limits the
@@ -126,6 +139,35 @@ TEST(RunFailures, AWriteFailureEndsTheRunWithItsOwnStatus) {
             std::string::npos);
 }
 
+// A task reaches JOBNAM.json only once every text file holds it: a limit on the size of files
+// that the .ful file meets in the last write of task 2 (as the task is put on disk) keeps task 2
+// out of the JSON, and the run's ending names the .ful file (were the JSON written first, it
+// would hold task 2 if it fits under the limit, or be the file the ending names if it does not).
+TEST(RunFailures, ATaskThatATextFileCannotTakeStaysOutOfTheJson) {
+  const std::string two_tasks = deck("lim", 5, "20.0\n30.0\n");
+  TempDir ref1, ref2;
+  ref1.write("velmo.dat", deck("lim", 5, "20.0\n"));
+  ref2.write("velmo.dat", two_tasks);
+  std::ostringstream c1, c2;
+  ASSERT_EQ(run_velmo(ref1.path(), c1), EXIT_NORMAL);
+  ASSERT_EQ(run_velmo(ref2.path(), c2), EXIT_NORMAL);
+  const std::string ful1 = ref1.read("lim     .ful");
+  const rlim_t limit = ref2.read("lim     .ful").size() - 1;
+
+  TempDir dir;
+  dir.write("velmo.dat", two_tasks);
+  Child run(dir.path(), limit);
+  const std::string console = run.read_until("\n", 1000000);
+  EXPECT_EQ(run.wait(), EXIT_OUTPUT_FAILED) << console;
+  EXPECT_EQ(dir.read("lim     .ful").substr(0, ful1.size()), ful1);  // task 1 complete
+  const std::string doc = dir.read("lim     .json");
+  EXPECT_EQ(json_task_energies(doc), std::vector<double>{20.0});
+  EXPECT_EQ(json::parse(doc)["run"]["ending"]["status"], "failed");
+  EXPECT_NE(json::parse(doc)["run"]["ending"]["message"].get<std::string>().find(
+                "\"lim     .ful\" cannot be written: File too large"),
+            std::string::npos);
+}
+
 TEST(RunFailures, ASignalInTheSecondTaskKeepsTheFirstComplete) {
   TempDir one, two;
   one.write("velmo.dat", deck("sig", 20000, "20.0\n"));
@@ -150,11 +192,20 @@ TEST(RunFailures, ASignalInTheSecondTaskKeepsTheFirstComplete) {
   EXPECT_EQ(two.read("d2sdedo.7r").substr(0, one.read("d2sdedo.7r").size()),
             one.read("d2sdedo.7r"));
   EXPECT_NE(two.read("sig     .ful").find(says), std::string::npos);
+  // The JSON holds the first task and says that a signal ended the run.
+  const std::string doc = two.read("sig     .json");
+  EXPECT_EQ(json_task_energies(doc), std::vector<double>{20.0});
+  EXPECT_EQ(json_task_energies(doc), sho_task_energies(two.read("sig     .sho")));
+  const json ending = json::parse(doc)["run"]["ending"];
+  EXPECT_EQ(ending["status"], "interrupted");
+  EXPECT_EQ(ending["signal"], "SIGTERM");
+  EXPECT_EQ(ending["exit_status"], 128 + SIGTERM);
 }
 
 TEST(RunFailures, ASecondRunInTheFolderIsRefused) {
   TempDir dir;
   dir.write("velmo.dat", deck("lock", 20000, "20.0\n20.0\n20.0\n20.0\n"));
+  dir.write("lock    .json", R"({"run": {"ending": {"status": "complete"}}, "tasks": [{}]})");
   Child first(dir.path());
   first.read_until(" T0=", 1);
   const std::string ful_before = dir.read("lock    .ful");
@@ -166,6 +217,10 @@ TEST(RunFailures, ASecondRunInTheFolderIsRefused) {
   EXPECT_GE(dir.read("lock    .ful").size(), ful_before.size());  // not emptied by the second
   kill(first.pid, SIGKILL);  // a dead run leaves the folder free
   first.wait();
+  // and its own JSON in place of the previous run's, from the moment it emptied the text files.
+  const json killed = json::parse(dir.read("lock    .json"));
+  EXPECT_EQ(killed["run"]["ending"]["status"], "running");
+  EXPECT_EQ(killed["tasks"].size(), 0u);
   dir.write("velmo.dat", deck("lock", 5, "20.0\n"));
   std::ostringstream again;
   EXPECT_EQ(run_velmo(dir.path(), again), EXIT_NORMAL) << again.str();
@@ -178,6 +233,7 @@ TEST(RunFailures, NothingOutsideTheRunsOwnFilesIsTouched) {
   outside.write("precious", "keep me\n");
   dir.write("velmo.dat", deck("ab", 5, "20.0\n"));
   dir.write("ab      .sho", "previous run\n");
+  dir.write("ab      .json", "previous run\n");  // stays beside the text files it describes
   std::filesystem::create_symlink(outside.path() / "precious", dir.path() / "ab      .lib");
   std::ostringstream console;
   EXPECT_EQ(run_velmo(dir.path(), console), EXIT_OUTPUT_FAILED);
@@ -186,6 +242,7 @@ TEST(RunFailures, NothingOutsideTheRunsOwnFilesIsTouched) {
       << console.str();
   EXPECT_EQ(outside.read("precious"), "keep me\n");
   EXPECT_EQ(dir.read("ab      .sho"), "previous run\n");
+  EXPECT_EQ(dir.read("ab      .json"), "previous run\n");
 
   // The recoil file's name taken by a folder: the same.
   TempDir dir2;
