@@ -60,6 +60,33 @@ TEST(Evaporation, NeutronWidthGrowsAsTheFermiGas) {
   }
 }
 
+// Row m of the level-density table stands for U = 0.1 m - 0.05 MeV.  From one row to the next
+// the table grows as the level-density law does between those energies: the Fermi gas
+// exp(2 sqrt(a U)) / (U^1.25 + 1) from row 20 (1.95 MeV) on, with a = (AT - removed A) / ALDDIV,
+// and below it the constant-temperature form exp(U / T), T = sqrt(2 / a), which takes row 20's
+// value at 2 MeV.
+TEST(Evaporation, LevelDensityRowsStandForTheirEnergies) {
+  Task t(fe56(14));
+  const EvapTables& ev = t.ctx->evap;
+  const int removed[6] = {1, 1, 2, 3, 3, 4};
+  for (int j = 1; j <= 6; ++j) {
+    const double a = (56.0 - removed[j - 1]) / 8.0, T = std::sqrt(2.0 / a);
+    EXPECT_DOUBLE_EQ(ev.ALEV(j), a) << j;
+    auto fermi_gas = [&](double u) {
+      return std::exp(2 * std::sqrt(a * u)) / (std::pow(u, 1.25) + 1);
+    };
+    auto law = [&](double u) {
+      return u < 1.95 - 1e-9 ? fermi_gas(1.95) * std::exp((u - 2.0) / T) : fermi_gas(u);
+    };
+    for (int m : {1, 2, 9, 17, 18, 19, 20, 21, 30, 100, 1000, 9999}) {
+      const double u1 = 0.1 * m - 0.05, u2 = u1 + 0.1;
+      EXPECT_NEAR(ev.RHOLEV(m + 1, j) / ev.RHOLEV(m, j), law(u2) / law(u1),
+                  1e-9 * law(u2) / law(u1))
+          << "channel " << j << ", rows " << m << " and " << m + 1;
+    }
+  }
+}
+
 TEST(Evaporation, EmissionEnergiesAreBinCentresBelow150MeV) {
   Task t(fe56(200));
   for (float U : {0.7f, 3.3f, 20.0f, 149.9f, 180.0f, 320.0f})

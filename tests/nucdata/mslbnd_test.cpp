@@ -21,6 +21,14 @@ float table_mass(const MassTable& t, int Z, int A) {
   return i ? t.MTEXC(i) : NAN;
 }
 
+// A mass table without any nuclide: the mass formula alone.
+const MassTable& no_measured_masses() {
+  static const std::vector<int> keys{INT_MIN};
+  static const std::vector<float> excess{0.0f};
+  static const MassTable table{keys, excess};
+  return table;
+}
+
 TEST(MassTable, EveryNuclideIsFoundAtItsOwnEntry) {
   const MassTable& t = experimental_mass_table();
   EXPECT_EQ(t.NMTAB(), 2506);
@@ -107,15 +115,12 @@ TEST(MassFormula, UntabulatedDaughterKeepsFormulaValues) {
   const int b11 = 999 * 5 + 11;
   keys[static_cast<std::size_t>(find_nuclide(full, 5, 11) - 1)] = INT_MIN;
   const MassTable without_b11{keys, excess};
-  const std::vector<int> no_keys{INT_MIN};
-  const std::vector<float> no_excess{0.0f};
-  const MassTable empty{no_keys, no_excess};
 
   auto with_all = std::make_unique<MslTables>(), with_hole = std::make_unique<MslTables>(),
        formula = std::make_unique<MslTables>();
   MSLBND(8.0f, 17.0f, 6, 7, *with_all, full);
   MSLBND(8.0f, 17.0f, 6, 7, *with_hole, without_b11);
-  MSLBND(8.0f, 17.0f, 6, 7, *formula, empty);
+  MSLBND(8.0f, 17.0f, 6, 7, *formula, no_measured_masses());
 
   int holes = 0;
   for (int IZ = 1; IZ <= 6; ++IZ)
@@ -166,6 +171,81 @@ TEST(SeparationEnergies, WindowOverwritesFourPlanes) {
   EXPECT_FLOAT_EQ(nd.QBON(1, 1, 1),
                   table_mass(t, 82, 208) + table_mass(t, 0, 1) - table_mass(t, 82, 209));
   EXPECT_EQ(console.str(), "");
+}
+
+// The measured neutron separation energy M(Z, A-1) + M_n - M(Z, A); NaN when a mass is missing.
+double measured_sn(const MassTable& t, int Z, int A) {
+  return table_mass(t, Z, A - 1) + table_mass(t, 0, 1) - table_mass(t, Z, A);
+}
+
+// What a task stores, against measured separation energies.  Near heavy compound nuclei some grid
+// points miss a measured nuclide (mostly the alpha daughter) and keep the mass formula's values:
+// their neutron separation energies follow the measured ones within 0.3 MeV rms, well inside the
+// formula's accuracy for masses (1.4 MeV rms); with the pairing term of the wrong sign they are
+// 1.4 to 1.7 MeV off.  The other points hold the measured values themselves.
+TEST(SeparationEnergies, TaskGridFollowsMeasuredValues) {
+  const MassTable& t = experimental_mass_table();
+  struct Task {
+    int iproj;
+    float zt, at;
+  } tasks[] = {{2, 82, 208}, {1, 82, 208}, {2, 79, 197}, {1, 74, 184}, {1, 50, 120}, {1, 64, 158}};
+  double sum2 = 0;
+  int formula = 0;
+  for (const Task& task : tasks) {
+    std::ostringstream console;
+    auto ctx = std::make_unique<RunContext>(console);
+    ctx->params.IPROJ = task.iproj;
+    ctx->params.ZT = task.zt;
+    ctx->params.AT = task.at;
+    prepare_separation_energies(*ctx);
+    const NucData& nd = ctx->nuc;
+    for (int IZ = 1; IZ <= 9; ++IZ)
+      for (int IA = 1; IA <= 22; ++IA) {
+        const int Z = nd.IZNUCL + 1 - IZ, A = Z + nd.INNUCL + 1 - IA;
+        const double sn = measured_sn(t, Z, A);
+        if (std::isnan(sn)) continue;
+        const double daughters =
+            table_mass(t, Z - 1, A - 1) + table_mass(t, Z - 2, A - 4) + table_mass(t, Z - 1, A - 2);
+        const bool tabulated = !std::isnan(daughters);
+        const double dev = nd.QBON(IA, IZ, 1) - sn;
+        if (tabulated) {
+          ASSERT_NEAR(dev, 0.0, 1e-3) << "Z=" << Z << " A=" << A;
+        } else {
+          sum2 += dev * dev;
+          ++formula;
+        }
+      }
+  }
+  ASSERT_GE(formula, 40);
+  EXPECT_LT(std::sqrt(sum2 / formula), 0.6) << formula << " points";
+}
+
+// Along an isotope chain without measured masses the stored neutron separation energies stagger
+// as the measured ones do: an even neutron number binds its last neutron more strongly than its
+// odd neighbours, by 1.5 to 3 MeV.
+TEST(SeparationEnergies, OddEvenStaggeringHasTheMeasuredSign) {
+  const MassTable& t = experimental_mass_table();
+  struct Chain {
+    int Z, N;  // the compound nucleus; its window runs down 22 neutron numbers
+  } chains[] = {{82, 127}, {64, 96}, {50, 81}, {40, 56}, {26, 36}};
+  for (const Chain& c : chains) {
+    auto msl = std::make_unique<MslTables>();
+    MSLBND(float(c.Z), float(c.Z + c.N), 6, 22, *msl, no_measured_masses());
+    int compared = 0;
+    for (int IA = 2; IA <= 21; ++IA) {
+      const int N = c.N + 1 - IA, A = c.Z + N;
+      if (N % 2 != 0) continue;
+      const double measured =
+          measured_sn(t, c.Z, A) - 0.5 * (measured_sn(t, c.Z, A - 1) + measured_sn(t, c.Z, A + 1));
+      if (std::isnan(measured)) continue;
+      ASSERT_GT(measured, 0.0) << "Z=" << c.Z << " N=" << N;  // the reference itself
+      const double stored =
+          msl->BNDMSL(1, IA, 1) - 0.5 * (msl->BNDMSL(1, IA + 1, 1) + msl->BNDMSL(1, IA - 1, 1));
+      EXPECT_GT(stored, 0.0) << "Z=" << c.Z << " N=" << N;
+      ++compared;
+    }
+    EXPECT_GE(compared, 6) << "Z=" << c.Z;
+  }
 }
 
 }  // namespace

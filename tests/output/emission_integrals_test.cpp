@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "output/particle_tables.hpp"
+#include "output/output_fixture.hpp"
 #include "run/driver.hpp"
 #include "support/temp_dir.hpp"
 
@@ -151,6 +153,28 @@ TEST(Spectra, IntegralsAgreeWithTheCrossSections) {
     check_spectra(spectra_deck("0.02 10.0 0.1 4 1", 5000, "2 82.0 208.0", "800.0"),
                   "800.00 PROTON  ", true);
   }
+}
+
+// The integral printed under the precompound plot is the cross-section its table column holds: the
+// sum of the column times the bin widths, read back from the printed table.  Every bin is filled,
+// the top one (the highest emission energies) included, and each value prints exactly.
+TEST(Spectra, PrintedPrecompoundIntegralIsTheSumOfItsTable) {
+  velmo::testing::OutputFixture f;
+  EmissionTallies& tally = f.ctx->tally;
+  for (int i = 1; i <= 21; ++i) tally.EGRID(i) = 2.0f * static_cast<float>(i - 1);
+  for (int i = 2; i <= 21; ++i) {
+    tally.SPPRE(i, 1) = 2 * i;  // i mb/MeV with one count 1 mb and bins of 2 MeV
+    tally.SPEQ(i, 1) = 7;
+  }
+  SPECOUT(*f.ctx, 0.001f, 1);
+  const std::vector<double> printed = numbers_after(f.text(8), "C\223MMA ");
+  ASSERT_EQ(printed.size(), 1u) << f.text(8);
+  const auto rows = table_rows(f.text(71));
+  ASSERT_EQ(rows.size(), 42u);
+  EXPECT_DOUBLE_EQ(rows[41][0], 40.0);
+  EXPECT_DOUBLE_EQ(rows[40][1], 21.0);  // the top bin
+  EXPECT_NEAR(integral(rows, 0, 1, energy), 460.0, 1e-9);
+  EXPECT_NEAR(printed[0], integral(rows, 0, 1, energy), 1e-9);
 }
 
 }  // namespace

@@ -9,14 +9,18 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "cascade/cascad.hpp"
 #include "output/results_json.hpp"
+#include "output/tally_statistics.hpp"
 #include "run/driver.hpp"
 #include "run/errors.hpp"
 #include "support/golden_deck.hpp"
@@ -127,6 +131,278 @@ TEST(ResultsJson, ValuesAreThoseOfTheTextFiles) {
       found = true;
     }
   EXPECT_TRUE(found);
+}
+
+// p + Fe-56 with the spectra of all three particle types, the library of residual nuclides,
+// selected reactions by residual, cluster terms (INFDEN 11) and two tasks under two normalisations.
+constexpr const char* EVERY_SERIES_DECK =
+    "jsonall\n"
+    "p + Fe-56: every series of the results file\n"
+    "2 3 0 0 11 12\n"
+    "27 56\n26 56\n26 55\n-25 53\n"
+    "P  15.0  30.0  45.0  60.0  75.0  90.0 110.0 130.0 160.0\n"
+    "    0.0  10.0  10.0  20.0  20.0  30.0  30.0  45.0  45.0  60.0\n"
+    "N   5.0  25.0  45.0  65.0  85.0 105.0 125.0 145.0 165.0\n"
+    "    0.0   5.0   5.0  15.0  15.0  30.0  30.0  45.0  45.0  70.0\n"
+    "A  10.0  30.0  50.0  70.0  90.0 110.0 130.0 150.0 170.0\n"
+    "    0.0   8.0   8.0  14.0  14.0  20.0  20.0  30.0  30.0  30.0\n"
+    "0.05 8.0 0.2 4 2\n"
+    "4000\n"
+    "2 26.0 56.0\n"
+    "62.0\n1\n0.95\n1\n30.0\n";
+
+// The program's events; one in ten also counts a residual at rest, in the first recoil bin, which
+// the cascade itself leaves empty.
+int event_with_residuals_at_rest(RunContext& ctx) {
+  const int status = CASCAD(ctx);
+  if (ctx.rng.RAN() < 0.1f) ++ctx.res.HREC(1);
+  return status;
+}
+
+// The parts of a text that start at each line holding `marker`: one a task.
+std::vector<std::string> parts_from(const std::string& text, const std::string& marker) {
+  std::vector<std::string> parts;
+  auto line_start = [&](std::size_t p) {
+    const std::size_t nl = text.rfind('\n', p);
+    return nl == std::string::npos ? 0 : nl + 1;
+  };
+  for (std::size_t p = text.find(marker); p != std::string::npos;) {
+    const std::size_t next = text.find(marker, p + marker.size());
+    const std::size_t end = next == std::string::npos ? text.size() : line_start(next);
+    parts.push_back(text.substr(line_start(p), end - line_start(p)));
+    p = next;
+  }
+  return parts;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Fixed-width fields of a line.
+std::vector<double> fields(const std::string& line, std::size_t first, std::size_t width) {
+  std::vector<double> v;
+  for (std::size_t at = first; at + width <= line.size(); at += width)
+    v.push_back(std::stod(line.substr(at, width)));
+  return v;
+}
+
+// A value of the document: a number (never null where the text prints one).
+double number(const json& j, const std::string& what) {
+  EXPECT_TRUE(j.is_number()) << what << ": " << j.dump();
+  return j.is_number() ? j.get<double>() : NAN;
+}
+
+// A printed bin of a spectrum table against its value: an empty bin is printed as 1e-13.
+void expect_table_value(double printed, const json& value, const std::string& what) {
+  const double v = number(value, what);
+  if (v == 0.0)
+    EXPECT_EQ(printed, 1e-13) << what;
+  else
+    expect_printed(printed, v, 3, what);
+}
+
+// One particle's table file part (one task) against its spectra object: columns A-D the energy
+// edges and the three spectra, E-M the windows' double-differential spectra, N the angle edges and
+// O-S the angular distributions.  Bin b of an energy curve stands on rows 2b - 1 and 2b (bin 0 on
+// row 0), bin j of an angular curve on rows 2j and 2j + 1.
+void expect_particle_table(const std::string& part, const json& sp, const std::string& name) {
+  const std::vector<std::string> lines = lines_of(part);
+  ASSERT_EQ(lines.size(), 2u + 42u) << name;
+  std::vector<std::vector<double>> rows;
+  for (std::size_t r = 2; r < lines.size(); ++r)
+    rows.push_back(fields(lines[r].substr(0, 191), 1, 10));
+  const json& edges = sp["energy_edges_MeV"];
+  ASSERT_EQ(edges.size(), 21u);
+  const std::pair<int, const char*> energy_columns[] = {
+      {1, "pre_equilibrium_mb_per_MeV"}, {2, "equilibrium_mb_per_MeV"}, {3, "total_mb_per_MeV"}};
+  const json& dd = sp["double_differential_mb_per_sr_MeV"];
+  ASSERT_EQ(dd.size(), 9u);
+  for (std::size_t b = 0; b < 21; ++b) {
+    const std::size_t r = b == 0 ? 0 : 2 * b;
+    const std::string at = name + " energy bin " + std::to_string(b);
+    expect_printed(rows[r][0], number(edges[b], at), 3, at + " edge");
+    for (const auto& [col, key] : energy_columns)
+      expect_table_value(rows[r][static_cast<std::size_t>(col)], sp[key]["value"][b],
+                         at + " " + key);
+    for (std::size_t w = 0; w < 9; ++w)
+      expect_table_value(rows[r][4 + w], dd[w]["value"][b],
+                         at + " window " + std::to_string(w + 1));
+  }
+  const json& ang = sp["angular_distributions_mb_per_sr_MeV"];
+  ASSERT_EQ(ang.size(), 5u);
+  for (std::size_t j = 0; j < 18; ++j) {
+    const std::string at = name + " angular bin " + std::to_string(j);
+    EXPECT_EQ(rows[2 * j][13], number(sp["angle_edges_deg"][j], at));
+    EXPECT_EQ(rows[2 * j + 1][13], number(sp["angle_edges_deg"][j + 1], at));
+    for (std::size_t v = 0; v < 5; ++v)
+      expect_table_value(rows[2 * j][14 + v], ang[v]["value"][j],
+                         at + " energy window " + std::to_string(v + 1));
+  }
+}
+
+// The recoil file's part of a task: two heading lines, 21 mid-points (10F7.3) on three lines and
+// the 21 values (1P, 8E10.3) on three more.
+void expect_recoil(const std::string& part, const json& rec) {
+  const std::vector<std::string> lines = lines_of(part);
+  ASSERT_EQ(lines.size(), 8u);
+  std::vector<double> mid, value;
+  for (std::size_t l = 2; l < 5; ++l)
+    for (double x : fields(lines[l], 0, 7)) mid.push_back(x);
+  for (std::size_t l = 5; l < 8; ++l)
+    for (double x : fields(lines[l], 0, 10)) value.push_back(x);
+  ASSERT_EQ(mid.size(), 21u);
+  ASSERT_EQ(value.size(), 21u);
+  const json& edges = rec["energy_edges_MeV"];
+  for (std::size_t i = 0; i < 21; ++i) {
+    const std::string at = "recoil bin " + std::to_string(i);
+    const double lo = number(edges[i == 0 ? 0 : i - 1], at), hi = number(edges[i], at);
+    EXPECT_NEAR(mid[i], (lo + hi) / 2, 0.0006) << at;
+    expect_printed(value[i], number(rec["value"][i], at), 4, at);
+  }
+  EXPECT_GT(value[0], 0.0);  // the residuals at rest
+}
+
+// The library's part of a task: the header, then per element a line "Z (nA)" followed by pairs of
+// lines (mass numbers, cross-sections E10.3) of the isotopes with at least 0.0001 mb.
+void expect_library(const std::string& part, const json& res) {
+  const std::vector<std::string> lines = lines_of(part);
+  std::map<std::pair<int, int>, double> printed;
+  std::map<int, int> isotopes;
+  int z = 0;
+  for (std::size_t l = 2; l < lines.size(); ++l) {
+    int element = 0, n = 0;
+    if (std::sscanf(lines[l].c_str(), "%d (%dA)", &element, &n) == 2) {
+      isotopes[z = element] = n;
+      continue;
+    }
+    ASSERT_LT(l + 1, lines.size());
+    const std::vector<double> a = numbers_after(lines[l], ""), v = numbers_after(lines[l + 1], "");
+    ASSERT_EQ(a.size(), v.size()) << lines[l];
+    for (std::size_t k = 0; k < a.size(); ++k) printed[{z, static_cast<int>(a[k])}] = v[k];
+    ++l;
+  }
+  std::map<int, int> listed;
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < res["value"].size(); ++i) {
+    const int Z = res["Z"][i], A = res["A"][i];
+    const std::string at = "Z=" + std::to_string(Z) + " A=" + std::to_string(A);
+    ++listed[Z];
+    const double v = number(res["value"][i], at);
+    if (static_cast<float>(v) < 0.0001f) continue;
+    ++shown;
+    ASSERT_EQ(printed.count({Z, A}), 1u) << at;
+    expect_printed(printed[{Z, A}], v, 3, at);
+  }
+  EXPECT_EQ(printed.size(), shown);
+  EXPECT_EQ(isotopes, listed);
+}
+
+// Every series of the results file, bin by bin, against the table that prints it, for every task:
+// the spectra of each particle and stage, the double-differential spectra, the angular
+// distributions, the recoil spectrum, the residual yields, the selected reactions, the production
+// rows, the nonelastic and displacement cross-sections and the multiplicities.
+TEST(ResultsJson, EverySeriesIsItsPrintedTable) {
+  TempDir dir;
+  dir.write("velmo.dat", EVERY_SERIES_DECK);
+  std::ostringstream console;
+  RunOptions options;
+  options.dir = dir.path();
+  ASSERT_EQ(run_velmo(options, console, nullptr, event_with_residuals_at_rest), 0)
+      << console.str();
+  const json tasks = json::parse(dir.read("jsonall .json"))["tasks"];
+  ASSERT_EQ(tasks.size(), 2u);
+  auto per_task = [&](const std::string& file, const std::string& marker) {
+    std::vector<std::string> parts = parts_from(dir.read(file), marker);
+    EXPECT_EQ(parts.size(), 2u) << file;
+    parts.resize(2);
+    return parts;
+  };
+  const std::pair<const char*, const char*> particles[] = {
+      {"n", "jsonall .nnn"}, {"p", "jsonall .ppp"}, {"alpha", "jsonall .aaa"}};
+  for (const auto& [key, file] : particles) {
+    const std::vector<std::string> parts = per_task(file, "\" T0=");
+    for (std::size_t t = 0; t < 2; ++t)
+      expect_particle_table(parts[t], tasks[t]["spectra"][key],
+                            std::string(key) + " task " + std::to_string(t + 1));
+  }
+  const std::vector<std::string> recoil = per_task("d2sdedo.7r", "SUM OF RECOIL SPECTRUM");
+  const std::vector<std::string> library = per_task("jsonall .lib", "1*****");
+  const std::vector<std::string> selected =
+      per_task("jsonall .sho", "Cross-section for selected reactions");
+  const std::vector<std::string> summary = per_task("jsonall .ful", " CSNON ");
+  const std::vector<std::string> mlt = per_task("jsonall .mlt", " Task");
+  for (std::size_t t = 0; t < 2; ++t) {
+    SCOPED_TRACE("task " + std::to_string(t + 1));
+    const json& task = tasks[t];
+    expect_recoil(recoil[t], task["recoil_spectrum_mb_per_MeV"]);
+    expect_library(library[t], task["residual_yields_mb"]);
+
+    const json& reactions = task["selected_reactions"]["reactions"];
+    const std::vector<std::string> lines = lines_of(selected[t]);
+    ASSERT_EQ(reactions.size(), 4u);
+    ASSERT_GT(lines.size(), reactions.size());
+    for (std::size_t r = 0; r < reactions.size(); ++r) {
+      int n = -1, p = -1, a = -1;
+      double cs = 0, z = 0, A = 0;
+      ASSERT_EQ(std::sscanf(lines[r + 1].c_str(), "( P,%dn%dp%da ) %lf mb Residual %lf %lf", &n,
+                            &p, &a, &cs, &z, &A),
+                6)
+          << lines[r + 1];
+      const json& o = reactions[r];
+      EXPECT_EQ(o["n"], n);
+      EXPECT_EQ(o["p"], p);
+      EXPECT_EQ(o["alpha"], a);
+      EXPECT_EQ(number(o["residual_Z"], "Z"), z);
+      EXPECT_EQ(number(o["residual_A"], "A"), A);
+      expect_printed(cs, number(o["cross_section_mb"]["value"], lines[r + 1]), 5, lines[r + 1]);
+    }
+
+    const std::vector<double> csnon = numbers_after(summary[t], " CSNON  ");
+    const std::vector<double> csdnon = numbers_after(summary[t], " CSDNON ");
+    ASSERT_EQ(csnon.size(), 5u);
+    ASSERT_EQ(csdnon.size(), 5u);
+    expect_printed(csdnon[0], number(task["displacements_per_interaction"]["value"], "dpa"), 4,
+                   "displacements per interaction");
+    for (std::size_t k = 0; k < 4; ++k) {
+      expect_printed(csnon[k + 1], number(task["nonelastic_b"][NORMS[k]]["value"], NORMS[k]), 4,
+                     std::string("nonelastic ") + NORMS[k]);
+      expect_printed(csdnon[k + 1], number(task["displacement_b"][NORMS[k]]["value"], NORMS[k]),
+                     4, std::string("displacement ") + NORMS[k]);
+    }
+    const std::pair<const char*, const char*> rows[] = {
+        {" NEUTRON PRODUCTION", "n"}, {"  PROTON PRODUCTION", "p"},
+        {"   ALPHA PRODUCTION", "alpha"}, {"     H-2 PRODUCTION", "d"},
+        {"     H-3 PRODUCTION", "t"},      {"    HE-3 PRODUCTION", "He3"}};
+    for (const auto& [label, key] : rows) {
+      const std::vector<double> printed = numbers_after(summary[t], label);
+      ASSERT_EQ(printed.size(), 4u) << label;
+      for (std::size_t k = 0; k < 4; ++k)
+        expect_printed(
+            printed[k],
+            number(task["particles"][key]["production_b"][NORMS[k]]["total"]["value"], label), 4,
+            std::string(label) + " " + NORMS[k]);
+    }
+
+    // The .mlt line, 3 decimals: N(SUM) P(SUM) T(SUM) N(PRE) P(PRE) T(PRE) N(EQU) P(EQU) T(EQU)
+    // A(PRE) A(SUM).
+    const std::vector<double> m = numbers_after(mlt[t], "A(SUM without D-M)\n");
+    ASSERT_EQ(m.size(), 11u);
+    const std::tuple<std::size_t, const char*, const char*> mult[] = {
+        {0, "n", "total"},           {1, "p", "total"},           {3, "n", "pre_equilibrium"},
+        {4, "p", "pre_equilibrium"}, {6, "n", "equilibrium"},     {7, "p", "equilibrium"},
+        {9, "alpha", "pre_equilibrium"}, {10, "alpha", "total"}};
+    for (const auto& [col, key, stage] : mult)
+      EXPECT_NEAR(m[col], number(task["particles"][key]["multiplicity"][stage]["value"], key),
+                  0.00051)
+          << key << " " << stage;
+    const std::vector<double> exc = numbers_after(mlt[t], "after cascade stage =");
+    ASSERT_EQ(exc.size(), 1u);
+    EXPECT_NEAR(exc[0], number(task["average_excitation_MeV"]["value"], "excitation"), 0.00051);
+  }
 }
 
 // The reported uncertainty against the spread of the same quantities over 20 independent runs
@@ -356,6 +632,52 @@ TEST(ResultsJson, DecksThatAreNotUtf8RunToTheirEnd) {
     EXPECT_EQ(bytes_of(doc["run"], "deck"), deck);
     EXPECT_EQ(bytes_of(doc["run"], "job_name"), job);
     EXPECT_EQ(bytes_of(doc["run"], "title").substr(0, 5), deck.substr(deck.find('\n') + 1, 5));
+  }
+}
+
+// Uncertainties from batches of equal size, against closed forms: the total of B batches has the
+// standard deviation sqrt(B) s, s the spread of the batch contributions; a ratio to the interacting
+// events whose numerator moves with them in every batch has none; a numerator that is the same in
+// every batch leaves the ratio the relative uncertainty of the interacting events.
+TEST(TallyStatistics, BatchSpreadAndRatiosToTheInteractingEvents) {
+  std::ostringstream console;
+  auto ctx = std::make_unique<RunContext>(console);
+  TallyStatistics st;
+  st.start_task(*ctx);
+  const double s_b[] = {180, 195, 170, 205, 190, 188, 176, 199};  // interacting events per batch
+  constexpr double B = std::size(s_b);
+  double mean = 0, ss = 0;
+  for (double s : s_b) mean += s / B;
+  for (double s : s_b) ss += (s - mean) * (s - mean);
+  const double sigma_s = std::sqrt(B * ss / (B - 1));
+
+  struct Case {
+    const char* what;
+    double slope, constant;  // the bin's contribution per batch: slope s_b + constant
+    double sigma_total, sigma_ratio;
+  };
+  const double S = mean * B;
+  const Case cases[] = {
+      {"equal to the interacting events", 1.0, 0.0, sigma_s, 0.0},
+      {"a fixed share of them", 0.37, 0.0, 0.37 * sigma_s, 0.0},
+      {"the same in every batch", 0.0, 50.0, 0.0, 50.0 * B / S * sigma_s},
+  };
+  const int first = st.layout().hrec;
+  std::vector<double> scalars(SC_COUNT), bins(static_cast<std::size_t>(st.layout().size));
+  for (double s : s_b) {
+    scalars[SC_S] = s;
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+      bins[static_cast<std::size_t>(first) + c] = cases[c].slope * s + cases[c].constant;
+    st.add_batch(scalars, bins, 200);
+  }
+  EXPECT_NEAR(st.scalar_cov(SC_S, SC_S), sigma_s * sigma_s, 1e-9 * sigma_s * sigma_s);
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    SCOPED_TRACE(cases[c].what);
+    const int j = first + static_cast<int>(c);
+    // A bin of n counts has its variance raised by (n + 1)/n (the few-counts correction).
+    const double few = std::sqrt(sparse_variance_factor(st.bin(j)));
+    EXPECT_NEAR(st.bin_sigma(j, 0), few * cases[c].sigma_total, 1e-6 * sigma_s);
+    EXPECT_NEAR(st.bin_sigma(j, -1), few * cases[c].sigma_ratio, 1e-6 * sigma_s);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,10 @@
 #include <vector>
 
 #include "run/driver.hpp"
+#include "run/errors.hpp"
+#include "run/file_buf.hpp"
+#include "run/output_files.hpp"
+#include "run/printer.hpp"
 #include "support/run_files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -166,6 +171,87 @@ TEST(RunFailures, ATaskThatATextFileCannotTakeStaysOutOfTheJson) {
   EXPECT_NE(json::parse(doc)["run"]["ending"]["message"].get<std::string>().find(
                 "\"lim     .ful\" cannot be written: File too large"),
             std::string::npos);
+}
+
+// A line that waits in an output file's buffer and cannot be written out when the file is
+// committed (/dev/full refuses every byte): each way of committing fails with the system's reason,
+// and the file's printer names the file.
+TEST(RunFailures, ABufferedLineThatCannotBeWrittenFailsTheCommit) {
+  struct Way {
+    const char* what;
+    bool (*commit)(FileBuf&);
+  } const ways[] = {
+      {"flush of the stream", [](FileBuf& b) { return b.pubsync() == 0; }},
+      {"commit after a task", [](FileBuf& b) { return b.commit(false); }},
+      {"commit to disk", [](FileBuf& b) { return b.commit(true); }},
+      {"close", [](FileBuf& b) { return b.close(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    FileBuf buf;
+    const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    buf.attach(fd);
+    std::ostream os(&buf);
+    os << " one line\n";
+    ASSERT_TRUE(os.good());  // still in the buffer
+    EXPECT_FALSE(way.commit(buf));
+    EXPECT_EQ(buf.error(), ENOSPC);
+  }
+  FileBuf buf;
+  const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  buf.attach(fd);
+  std::ostream os(&buf);
+  Printer printer(&os);
+  printer.set_label("the output file \"job     .ful\"", false);
+  printer.line(" one line");
+  try {
+    printer.flush();
+    ADD_FAILURE() << "the flush did not fail";
+  } catch (const OutputError& e) {
+    EXPECT_STREQ(e.what(),
+                 "the output file \"job     .ful\" cannot be written: No space left on device");
+  }
+}
+
+// The commit after a task meets an output file that cannot take its buffered line (every file of
+// a child process limited to 16 bytes): the message names that file.
+TEST(RunFailures, TheCommitAfterATaskNamesTheFileItCannotWrite) {
+  TempDir dir;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit rl {16, 16};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    std::ostringstream console;
+    OutputFiles files(console);
+    std::string message = "the commit passed";
+    try {
+      files.open(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), "job     ");
+      files.unit(8).line(" a line of more than sixteen bytes");
+      files.commit();
+    } catch (const OutputError& e) {
+      message = e.what();
+    }
+    const bool sent = write(fds[1], message.data(), message.size()) ==
+                      static_cast<ssize_t>(message.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(fds[1]);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+    message.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(message, "the output file \"job     .ful\" cannot be written: File too large");
 }
 
 TEST(RunFailures, ASignalInTheSecondTaskKeepsTheFirstComplete) {
