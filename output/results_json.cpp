@@ -555,6 +555,7 @@ void ResultsDocument::set_title(std::string_view title) {
 // The document as one JSON text indented by one blank a level: the head, then the tasks, whose
 // texts were made once when they were added.
 std::string ResultsDocument::text() const {
+  if (!started_) return "{}\n";
   std::string s = doc_->head.dump(1);
   s.resize(s.size() - 2);  // the closing "\n}"
   s += ",\n \"tasks\": [";

@@ -218,7 +218,8 @@ TEST(RunFailures, AKilledRunLeavesEveryFinishedTaskInTheJournal) {
   EXPECT_EQ(doc["run"]["ending"]["status"], "running");
   std::vector<double> journal;
   std::istringstream lines(dir.read("kill    .jsonl"));
-  for (std::string line; std::getline(lines, line) && !lines.eof();)  // a cut last line is not a task
+  // A last line without its newline is a task cut short.
+  for (std::string line; std::getline(lines, line) && !lines.eof();)
     journal.push_back(json::parse(line)["T0_MeV"]);
   const std::vector<double> in_doc = json_task_energies(dir.read("kill    .json"));
   const std::vector<double> sho = sho_task_energies(dir.read("kill    .sho"));
