@@ -22,7 +22,10 @@ namespace velmo {
 using nlohmann::json;
 
 struct ResultsDocument::Doc {
-  json doc;
+  json head;                       // every key but the tasks
+  std::vector<std::string> tasks;  // each task's text as it stands in the document
+  std::uint64_t file_bytes = 0;    // size of the file as last written
+  std::uint64_t lacking = 0;       // text of the tasks added since
 };
 
 namespace {
@@ -569,49 +572,116 @@ json task_object(const RunContext& ctx) {
 }  // namespace
 
 ResultsDocument::ResultsDocument() : doc_(std::make_unique<Doc>()) {}
-ResultsDocument::~ResultsDocument() = default;
+ResultsDocument::~ResultsDocument() { close_journal(); }
 
 void ResultsDocument::start(std::string_view jobnam, std::string_view deck,
                             const RunDescription& run) {
   started_at_ = std::chrono::steady_clock::now();
-  doc_->doc = json::object();
-  doc_->doc["format"] = "velmo-results";
-  doc_->doc["format_version"] = 2;
-  doc_->doc["run"] = run_object(jobnam, deck, run);
-  doc_->doc["tasks"] = json::array();
+  doc_ = std::make_unique<Doc>();
+  doc_->head["format"] = "velmo-results";
+  doc_->head["format_version"] = 2;
+  doc_->head["run"] = run_object(jobnam, deck, run);
   path_.clear();
   started_ = true;
 }
 
 void ResultsDocument::set_title(std::string_view title) {
-  if (started_) put_text(doc_->doc["run"], "title", title);
+  if (started_) put_text(doc_->head["run"], "title", title);
 }
 
-std::string ResultsDocument::text() const { return doc_->doc.dump(1) + "\n"; }
+// The document as one JSON text indented by one blank a level: the head, then the tasks, whose
+// texts were made once when they were added.
+std::string ResultsDocument::text() const {
+  if (!started_) return "{}\n";
+  std::string s = doc_->head.dump(1);
+  s.resize(s.size() - 2);  // the closing "\n}"
+  s += ",\n \"tasks\": [";
+  for (std::size_t i = 0; i < doc_->tasks.size(); ++i) {
+    s += i == 0 ? "\n" : ",\n";
+    s += doc_->tasks[i];
+  }
+  s += doc_->tasks.empty() ? "]\n}\n" : "\n ]\n}\n";
+  return s;
+}
+
+namespace {
+
+// Appends `line` to the journal and puts it on disk.  Returns 0 or the errno of the failure.
+int append_synced(int fd, const std::string& line) {
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return ::fdatasync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+[[noreturn]] void cannot_write(const std::filesystem::path& path, int err) {
+  throw OutputError("the output file \"" + path.filename().string() + "\"", "written", err);
+}
+
+}  // namespace
 
 void ResultsDocument::write_to(const std::filesystem::path& path) {
+  const std::filesystem::path journal = journal_path(path);
+  close_journal();
+  // A journal left by an earlier run (or a link put in its place) is removed, never followed.
+  if (::unlink(journal.c_str()) != 0 && errno != ENOENT) cannot_write(journal, errno);
+  journal_ = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (journal_ < 0) cannot_write(journal, errno);
   path_ = path;
-  rewrite();
+  try {
+    rewrite();
+  } catch (...) {
+    close_journal();
+    ::unlink(journal.c_str());
+    path_.clear();
+    throw;
+  }
 }
 
 void ResultsDocument::add_task(RunContext& ctx) {
   if (!started_) return;
-  doc_->doc["tasks"].push_back(task_object(ctx));
-  if (!path_.empty()) rewrite();
+  const json task = task_object(ctx);
+  // The task's text in the document, at the depth of the tasks array.
+  const std::string flat = task.dump(1);
+  std::string text = "  ";
+  text.reserve(flat.size() + flat.size() / 8);
+  for (char c : flat) {
+    text += c;
+    if (c == '\n') text += "  ";
+  }
+  doc_->tasks.push_back(std::move(text));
+  if (path_.empty()) return;
+  if (const int err = append_synced(journal_, task.dump() + "\n"); err != 0)
+    cannot_write(journal_path(path_), err);
+  doc_->lacking += doc_->tasks.back().size();
+  if (2 * doc_->lacking >= doc_->file_bytes) rewrite();
 }
 
 void ResultsDocument::finish(const RunEnding& ending) {
   if (!started_) return;
-  doc_->doc["run"]["ending"] = ending_object(ending);
-  if (!path_.empty()) rewrite();
+  doc_->head["run"]["ending"] = ending_object(ending);
+  if (path_.empty()) return;
+  rewrite();
+  close_journal();
+  ::unlink(journal_path(path_).c_str());
 }
 
 void ResultsDocument::rewrite() {
-  doc_->doc["run"]["wall_time_s"] =
+  doc_->head["run"]["wall_time_s"] =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_at_).count();
-  const int err = replace_file_atomically(path_, text());
-  if (err != 0)
-    throw OutputError("the output file \"" + path_.filename().string() + "\"", "written", err);
+  const std::string s = text();
+  if (const int err = replace_file_atomically(path_, s); err != 0) cannot_write(path_, err);
+  doc_->file_bytes = s.size();
+  doc_->lacking = 0;
+}
+
+void ResultsDocument::close_journal() noexcept {
+  if (journal_ >= 0) ::close(journal_);
+  journal_ = -1;
 }
 
 int replace_file_atomically(const std::filesystem::path& path, const std::string& text) {

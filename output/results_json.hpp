@@ -2,8 +2,12 @@
 // uncertainty for every tallied value (docs/results.md describes it field by field).  The file is
 // only ever replaced whole, through a temporary file renamed over it, so that it is always a
 // complete document; it names the run's start and how the run ended ("running" until then).  It
-// is written when the run empties its text files, after every task once the task is in the text
-// files, and at the end of the run.
+// is written when the run empties its text files and at the end of the run.  Every task, once the
+// text files hold it, is appended to the journal JOBNAM.jsonl (one task per line) and put on disk
+// before the next task starts; the document is rewritten then only when the tasks it lacks are at
+// least half the size of what it holds.  A run of many tasks thus writes a number of bytes that
+// grows linearly with its results (at most about four times their size), and a run killed
+// outright leaves every finished task in the journal.
 #pragma once
 
 #include <chrono>
@@ -48,25 +52,34 @@ class ResultsDocument {
   bool started() const { return started_; }
   // The title of the deck (record 2), once it is read.
   void set_title(std::string_view title);
-  // From now on the document is kept in the file `path`: it is written at once (no task yet,
-  // status "running") in place of any earlier file of that name.  Throws OutputError.
+  // From now on the document is kept in the file `path`: an empty journal is started beside it
+  // and the document written at once (no task yet, status "running"), both in place of any
+  // earlier file of their names.  Throws OutputError.
   void write_to(const std::filesystem::path& path);
-  // Adds the task that SUMMARY has just written (and the text files hold) and, with a file,
-  // rewrites it.  Does nothing when the document was not started.  Throws OutputError.
+  // Adds the task that SUMMARY has just written (and the text files hold): in memory, and with a
+  // file, appended to the journal, which is put on disk, and the file rewritten when the tasks it
+  // lacks are at least half the size of what it holds.  Does nothing when the document was not
+  // started.  Throws OutputError.
   void add_task(RunContext& ctx);
-  // The end of the run: with a file, it is rewritten with every task and the ending.  Throws
-  // OutputError.
+  // The end of the run: with a file, it is rewritten with every task and the ending, and the
+  // journal removed.  Throws OutputError (the journal is then kept).
   void finish(const RunEnding& ending);
   // The text of the document as it stands in memory (every task added).
   std::string text() const;
 
   static std::string file_name(const std::string& jobnam) { return jobnam + ".json"; }
+  // The journal beside the file `path`: JOBNAM.jsonl.
+  static std::filesystem::path journal_path(const std::filesystem::path& path) {
+    return path.string() + "l";
+  }
 
  private:
   void rewrite();
+  void close_journal() noexcept;
   struct Doc;
   std::unique_ptr<Doc> doc_;
   std::filesystem::path path_;  // empty: the document lives in memory only
+  int journal_ = -1;            // descriptor of the journal while the run goes on
   std::chrono::steady_clock::time_point started_at_;
   bool started_ = false;
 };

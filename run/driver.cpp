@@ -365,8 +365,8 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
   } catch (const std::exception& e) {
     // An internal error, which main reports: the document says how the run ended first.
     ctx->out.flush_all();
-    end_results(*ctx, {Status::Failed, EXIT_INTERNAL, std::string("internal error: ") + e.what(), {}},
-                on_stdout);
+    const std::string what = std::string("internal error: ") + e.what();
+    end_results(*ctx, {Status::Failed, EXIT_INTERNAL, what, {}}, on_stdout);
     throw;
   }
   return end_results(*ctx, ending, on_stdout);

@@ -70,7 +70,8 @@ std::string check_document(ResultsDocument& results, const std::string_view deck
                   o.message, {}});
   try {
     const nlohmann::json doc = nlohmann::json::parse(results.text());
-    if (testing::bytes_of(doc.at("run"), "deck") != deck) return "JOBNAM.json loses bytes of the deck";
+    if (testing::bytes_of(doc.at("run"), "deck") != deck)
+      return "JOBNAM.json loses bytes of the deck";
     if (doc.at("tasks").size() != static_cast<std::size_t>(tasks_run))
       return "JOBNAM.json does not hold every task run";
   } catch (const nlohmann::json::exception& e) {

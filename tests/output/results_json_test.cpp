@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -679,6 +681,42 @@ TEST(TallyStatistics, BatchSpreadAndRatiosToTheInteractingEvents) {
     EXPECT_NEAR(st.bin_sigma(j, 0), few * cases[c].sigma_total, 1e-6 * sigma_s);
     EXPECT_NEAR(st.bin_sigma(j, -1), few * cases[c].sigma_ratio, 1e-6 * sigma_s);
   }
+}
+
+// Bytes this process has handed to write() so far (the system's count).
+std::uint64_t bytes_written_by_process() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "wchar:") return value;
+  return 0;
+}
+
+// A run of many short tasks writes its JSON document at a cost linear in its size (rewriting it
+// after every task would write about ten times its size here), and leaves the same document as
+// one written at once, with no journal.
+TEST(ResultsJson, ManyTasksWriteBytesLinearInTheResults) {
+  std::string deck = "many\nMany tasks\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n1\n2 26.0 56.0\n";
+  const int TASKS = 20;
+  for (int k = 0; k < TASKS; ++k) deck += std::to_string(20 + k) + ".0\n";
+  TempDir dir;
+  dir.write("velmo.dat", deck);
+  std::ostringstream console;
+  const std::uint64_t before = bytes_written_by_process();
+  ASSERT_EQ(run_velmo(dir.path(), console), EXIT_NORMAL) << console.str();
+  const std::uint64_t written = bytes_written_by_process() - before;
+  ASSERT_GT(written, 0u) << "no count of written bytes in /proc/self/io";
+  std::uint64_t text_files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    if (e.path().extension() != ".json" && e.path().filename() != "velmo.dat")
+      text_files += std::filesystem::file_size(e.path());
+  const std::string doc = dir.read("many    .json");
+  EXPECT_LE(written, text_files + 5 * doc.size())
+      << "text files " << text_files << ", JSON " << doc.size();
+  EXPECT_EQ(json::parse(doc)["tasks"].size(), static_cast<std::size_t>(TASKS));
+  EXPECT_EQ(json::parse(doc).dump(1) + "\n", doc);  // the layout of a document dumped whole
+  EXPECT_FALSE(dir.exists("many    .jsonl"));
 }
 
 TEST(ResultsJson, FileIsReplacedWithoutFollowingLinks) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -286,6 +287,34 @@ TEST(RunFailures, ASignalInTheSecondTaskKeepsTheFirstComplete) {
   EXPECT_EQ(ending["status"], "interrupted");
   EXPECT_EQ(ending["signal"], "SIGTERM");
   EXPECT_EQ(ending["exit_status"], 128 + SIGTERM);
+}
+
+// Killed outright between tasks or in one, a run leaves its JSON document complete and every task
+// the text files hold (but perhaps the one it was putting on disk) in the journal, one per line.
+TEST(RunFailures, AKilledRunLeavesEveryFinishedTaskInTheJournal) {
+  std::string tasks;
+  for (int k = 0; k < 60; ++k) tasks += std::to_string(20 + k) + ".0\n";
+  TempDir dir;
+  dir.write("velmo.dat", deck("kill", 100, tasks));
+  Child run(dir.path());
+  run.read_until(" T0=", 12);
+  kill(run.pid, SIGKILL);
+  run.wait();
+  const json doc = json::parse(dir.read("kill    .json"));
+  EXPECT_EQ(doc["run"]["ending"]["status"], "running");
+  std::vector<double> journal;
+  std::istringstream lines(dir.read("kill    .jsonl"));
+  // A last line without its newline is a task cut short.
+  for (std::string line; std::getline(lines, line) && !lines.eof();)
+    journal.push_back(json::parse(line)["T0_MeV"]);
+  const std::vector<double> in_doc = json_task_energies(dir.read("kill    .json"));
+  const std::vector<double> sho = sho_task_energies(dir.read("kill    .sho"));
+  ASSERT_LE(in_doc.size(), journal.size());
+  EXPECT_TRUE(std::equal(in_doc.begin(), in_doc.end(), journal.begin()));
+  ASSERT_LE(journal.size(), sho.size());
+  EXPECT_TRUE(std::equal(journal.begin(), journal.end(), sho.begin()));
+  EXPECT_GE(journal.size() + 1, sho.size());
+  EXPECT_GE(journal.size(), 11u);  // task 12 starts once task 11 is in the journal
 }
 
 TEST(RunFailures, ASecondRunInTheFolderIsRefused) {

@@ -47,4 +47,25 @@ if [ "$written" -ne $((2 * ${#expected[@]})) ]; then
   fail=1
 fi
 [ $fail -eq 0 ] && echo "velmo-plot: all ${#expected[@]} figures written in PNG and SVG"
+
+# A run killed in its second task's rewrite: the document holds the first task and says
+# "running", the journal holds both; the figures are those of both tasks.
+mkdir "$dir/killed"
+/usr/bin/python3 - "$dir/plot    .json" "$dir/killed/plot    .json" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+with open(sys.argv[2] + "l", "w", encoding="utf-8") as f:
+    for task in doc["tasks"]:
+        f.write(json.dumps(task) + "\n")
+    f.write('{"cut short')
+doc["run"]["ending"] = {"status": "running"}
+doc["tasks"] = doc["tasks"][:1]
+json.dump(doc, open(sys.argv[2], "w", encoding="utf-8"))
+PY
+"$top/tools/velmo-plot" --format png "$dir/killed/plot    .json" >"$dir/killed-list"
+if [ ! -s "$dir/killed/plot_spectra_n_62MeV.png" ] || [ ! -s "$dir/killed/plot_excitation.png" ]; then
+  echo "velmo-plot did not read the tasks of the journal of a run that has not ended:"
+  cat "$dir/killed-list"
+  fail=1
+fi
 exit $fail
