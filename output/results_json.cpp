@@ -154,17 +154,6 @@ std::string utc_iso8601(std::chrono::system_clock::time_point t) {
   return text;
 }
 
-json ending_object(const RunEnding& e) {
-  static constexpr std::string_view STATUS[] = {"running", "complete", "stopped", "interrupted",
-                                                "failed"};
-  json o;
-  o["status"] = STATUS[static_cast<std::size_t>(e.status)];
-  if (e.status != RunEnding::Status::Running) o["exit_status"] = e.exit_status;
-  if (!e.message.empty()) o["message"] = e.message;
-  if (!e.signal.empty()) o["signal"] = e.signal;
-  return o;
-}
-
 // The length of the UTF-8 sequence that starts at s[i], or 0 when the bytes there are not one
 // (a stray continuation byte, an overlong form, a surrogate, a code point above U+10FFFF, or a
 // sequence cut short).
@@ -219,6 +208,17 @@ void put_text(json& o, const std::string& key, std::string_view bytes) {
     hex += DIGITS[c & 15];
   }
   o[key + "_bytes_hex"] = hex;
+}
+
+json ending_object(const RunEnding& e) {
+  static constexpr std::string_view STATUS[] = {"running", "complete", "stopped", "interrupted",
+                                                "failed"};
+  json o;
+  o["status"] = STATUS[static_cast<std::size_t>(e.status)];
+  if (e.status != RunEnding::Status::Running) o["exit_status"] = e.exit_status;
+  if (!e.message.empty()) put_text(o, "message", e.message);  // it may quote the deck
+  if (!e.signal.empty()) o["signal"] = e.signal;
+  return o;
 }
 
 json run_object(std::string_view jobnam, std::string_view deck, const RunDescription& run) {

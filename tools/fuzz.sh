@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the deck fuzzer with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and
 # runs it from the kept decks of tests/fuzz/corpus for the given number of seconds (default 120).
-# The dictionary tests/fuzz/deck.dict offers overflowing and extreme values.  New crashing inputs
-# (and decks that end without a clean refusal, stop or finite result) are written to
+# The dictionary tests/fuzz/deck.dict offers overflowing and extreme values and bytes that are not
+# UTF-8.  New crashing inputs (and decks that end without a clean refusal, stop or finite result,
+# or whose JOBNAM.json does not parse or loses bytes of the deck) are written to
 # build-fuzz/crashes/; keep them in tests/fuzz/corpus once fixed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -522,6 +522,8 @@ TEST(ResultsJson, TheDocumentSaysHowTheRunEnded) {
        "stopped", "ERROR in velmo.dat, line 8:", 1},
       {"refused header", header + "-5\n2 26.0 56.0\n20.0\n", CASCAD, EXIT_STOP, "stopped",
        "ERROR in velmo.dat, line 5:", 0},
+      {"refused value not UTF-8", header + "\xfc" "5\n2 26.0 56.0\n20.0\n", CASCAD, EXIT_STOP,
+       "stopped", "ERROR in velmo.dat, line 5:", 0},
       {"stop in task 1", "ends\nEndings\n1 1 0 0 1 0\n0.05 8.0 0.2 4 3\n" + three, CASCAD,
        EXIT_STOP, "stopped", "invalid zone scheme", 0},
       {"SIGTERM in task 2", header + three, signal_in_task_2, 128 + SIGTERM, "interrupted",
@@ -549,8 +551,8 @@ TEST(ResultsJson, TheDocumentSaysHowTheRunEnded) {
     if (c.status >= 0) {
       EXPECT_EQ(ending["exit_status"], c.status);
     }
-    EXPECT_NE(ending.value("message", std::string()).find(c.message), std::string::npos)
-        << ending;
+    const std::string message = ending.contains("message") ? bytes_of(ending, "message") : "";
+    EXPECT_NE(message.find(c.message), std::string::npos) << ending;
     EXPECT_EQ(ending.contains("signal"), c.status == 128 + SIGTERM);
     EXPECT_EQ(doc["tasks"].size(), c.tasks);
     EXPECT_EQ(task_energies(doc), sho_task_energies(dir.read("ends    .sho")));
