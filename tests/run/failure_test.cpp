@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "run/driver.hpp"
 #include "support/temp_dir.hpp"
@@ -34,33 +35,43 @@ std::string deck(const std::string& job, int khist, const std::string& tasks,
          rec5 + "\n" + std::to_string(khist) + "\n2 82.0 208.0\n" + tasks;
 }
 
-// The program run in `dir` as a child process with its console on a pipe; `fsize` limits the
-// size of every file it writes (0: no limit).
+// How the program is started as a child process.
+struct Launch {
+  rlim_t fsize = 0;                    // limit on the size of every file it writes (0: none)
+  const char* stdout_path = nullptr;   // standard output to this file (else the console pipe)
+  const char* stderr_path = nullptr;   // standard error to this file (else the console pipe)
+  std::vector<std::string> args = {};  // its command line after the program's name
+};
+
+// The program run in `dir` as a child process with its console on a pipe.  SIGXFSZ is at its
+// default disposition, as a shell leaves it: a program that does not handle a file-size limit
+// dies of it.
 struct Child {
   pid_t pid = -1;
   int console = -1;
 
-  Child(const std::filesystem::path& dir, rlim_t fsize = 0, const char* stdout_path = nullptr) {
+  Child(const std::filesystem::path& dir, const Launch& how = {}) {
+    std::vector<const char*> argv = {VELMO_BINARY};
+    for (const std::string& a : how.args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
     pid = fork();
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(90);
-      if (stdout_path != nullptr) {
-        int fd = open(stdout_path, O_WRONLY);
-        if (fd < 0) _exit(91);
-        dup2(fd, 1);
-      } else {
-        dup2(fds[1], 1);
-      }
-      dup2(fds[1], 2);
+      auto redirect = [&](const char* path, int to) {
+        const int fd = path != nullptr ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : fds[1];
+        if (fd < 0 || dup2(fd, to) < 0) _exit(91);
+      };
+      redirect(how.stdout_path, 1);
+      redirect(how.stderr_path, 2);
       close(fds[0]);
-      if (fsize > 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl {fsize, fsize};
+      signal(SIGXFSZ, SIG_DFL);
+      if (how.fsize > 0) {
+        struct rlimit rl {how.fsize, how.fsize};
         setrlimit(RLIMIT_FSIZE, &rl);
       }
-      execl(VELMO_BINARY, VELMO_BINARY, static_cast<char*>(nullptr));
+      execv(VELMO_BINARY, const_cast<char* const*>(argv.data()));
       _exit(92);
     }
     close(fds[1]);
@@ -96,19 +107,23 @@ struct Child {
 };
 
 TEST(RunFailures, AWriteFailureEndsTheRunWithItsOwnStatus) {
-  // Every file limited to 20000 bytes: the .ful file outgrows it in the first task.
-  TempDir dir;
+  // Every file limited to 20000 bytes: the .ful file outgrows it in the first task.  The write
+  // fails (the signal of the limit does not end the program) and the message says which file.
+  TempDir dir, elsewhere;
   dir.write("velmo.dat", deck("full", 200, "20.0\n"));
-  Child run(dir.path(), 20000);
+  const std::string err_path = (elsewhere.path() / "stderr").string();
+  Child run(dir.path(), {.fsize = 20000, .stderr_path = err_path.c_str()});
   const std::string console = run.read_until("\n", 1000000);
   EXPECT_EQ(run.wait(), EXIT_OUTPUT_FAILED) << console;
-  EXPECT_NE(console.find(" ERROR: the output file \"full    .ful\" cannot be written: File too large"),
-            std::string::npos)
-      << console;
+  const std::string says =
+      " ERROR: the output file \"full    .ful\" cannot be written: File too large";
+  EXPECT_NE(console.find(says), std::string::npos) << console;
+  EXPECT_EQ(elsewhere.read("stderr"), "velmo:" + says + "\n");
+  EXPECT_FALSE(dir.exists("full    .json.tmp"));
   // A console that cannot be written: the message reaches standard error.
   TempDir dir2;
   dir2.write("velmo.dat", deck("devfull", 10, "20.0\n"));
-  Child to_full(dir2.path(), 0, "/dev/full");
+  Child to_full(dir2.path(), {.stdout_path = "/dev/full"});
   const std::string err = to_full.read_until("\n", 1000000);
   EXPECT_EQ(to_full.wait(), EXIT_OUTPUT_FAILED);
   EXPECT_NE(err.find("the console cannot be written: No space left on device"), std::string::npos)
