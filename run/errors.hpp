@@ -39,6 +39,8 @@ class OutputError : public std::runtime_error {
  public:
   // what: "the output file "NAME" cannot be written: REASON" (the system's text for errnum).
   OutputError(const std::string& file, const std::string& failed, int errnum);
+  // The same with a reason of velmo's own ("it is a symbolic link, which velmo does not follow").
+  OutputError(const std::string& file, const std::string& failed, const std::string& reason);
 };
 
 // SIGINT or SIGTERM asked the run to stop: the task in progress is abandoned between two events.

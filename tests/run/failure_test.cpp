@@ -2,12 +2,14 @@
 // cause, and every task finished before stays complete in every file.
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +42,7 @@ struct Launch {
   rlim_t fsize = 0;                    // limit on the size of every file it writes (0: none)
   const char* stdout_path = nullptr;   // standard output to this file (else the console pipe)
   const char* stderr_path = nullptr;   // standard error to this file (else the console pipe)
+  bool terminal = false;               // standard output on a terminal (read as the console)
   std::vector<std::string> args = {};  // its command line after the program's name
 };
 
@@ -56,6 +59,16 @@ struct Child {
     argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    std::string terminal;  // the pseudo-terminal's own end, for standard output
+    if (how.terminal) {
+      const int master = posix_openpt(O_RDWR | O_NOCTTY);
+      if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        throw std::runtime_error("pseudo-terminal");
+      terminal = ptsname(master);
+      close(fds[0]);
+      fds[0] = master;
+    }
+    const char* const stdout_path = how.terminal ? terminal.c_str() : how.stdout_path;
     pid = fork();
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(90);
@@ -63,7 +76,7 @@ struct Child {
         const int fd = path != nullptr ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : fds[1];
         if (fd < 0 || dup2(fd, to) < 0) _exit(91);
       };
-      redirect(how.stdout_path, 1);
+      redirect(stdout_path, 1);
       redirect(how.stderr_path, 2);
       close(fds[0]);
       signal(SIGXFSZ, SIG_DFL);
@@ -196,7 +209,8 @@ TEST(RunFailures, NothingOutsideTheRunsOwnFilesIsTouched) {
   std::filesystem::create_symlink(outside.path() / "precious", dir.path() / "ab      .lib");
   std::ostringstream console;
   EXPECT_EQ(run_velmo(dir.path(), console), EXIT_OUTPUT_FAILED);
-  EXPECT_NE(console.str().find("\"ab      .lib\" cannot be opened (it is a symbolic link"),
+  EXPECT_NE(console.str().find("\"ab      .lib\" cannot be opened: it is a symbolic link, which "
+                              "velmo does not follow\n"),
             std::string::npos)
       << console.str();
   EXPECT_EQ(outside.read("precious"), "keep me\n");
@@ -209,7 +223,8 @@ TEST(RunFailures, NothingOutsideTheRunsOwnFilesIsTouched) {
   std::filesystem::create_directory(dir2.path() / "d2sdedo.7r");
   std::ostringstream console2;
   EXPECT_EQ(run_velmo(dir2.path(), console2), EXIT_OUTPUT_FAILED);
-  EXPECT_NE(console2.str().find("\"d2sdedo.7r\" cannot be opened"), std::string::npos)
+  EXPECT_NE(console2.str().find("\"d2sdedo.7r\" cannot be opened: Is a directory\n"),
+            std::string::npos)
       << console2.str();
   EXPECT_EQ(dir2.read("ab      .ful"), "previous run\n");
 }
@@ -233,6 +248,72 @@ TEST(RunFailures, RefusedJobNamesAndStopsSaySoOnTheConsole) {
             std::string::npos)
       << console.str();
   EXPECT_NE(dir.read("stop    .ful").find("KZONESC =    3 is not valid"), std::string::npos);
+}
+
+// The reason of every end but the normal one is on standard error too when standard output is
+// not a terminal (velmo DIR > log), and the console keeps it; on a terminal the console alone
+// says it.
+TEST(RunFailures, TheReasonIsOnStandardErrorWhenTheConsoleIsNotATerminal) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const TempDir&);
+    int status;
+    std::string says;  // the line on standard error after "velmo:" (empty: nothing there)
+    Launch how = {};
+  } cases[] = {
+      {"no deck", [](const TempDir&) {}, EXIT_STOP,
+       " ERROR: the input deck velmo.dat in the folder \".\" cannot be read: No such file or "
+       "directory"},
+      {"the deck a folder",
+       [](const TempDir& d) { std::filesystem::create_directory(d.path() / "velmo.dat"); },
+       EXIT_STOP,
+       " ERROR: the input deck velmo.dat in the folder \".\" cannot be read: it is a folder, not a "
+       "file"},
+      {"a refused deck",  // IOPTIC = 1 and no CSOPTIC after it
+       [](const TempDir& d) { d.write("velmo.dat", deck("bad", 5, "20.0\n1\n")); }, EXIT_STOP,
+       " ERROR in velmo.dat, line 11: expected CSOPTIC"},
+      {"a refused job name",
+       [](const TempDir& d) { d.write("velmo.dat", deck("..", 5, "20.0\n")); }, EXIT_STOP,
+       " ERROR in velmo.dat, line 1: the job name \"..      \" names the output files: it must hold "
+       "a character other than blanks and dots, and no '/' or control character"},
+      {"a stop of the model",
+       [](const TempDir& d) { d.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3")); },
+       EXIT_STOP, " the run stopped (invalid zone scheme); the message is in \"stop    .ful\""},
+      {"an output file that is a link",
+       [](const TempDir& d) {
+         d.write("velmo.dat", deck("ab", 5, "20.0\n"));
+         std::filesystem::create_symlink("/dev/null", d.path() / "ab      .lib");
+       },
+       EXIT_OUTPUT_FAILED,
+       " ERROR: the output file \"ab      .lib\" cannot be opened: it is a symbolic link, which "
+       "velmo does not follow"},
+      {"a stop on a terminal",
+       [](const TempDir& d) { d.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3")); },
+       EXIT_STOP, "", {.terminal = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, elsewhere;
+    c.prepare(dir);
+    const std::string out = (elsewhere.path() / "stdout").string();
+    const std::string err = (elsewhere.path() / "stderr").string();
+    Launch how = c.how;
+    how.stdout_path = out.c_str();
+    how.stderr_path = err.c_str();
+    Child run(dir.path(), how);
+    run.read_until("\n", 1000000);
+    EXPECT_EQ(run.wait(), c.status);
+    const std::string said = elsewhere.read("stderr");
+    if (c.says.empty()) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    EXPECT_EQ(said.rfind("velmo:" + c.says, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    if (c.says.rfind(" the run stopped", 0) != 0) {  // the console has its own words for a stop
+      EXPECT_NE(elsewhere.read("stdout").find(c.says), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
