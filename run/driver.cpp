@@ -286,6 +286,7 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
              "and no '/' or control character");
       return EXIT_STOP;
     }
+    if (ctx->mode.parallel) try_worker_threads(ctx->mode.threads);
     ctx->out.open(folder.fd(), p.JOBNAM);
     RunDescription run{.seed = ctx->rng.state};
     if (ctx->mode.parallel) {
@@ -317,6 +318,11 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     report(*ctx, std::string(" ERROR: ") + e.what(), on_stdout, true);
     ctx->out.flush_all();
     return EXIT_OUTPUT_FAILED;
+  } catch (const WorkersRefused& e) {
+    report(*ctx, std::string(" ERROR: ") + e.what() + "; run with fewer (--threads)", on_stdout,
+           true);
+    ctx->out.flush_all();
+    return EXIT_NO_WORKERS;
   } catch (const Interrupted& e) {
     report(*ctx, std::string(" Run interrupted by ") + signal_name(e.signal()) + " at event " +
                      std::to_string(e.event()) + " of task " + std::to_string(e.task()) +

@@ -40,6 +40,7 @@ std::string deck(const std::string& job, int khist, const std::string& tasks,
 // How the program is started as a child process.
 struct Launch {
   rlim_t fsize = 0;                    // limit on the size of every file it writes (0: none)
+  rlim_t memory = 0;                   // limit on its address space (0: none)
   const char* stdout_path = nullptr;   // standard output to this file (else the console pipe)
   const char* stderr_path = nullptr;   // standard error to this file (else the console pipe)
   bool terminal = false;               // standard output on a terminal (read as the console)
@@ -83,6 +84,10 @@ struct Child {
       if (how.fsize > 0) {
         struct rlimit rl {how.fsize, how.fsize};
         setrlimit(RLIMIT_FSIZE, &rl);
+      }
+      if (how.memory > 0) {
+        struct rlimit rl {how.memory, how.memory};
+        setrlimit(RLIMIT_AS, &rl);
       }
       execv(VELMO_BINARY, const_cast<char* const*>(argv.data()));
       _exit(92);
@@ -314,6 +319,26 @@ TEST(RunFailures, TheReasonIsOnStandardErrorWhenTheConsoleIsNotATerminal) {
       EXPECT_NE(elsewhere.read("stdout").find(c.says), std::string::npos);
     }
   }
+}
+
+// --threads asks for more worker threads than the system gives (here under a limit on memory):
+// the run says so and ends with its own status before any output file is made.
+TEST(RunFailures, WorkerThreadsTheSystemRefusesEndTheRunBeforeItsFiles) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime does not start under a limit on the address space";
+#endif
+  TempDir dir, elsewhere;
+  dir.write("velmo.dat", deck("many", 5, "20.0\n"));
+  const std::string err = (elsewhere.path() / "stderr").string();
+  Child run(dir.path(), {.memory = rlim_t{1} << 30, .stderr_path = err.c_str(),
+                         .args = {"--threads", "1000"}});
+  const std::string console = run.read_until("\n", 1000000);
+  EXPECT_EQ(run.wait(), EXIT_NO_WORKERS) << console;
+  const std::string says = " ERROR: the system refused ";
+  EXPECT_NE(console.find(says), std::string::npos) << console;
+  EXPECT_NE(console.find(" of the 1000 asked for: "), std::string::npos) << console;
+  EXPECT_NE(elsewhere.read("stderr").find("velmo:" + says), std::string::npos);
+  EXPECT_EQ(dir.file_count(), 1u) << "only velmo.dat";
 }
 
 }  // namespace
