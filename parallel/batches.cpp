@@ -3,12 +3,17 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <type_traits>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <latch>
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "cascade/massiv.hpp"
@@ -148,9 +153,17 @@ BatchPool::BatchPool(const RunContext& task, EventRoutine event, int batches, in
       stop_at_(count_),
       slots_(static_cast<std::size_t>(window_)) {
   const int n = std::min(threads, count_);
-  for (int t = 0; t < n; ++t) workers_.push_back(std::make_unique<BatchWorker>(task));
+  try {
+    for (int t = 0; t < n; ++t) workers_.push_back(std::make_unique<BatchWorker>(task));
+  } catch (const std::bad_alloc&) {
+    throw WorkersRefused("the memory of", static_cast<int>(workers_.size()) + 1, n,
+                         std::strerror(ENOMEM));
+  }
   try {
     for (int t = 0; t < n; ++t) threads_.emplace_back(&BatchPool::work, this, std::ref(*workers_[t]));
+  } catch (const std::system_error& e) {
+    stop();
+    throw WorkersRefused("", static_cast<int>(threads_.size()) + 1, n, e.code().message());
   } catch (...) {
     stop();
     throw;
@@ -218,7 +231,41 @@ int cores_allowed() {
   return n == 0 ? 1 : static_cast<int>(n);
 }
 
-int worker_threads(int asked) { return asked > 0 ? asked : cores_allowed(); }
+int worker_threads(int asked) { return asked > 0 ? asked : std::min(cores_allowed(), MAX_THREADS); }
+
+void try_worker_threads(int threads) {
+  // A worker's memory: its context and the tallies of the two batches the pool may keep waiting
+  // for it (a window of 2 N + 2 results).
+  constexpr std::size_t bytes = sizeof(RunContext) + 2 * sizeof(WorkerState);
+  std::vector<void*> memory;
+  std::vector<std::thread> started;
+  std::latch go(1);
+  std::string what, reason;
+  try {
+    memory.reserve(static_cast<std::size_t>(threads));
+    started.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t) {
+      void* const block = std::malloc(bytes);
+      if (block == nullptr) {
+        what = "the memory of";
+        reason = std::strerror(ENOMEM);
+        break;
+      }
+      memory.push_back(block);
+      started.emplace_back([&go] { go.wait(); });
+    }
+  } catch (const std::system_error& e) {
+    reason = e.code().message();
+  } catch (const std::bad_alloc&) {
+    what = "the memory of";
+    reason = std::strerror(ENOMEM);
+  }
+  const int refused = static_cast<int>(started.size()) + 1;
+  go.count_down();
+  for (std::thread& t : started) t.join();
+  for (void* block : memory) std::free(block);
+  if (!reason.empty()) throw WorkersRefused(what, refused, threads, reason);
+}
 
 namespace {
 

@@ -119,7 +119,11 @@ void run_events_parallel(RunContext& ctx, EventRoutine event);
 // the machine has).
 int cores_allowed();
 // The workers of the parallel mode asked for on the command line (--threads 0: one per core
-// allowed).
+// allowed, at most MAX_THREADS).
 int worker_threads(int asked);
+// Starts `threads` threads side by side, each with as much memory as a worker holds, and ends
+// them: throws WorkersRefused when the system refuses one of them or its memory.  A run asks
+// this before it empties its files.
+void try_worker_threads(int threads);
 
 }  // namespace velmo

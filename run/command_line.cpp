@@ -1,12 +1,31 @@
 #include "run/command_line.hpp"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <string>
 #include <vector>
 
 #include "run/version.hpp"
 
 namespace velmo {
+namespace {
+
+// --threads N: a whole number from 0 to MAX_THREADS, the range said as such when it is not.
+CLI::Validator thread_count() {
+  const std::string range = "0 to " + std::to_string(MAX_THREADS);
+  return CLI::Validator(
+      [range](std::string& text) -> std::string {
+        int n = -1;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        const bool whole = ec != std::errc::invalid_argument && end == text.data() + text.size();
+        if (whole && ec == std::errc() && n >= 0 && n <= MAX_THREADS) return {};
+        return (whole ? text + " is out of range" : "\"" + text + "\" is not a whole number") +
+               ": give " + range + " worker threads (0: one per core)";
+      },
+      range);
+}
+
+}  // namespace
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, RunOptions& options,
                                       std::ostream& out, std::ostream& err, bool dir_must_exist) {
@@ -33,7 +52,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
       app.add_option("--threads", threads,
                      "Run in the parallel mode on N worker threads (0: one per core); every event "
                      "has its own random stream and the files are the same for any N")
-          ->check(CLI::NonNegativeNumber);
+          ->check(thread_count());
   app.add_flag("--quiet", options.quiet,
                "No progress bar on standard error (it is drawn only when standard error is a "
                "terminal)");

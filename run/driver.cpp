@@ -196,14 +196,20 @@ std::string printable(std::string s) {
   return s;
 }
 
-// A message on every place it can still go: the console, standard error when the console is
-// standard output, and the main output file.
-void report(RunContext& ctx, const std::string& text, bool to_stderr, bool to_ful) {
+// The first line of a message: what standard error gets of it.
+std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }
+
+// A message on every place it can still go: the console, standard error (its first line, or
+// `stderr_line` when given), and the main output file.
+void report(RunContext& ctx, const std::string& text, bool to_stderr, bool to_ful,
+            std::string_view stderr_line = {}) {
+  ctx.progress.finish_task();  // the bar's line is cleared first
   try {
     write_lines(ctx.console(), text);
   } catch (const OutputError&) {
   }
-  if (to_stderr) std::cerr << "velmo:" << text << std::endl;
+  if (to_stderr)
+    std::cerr << "velmo:" << (stderr_line.empty() ? first_line(text) : stderr_line) << std::endl;
   if (to_ful && ctx.out.is_open()) {
     try {
       write_lines(ctx.iout(), text);
@@ -293,6 +299,13 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
   const bool on_stdout = &console_stream == &std::cout;
   using Status = RunEnding::Status;
   RunEnding ending;
+  // A console that is not a terminal (velmo DIR > log) is not where people look first: the reason
+  // of a stop goes to standard error as well.  A failed output is said there in any case.
+  const bool unseen = on_stdout && !ProgressBar::stdout_is_terminal();
+  auto refuse = [&](const std::string& text) {
+    console.line(text);
+    if (unseen) std::cerr << "velmo:" << text << std::endl;
+  };
   try {
     if (folder.state() == RunFolder::State::Busy) {
       report(*ctx, " ERROR: another velmo run is using the folder " + dir.string() +
@@ -304,20 +317,22 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
              on_stdout, false);
       return EXIT_OUTPUT_FAILED;
     }
-    std::string deck;
-    if (!InputUnit::read_file(dir / "velmo.dat", deck)) {
-      console.line(" ERROR: the input deck velmo.dat cannot be read in " + dir.string());
+    std::string deck, why;
+    if (!InputUnit::read_file(dir / "velmo.dat", deck, &why)) {
+      refuse(" ERROR: the input deck velmo.dat in the folder \"" + dir.string() +
+             "\" cannot be read: " + why);
       return EXIT_STOP;
     }
     ctx->deck = InputUnit("velmo.dat", deck);
     RunParams& p = ctx->params;
     p.JOBNAM = read_job_name(ctx->deck);
     if (unusable_job_name(p.JOBNAM)) {
-      console.line(" ERROR in velmo.dat, line 1: the job name \"" + printable(p.JOBNAM) +
-                   "\" names the output files: it must hold a character other than blanks and "
-                   "dots, and no '/' or control character");
+      refuse(" ERROR in velmo.dat, line 1: the job name \"" + printable(p.JOBNAM) +
+             "\" names the output files: it must hold a character other than blanks and dots, "
+             "and no '/' or control character");
       return EXIT_STOP;
     }
+    if (ctx->mode.parallel) try_worker_threads(ctx->mode.threads);
     RunDescription run{.seed = static_cast<std::int64_t>(ctx->mode.seed)};
     if (ctx->mode.parallel) {
       run.mode = "parallel";
@@ -342,24 +357,30 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     ending = {Status::Complete, EXIT_NORMAL, {}, {}};
   } catch (const RunStop& e) {
     const std::string ful = OutputFiles::file_name(ctx->params.JOBNAM, 8);
-    report(*ctx, " The run stopped; the message is in \"" + ful + "\"", false, false);
+    report(*ctx, " The run stopped; the message is in \"" + ful + "\"", unseen, false,
+           std::string(" the run stopped (") + e.what() + "); the message is in \"" + ful + "\"");
     ctx->out.flush_all();
     ending = {Status::Stopped, EXIT_STOP, e.what(), {}};
   } catch (const InputError& e) {
-    report(*ctx, e.what(), false, true);
+    report(*ctx, e.what(), unseen, true);
     ctx->out.flush_all();
     ending = {Status::Stopped, EXIT_STOP, unindented(e.what()), {}};
   } catch (const OutputError& e) {
     report(*ctx, std::string(" ERROR: ") + e.what(), on_stdout, true);
     ctx->out.flush_all();
     ending = {Status::Failed, EXIT_OUTPUT_FAILED, e.what(), {}};
+  } catch (const WorkersRefused& e) {
+    const std::string text = std::string(" ERROR: ") + e.what() + "; run with fewer (--threads)";
+    report(*ctx, text, on_stdout, true);
+    ctx->out.flush_all();
+    ending = {Status::Failed, EXIT_NO_WORKERS, unindented(text), {}};
   } catch (const Interrupted& e) {
     const std::string text =
         std::string(" Run interrupted by ") + signal_name(e.signal()) + " at event " +
         std::to_string(e.event()) + " of task " + std::to_string(e.task()) + " (T0 = " +
         short_number(ctx->params.T0) +
         " MeV): this task is abandoned; the files hold the complete results of the tasks before it";
-    report(*ctx, text, false, true);
+    report(*ctx, text, unseen, true);
     ctx->out.flush_all();
     ending = {Status::Interrupted, 128 + e.signal(), unindented(text), signal_name(e.signal())};
   } catch (const std::exception& e) {

@@ -17,13 +17,14 @@ using EventRoutine = int (*)(RunContext&);
 
 // Exit statuses of a run (128 + N after signal N).
 inline constexpr int EXIT_NORMAL = 0, EXIT_STOP = 1, EXIT_INTERNAL = 2, EXIT_OUTPUT_FAILED = 3,
-                     EXIT_FOLDER_BUSY = 4;
+                     EXIT_FOLDER_BUSY = 4, EXIT_NO_WORKERS = 5;
 
 // Runs the deck velmo.dat of `options.dir`, writing the output files there and the console text to
 // `console`, while holding the folder against other runs.  SIGINT and SIGTERM end the run between
 // two events.  Returns the exit status: EXIT_NORMAL, EXIT_STOP after a stop of the run,
 // EXIT_OUTPUT_FAILED when an output file or the console cannot be written, EXIT_FOLDER_BUSY when
-// another run holds the folder, 128 + N after signal N.
+// another run holds the folder, EXIT_NO_WORKERS when the system refuses the worker threads of the
+// parallel mode, 128 + N after signal N.
 int run_velmo(const RunOptions& options, std::ostream& console);
 // The same as one rank of a job over several processes (cluster: null for a single process;
 // rank 0 reads the deck and writes the files, the others run batches), with `event` as the

@@ -19,6 +19,10 @@ OutputError::OutputError(const std::string& file, const std::string& failed, int
     : std::runtime_error(file + " cannot be " + failed + ": " +
                          (errnum != 0 ? std::strerror(errnum) : "unknown reason")) {}
 
+OutputError::OutputError(const std::string& file, const std::string& failed,
+                         const std::string& reason)
+    : std::runtime_error(file + " cannot be " + failed + ": " + reason) {}
+
 std::string short_number(double v) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);

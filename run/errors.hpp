@@ -39,6 +39,21 @@ class OutputError : public std::runtime_error {
  public:
   // what: "the output file "NAME" cannot be written: REASON" (the system's text for errnum).
   OutputError(const std::string& file, const std::string& failed, int errnum);
+  // The same with a reason of velmo's own ("it is a symbolic link, which velmo does not follow").
+  OutputError(const std::string& file, const std::string& failed, const std::string& reason);
+};
+
+// The system refused a worker thread of the parallel mode, or its memory (a limit on processes,
+// threads or memory): the run ends with its own status, before any file is emptied when the
+// refusal comes at the start.
+class WorkersRefused : public std::runtime_error {
+ public:
+  // what: "the system refused WHAT worker thread K of the N asked for: REASON", where WHAT is
+  // empty or "the memory of".
+  WorkersRefused(const std::string& what, int k, int n, const std::string& reason)
+      : std::runtime_error("the system refused " + what + (what.empty() ? "" : " ") +
+                           "worker thread " + std::to_string(k) + " of the " + std::to_string(n) +
+                           " asked for: " + reason) {}
 };
 
 // SIGINT or SIGTERM asked the run to stop: the task in progress is abandoned between two events.

@@ -1,11 +1,14 @@
 #include "run/input.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <stdexcept>
 
 #include "run/errors.hpp"
@@ -119,12 +122,30 @@ bool InputUnit::load(const std::filesystem::path& path, std::string name, InputU
   return true;
 }
 
-bool InputUnit::read_file(const std::filesystem::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
+bool InputUnit::read_file(const std::filesystem::path& path, std::string& text,
+                          std::string* why) {
+  auto fail = [&](const char* reason) {
+    if (why != nullptr) *why = reason;
+    return false;
+  };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  std::string read;
+  char buf[1 << 14];
+  int err = 0;
+  while (!folder) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    read.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  if (folder) return fail("it is a folder, not a file");
+  if (err != 0) return fail(std::strerror(err));
+  text = std::move(read);
   return true;
 }
 

@@ -39,8 +39,10 @@ class InputUnit {
   InputUnit(std::string name, std::string_view content);
   // Reads the file; false when it cannot be opened.
   static bool load(const std::filesystem::path& path, std::string name, InputUnit& out);
-  // The whole text of a file; false when it cannot be read.
-  static bool read_file(const std::filesystem::path& path, std::string& text);
+  // The whole text of a file; false when it cannot be read, with the reason in `why` (the
+  // system's text, or "it is a folder") when it is given.
+  static bool read_file(const std::filesystem::path& path, std::string& text,
+                        std::string* why = nullptr);
 
   // The next record as text; false (and nothing consumed) at the end of the file.
   bool read_text(std::string& record);

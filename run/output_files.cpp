@@ -36,13 +36,26 @@ std::string OutputFiles::file_name(const std::string& jobnam, int unit) {
   }
 }
 
+namespace {
+
+// What a name that is not a regular file names, for messages.
+const char* file_kind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "a special file";
+}
+
+}  // namespace
+
 void OutputFiles::open(int dirfd, const std::string& jobnam,
                        const std::function<void()>& before_emptying) {
   int fds[NFILES];
   int n = 0;
-  auto fail = [&](const std::string& name, const char* what, int err) {
+  auto fail = [&](const std::string& name, const char* what, const auto& reason) {
     for (int k = 0; k < n; ++k) ::close(fds[k]);
-    throw OutputError("the output file \"" + name + "\"", what, err);
+    throw OutputError("the output file \"" + name + "\"", what, reason);
   };
   for (; n < NFILES; ++n) {
     const std::string name = file_name(jobnam, UNITS[n]);
@@ -51,7 +64,7 @@ void OutputFiles::open(int dirfd, const std::string& jobnam,
                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
       const int err = errno;
-      if (err == ELOOP) fail(name, "opened (it is a symbolic link, which velmo does not follow)", 0);
+      if (err == ELOOP) fail(name, "opened", "it is a symbolic link, which velmo does not follow");
       fail(name, "opened", err);
     }
     fds[n] = fd;
@@ -59,7 +72,7 @@ void OutputFiles::open(int dirfd, const std::string& jobnam,
     if (::fstat(fd, &st) != 0) fail(name, "opened", errno);
     if (!S_ISREG(st.st_mode)) {
       ++n;
-      fail(name, "opened (it is not a regular file)", 0);
+      fail(name, "opened", std::string("it is ") + file_kind(st.st_mode) + ", not a regular file");
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }

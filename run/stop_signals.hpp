@@ -1,5 +1,5 @@
-// SIGINT and SIGTERM ask the run to stop between two events; a closed console pipe is a write
-// error instead of a silent death.
+// SIGINT and SIGTERM ask the run to stop between two events; a closed console pipe and a file
+// grown past the file-size limit are write errors instead of a silent death.
 #pragma once
 
 #include <signal.h>
@@ -7,7 +7,8 @@
 namespace velmo {
 
 // While alive: SIGINT and SIGTERM only note the signal (a second one of the same kind ends the
-// process at once), SIGPIPE is ignored.  The previous dispositions come back at destruction.
+// process at once), SIGPIPE and SIGXFSZ are ignored (the write fails with EPIPE or EFBIG).  The
+// previous dispositions come back at destruction.
 class StopSignals {
  public:
   StopSignals();
@@ -16,7 +17,7 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  struct sigaction old_int_ {}, old_term_ {}, old_pipe_ {};
+  struct sigaction old_int_ {}, old_term_ {}, old_pipe_ {}, old_xfsz_ {};
 };
 
 // The number of the signal that asked the run to stop, 0 when none.

@@ -50,6 +50,7 @@ TEST(CommandLine, OptionsReachTheRun) {
   Parsed last = parse({"--seed", "63"});  // the last seed of the serial run
   EXPECT_FALSE(last.status) << last.err;
   EXPECT_EQ(last.options.seed, 63);
+  EXPECT_EQ(parse({"--threads", "1024"}).options.threads, 1024);
 }
 
 TEST(CommandLine, HelpVersionAndRefusals) {
@@ -70,7 +71,14 @@ TEST(CommandLine, HelpVersionAndRefusals) {
       {{"--seed", "64"}, "--seed: 64 is not a seed of the serial run: 1..63 (1..2147483646 with"},
       {{"--seed", "2147483646"}, "1..63"},
       {{"--seed", "x"}, "--seed"},
-      {{"--threads", "-1"}, "--threads"},
+      {{"--threads", "-1"}, "--threads: -1 is out of range: give 0 to 1024 worker threads"},
+      {{"--threads", "1025"}, "--threads: 1025 is out of range: give 0 to 1024"},
+      {{"--threads", "1073741824"}, "1073741824 is out of range: give 0 to 1024"},
+      {{"--threads", "2147483647"}, "2147483647 is out of range: give 0 to 1024"},
+      {{"--threads", "99999999999"}, "99999999999 is out of range: give 0 to 1024"},
+      {{"--threads", "abc"}, "--threads: \"abc\" is not a whole number: give 0 to 1024"},
+      {{"--threads", "4x"}, "\"4x\" is not a whole number"},
+      {{"--threads", "2.5"}, "\"2.5\" is not a whole number"},
       {{"/no/such/folder"}, "/no/such/folder"},
       {{"--frobnicate"}, "--frobnicate"},
       {{".", "."}, "."},
@@ -79,6 +87,7 @@ TEST(CommandLine, HelpVersionAndRefusals) {
     Parsed r = parse(b.args);
     EXPECT_EQ(r.status, EXIT_USAGE) << b.says;
     EXPECT_NE(r.err.find(b.says), std::string::npos) << r.err;
+    EXPECT_LT(r.err.size(), 200u) << "a range in short form: " << r.err;
   }
 }
 

@@ -63,7 +63,10 @@ TEST(Driver, RefusedRunsCreateNoOutputFiles) {
     TempDir dir;
     std::ostringstream console;
     EXPECT_EQ(run_velmo(dir.path(), console), 1);
-    EXPECT_NE(console.str().find("velmo.dat cannot be read"), std::string::npos);
+    EXPECT_NE(console.str().find("velmo.dat in the folder \"" + dir.path().string() +
+                                 "\" cannot be read: No such file or directory\n"),
+              std::string::npos)
+        << console.str();
     EXPECT_EQ(dir.file_count(), 0u);
   }
   for (const std::string& job : {std::string("../x"), std::string("a\0b", 3), std::string("")}) {

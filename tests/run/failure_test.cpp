@@ -2,6 +2,7 @@
 // cause, and every task finished before stays complete in every file.
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,33 +54,59 @@ std::vector<double> json_task_energies(const std::string& text) {
   return t0;
 }
 
-// The program run in `dir` as a child process with its console on a pipe; `fsize` limits the
-// size of every file it writes (0: no limit).
+// How the program is started as a child process.
+struct Launch {
+  rlim_t fsize = 0;                    // limit on the size of every file it writes (0: none)
+  rlim_t memory = 0;                   // limit on its address space (0: none)
+  const char* stdout_path = nullptr;   // standard output to this file (else the console pipe)
+  const char* stderr_path = nullptr;   // standard error to this file (else the console pipe)
+  bool terminal = false;               // standard output on a terminal (read as the console)
+  std::vector<std::string> args = {};  // its command line after the program's name
+};
+
+// The program run in `dir` as a child process with its console on a pipe.  SIGXFSZ is at its
+// default disposition, as a shell leaves it: a program that does not handle a file-size limit
+// dies of it.
 struct Child {
   pid_t pid = -1;
   int console = -1;
 
-  Child(const std::filesystem::path& dir, rlim_t fsize = 0, const char* stdout_path = nullptr) {
+  Child(const std::filesystem::path& dir, const Launch& how = {}) {
+    std::vector<const char*> argv = {VELMO_BINARY};
+    for (const std::string& a : how.args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    std::string terminal;  // the pseudo-terminal's own end, for standard output
+    if (how.terminal) {
+      const int master = posix_openpt(O_RDWR | O_NOCTTY);
+      if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        throw std::runtime_error("pseudo-terminal");
+      terminal = ptsname(master);
+      close(fds[0]);
+      fds[0] = master;
+    }
+    const char* const stdout_path = how.terminal ? terminal.c_str() : how.stdout_path;
     pid = fork();
     if (pid == 0) {
       if (chdir(dir.c_str()) != 0) _exit(90);
-      if (stdout_path != nullptr) {
-        int fd = open(stdout_path, O_WRONLY);
-        if (fd < 0) _exit(91);
-        dup2(fd, 1);
-      } else {
-        dup2(fds[1], 1);
-      }
-      dup2(fds[1], 2);
+      auto redirect = [&](const char* path, int to) {
+        const int fd = path != nullptr ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : fds[1];
+        if (fd < 0 || dup2(fd, to) < 0) _exit(91);
+      };
+      redirect(stdout_path, 1);
+      redirect(how.stderr_path, 2);
       close(fds[0]);
-      if (fsize > 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl {fsize, fsize};
+      signal(SIGXFSZ, SIG_DFL);
+      if (how.fsize > 0) {
+        struct rlimit rl {how.fsize, how.fsize};
         setrlimit(RLIMIT_FSIZE, &rl);
       }
-      execl(VELMO_BINARY, VELMO_BINARY, static_cast<char*>(nullptr));
+      if (how.memory > 0) {
+        struct rlimit rl {how.memory, how.memory};
+        setrlimit(RLIMIT_AS, &rl);
+      }
+      execv(VELMO_BINARY, const_cast<char* const*>(argv.data()));
       _exit(92);
     }
     close(fds[1]);
@@ -115,19 +142,23 @@ struct Child {
 };
 
 TEST(RunFailures, AWriteFailureEndsTheRunWithItsOwnStatus) {
-  // Every file limited to 20000 bytes: the .ful file outgrows it in the first task.
-  TempDir dir;
+  // Every file limited to 20000 bytes: the .ful file outgrows it in the first task.  The write
+  // fails (the signal of the limit does not end the program) and the message says which file.
+  TempDir dir, elsewhere;
   dir.write("velmo.dat", deck("full", 200, "20.0\n"));
-  Child run(dir.path(), 20000);
+  const std::string err_path = (elsewhere.path() / "stderr").string();
+  Child run(dir.path(), {.fsize = 20000, .stderr_path = err_path.c_str()});
   const std::string console = run.read_until("\n", 1000000);
   EXPECT_EQ(run.wait(), EXIT_OUTPUT_FAILED) << console;
-  EXPECT_NE(console.find(" ERROR: the output file \"full    .ful\" cannot be written: File too large"),
-            std::string::npos)
-      << console;
+  const std::string says =
+      " ERROR: the output file \"full    .ful\" cannot be written: File too large";
+  EXPECT_NE(console.find(says), std::string::npos) << console;
+  EXPECT_EQ(elsewhere.read("stderr"), "velmo:" + says + "\n");
+  EXPECT_FALSE(dir.exists("full    .json.tmp"));
   // A console that cannot be written: the message reaches standard error.
   TempDir dir2;
   dir2.write("velmo.dat", deck("devfull", 10, "20.0\n"));
-  Child to_full(dir2.path(), 0, "/dev/full");
+  Child to_full(dir2.path(), {.stdout_path = "/dev/full"});
   const std::string err = to_full.read_until("\n", 1000000);
   EXPECT_EQ(to_full.wait(), EXIT_OUTPUT_FAILED);
   EXPECT_NE(err.find("the console cannot be written: No space left on device"), std::string::npos)
@@ -162,7 +193,7 @@ TEST(RunFailures, ATaskThatATextFileCannotTakeStaysOutOfTheJson) {
 
   TempDir dir;
   dir.write("velmo.dat", two_tasks);
-  Child run(dir.path(), limit);
+  Child run(dir.path(), {.fsize = limit});
   const std::string console = run.read_until("\n", 1000000);
   EXPECT_EQ(run.wait(), EXIT_OUTPUT_FAILED) << console;
   EXPECT_EQ(dir.read("lim     .ful").substr(0, ful1.size()), ful1);  // task 1 complete
@@ -352,7 +383,8 @@ TEST(RunFailures, NothingOutsideTheRunsOwnFilesIsTouched) {
   std::filesystem::create_symlink(outside.path() / "precious", dir.path() / "ab      .lib");
   std::ostringstream console;
   EXPECT_EQ(run_velmo(dir.path(), console), EXIT_OUTPUT_FAILED);
-  EXPECT_NE(console.str().find("\"ab      .lib\" cannot be opened (it is a symbolic link"),
+  EXPECT_NE(console.str().find("\"ab      .lib\" cannot be opened: it is a symbolic link, which "
+                              "velmo does not follow\n"),
             std::string::npos)
       << console.str();
   EXPECT_EQ(outside.read("precious"), "keep me\n");
@@ -366,7 +398,8 @@ TEST(RunFailures, NothingOutsideTheRunsOwnFilesIsTouched) {
   std::filesystem::create_directory(dir2.path() / "d2sdedo.7r");
   std::ostringstream console2;
   EXPECT_EQ(run_velmo(dir2.path(), console2), EXIT_OUTPUT_FAILED);
-  EXPECT_NE(console2.str().find("\"d2sdedo.7r\" cannot be opened"), std::string::npos)
+  EXPECT_NE(console2.str().find("\"d2sdedo.7r\" cannot be opened: Is a directory\n"),
+            std::string::npos)
       << console2.str();
   EXPECT_EQ(dir2.read("ab      .ful"), "previous run\n");
 }
@@ -390,6 +423,92 @@ TEST(RunFailures, RefusedJobNamesAndStopsSaySoOnTheConsole) {
             std::string::npos)
       << console.str();
   EXPECT_NE(dir.read("stop    .ful").find("KZONESC =    3 is not valid"), std::string::npos);
+}
+
+// The reason of every end but the normal one is on standard error too when standard output is
+// not a terminal (velmo DIR > log), and the console keeps it; on a terminal the console alone
+// says it.
+TEST(RunFailures, TheReasonIsOnStandardErrorWhenTheConsoleIsNotATerminal) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const TempDir&);
+    int status;
+    std::string says;  // the line on standard error after "velmo:" (empty: nothing there)
+    Launch how = {};
+  } cases[] = {
+      {"no deck", [](const TempDir&) {}, EXIT_STOP,
+       " ERROR: the input deck velmo.dat in the folder \".\" cannot be read: No such file or "
+       "directory"},
+      {"the deck a folder",
+       [](const TempDir& d) { std::filesystem::create_directory(d.path() / "velmo.dat"); },
+       EXIT_STOP,
+       " ERROR: the input deck velmo.dat in the folder \".\" cannot be read: it is a folder, not a "
+       "file"},
+      {"a refused deck",  // IOPTIC = 1 and no CSOPTIC after it
+       [](const TempDir& d) { d.write("velmo.dat", deck("bad", 5, "20.0\n1\n")); }, EXIT_STOP,
+       " ERROR in velmo.dat, line 11: expected CSOPTIC"},
+      {"a refused job name",
+       [](const TempDir& d) { d.write("velmo.dat", deck("..", 5, "20.0\n")); }, EXIT_STOP,
+       " ERROR in velmo.dat, line 1: the job name \"..      \" names the output files: it must hold "
+       "a character other than blanks and dots, and no '/' or control character"},
+      {"a stop of the model",
+       [](const TempDir& d) { d.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3")); },
+       EXIT_STOP, " the run stopped (invalid zone scheme); the message is in \"stop    .ful\""},
+      {"an output file that is a link",
+       [](const TempDir& d) {
+         d.write("velmo.dat", deck("ab", 5, "20.0\n"));
+         std::filesystem::create_symlink("/dev/null", d.path() / "ab      .lib");
+       },
+       EXIT_OUTPUT_FAILED,
+       " ERROR: the output file \"ab      .lib\" cannot be opened: it is a symbolic link, which "
+       "velmo does not follow"},
+      {"a stop on a terminal",
+       [](const TempDir& d) { d.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3")); },
+       EXIT_STOP, "", {.terminal = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, elsewhere;
+    c.prepare(dir);
+    const std::string out = (elsewhere.path() / "stdout").string();
+    const std::string err = (elsewhere.path() / "stderr").string();
+    Launch how = c.how;
+    how.stdout_path = out.c_str();
+    how.stderr_path = err.c_str();
+    Child run(dir.path(), how);
+    run.read_until("\n", 1000000);
+    EXPECT_EQ(run.wait(), c.status);
+    const std::string said = elsewhere.read("stderr");
+    if (c.says.empty()) {
+      EXPECT_EQ(said, "");
+      continue;
+    }
+    EXPECT_EQ(said.rfind("velmo:" + c.says, 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    if (c.says.rfind(" the run stopped", 0) != 0) {  // the console has its own words for a stop
+      EXPECT_NE(elsewhere.read("stdout").find(c.says), std::string::npos);
+    }
+  }
+}
+
+// --threads asks for more worker threads than the system gives (here under a limit on memory):
+// the run says so and ends with its own status before any output file is made.
+TEST(RunFailures, WorkerThreadsTheSystemRefusesEndTheRunBeforeItsFiles) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's runtime does not start under a limit on the address space";
+#endif
+  TempDir dir, elsewhere;
+  dir.write("velmo.dat", deck("many", 5, "20.0\n"));
+  const std::string err = (elsewhere.path() / "stderr").string();
+  Child run(dir.path(), {.memory = rlim_t{1} << 30, .stderr_path = err.c_str(),
+                         .args = {"--threads", "1000"}});
+  const std::string console = run.read_until("\n", 1000000);
+  EXPECT_EQ(run.wait(), EXIT_NO_WORKERS) << console;
+  const std::string says = " ERROR: the system refused ";
+  EXPECT_NE(console.find(says), std::string::npos) << console;
+  EXPECT_NE(console.find(" of the 1000 asked for: "), std::string::npos) << console;
+  EXPECT_NE(elsewhere.read("stderr").find("velmo:" + says), std::string::npos);
+  EXPECT_EQ(dir.file_count(), 1u) << "only velmo.dat";
 }
 
 }  // namespace
