@@ -220,6 +220,15 @@ int cores_allowed() {
 
 int worker_threads(int asked) { return asked > 0 ? asked : cores_allowed(); }
 
+std::string crowded_cores_note(int threads, int rank, int ranks) {
+  const int cores = cores_allowed();
+  if (threads <= cores) return {};
+  return "velmo" + (ranks > 1 ? " (rank " + std::to_string(rank) + ")" : std::string()) + ": " +
+         std::to_string(threads) + " worker threads share the " + std::to_string(cores) +
+         " core(s) this process may use" +
+         (ranks > 1 ? " (mpirun binds each rank to a core unless given --bind-to none)\n" : "\n");
+}
+
 namespace {
 
 // A rank other than 0: runs its share of the task's batches and sends each to rank 0 in turn, until

@@ -121,5 +121,8 @@ int cores_allowed();
 // The workers of the parallel mode asked for on the command line (--threads 0: one per core
 // allowed).
 int worker_threads(int asked);
+// The note for standard error when `threads` workers outnumber the cores this process may use
+// (empty when they do not), on rank `rank` of a job of `ranks` (1: a single process).
+std::string crowded_cores_note(int threads, int rank, int ranks);
 
 }  // namespace velmo

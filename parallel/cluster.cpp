@@ -33,11 +33,12 @@ void Cluster::post_all(Kind kind, int status) {
   for (int r = 1; r < ranks_; ++r) t_.post(r, buf_);
 }
 
-void Cluster::start(const std::string& deck, std::uint64_t seed) {
+void Cluster::start(const RunStart& run) {
   buf_.clear();
   put_bytes(buf_, START);
-  put_bytes(buf_, seed);
-  buf_ += deck;
+  put_bytes(buf_, run.seed);
+  put_bytes(buf_, static_cast<std::int32_t>(run.threads));
+  buf_ += run.deck;
   for (int r = 1; r < ranks_; ++r) t_.post(r, buf_);
   started_ = true;
 }
@@ -73,7 +74,7 @@ void Cluster::end_task() {
 }
 
 void Cluster::finish(int status) {
-  if (finished_ || ranks_ == 1) return;
+  if (finished_ || rank_ != 0 || ranks_ == 1) return;
   finished_ = true;
   if (running_) {
     // The ranks stop after the batch in hand; what they still send is dropped.
@@ -97,12 +98,13 @@ Cluster::Kind Cluster::receive_control(int& status) {
   return kind;
 }
 
-bool Cluster::await_start(std::string& deck, std::uint64_t& seed, int& status) {
+bool Cluster::await_start(RunStart& run, int& status) {
   const Kind kind = receive_control(status);
   if (kind == FINISH) return false;
   if (kind != START) out_of_step("the run did not begin with its deck");
-  seed = get<std::uint64_t>(buf_, 1);
-  deck.assign(buf_, 1 + sizeof seed);
+  run.seed = get<std::uint64_t>(buf_, 1);
+  run.threads = get<std::int32_t>(buf_, 1 + sizeof run.seed);
+  run.deck.assign(buf_, 1 + sizeof run.seed + sizeof(std::int32_t));
   return true;
 }
 
