@@ -15,7 +15,7 @@ namespace {
 template <class T>
 T get(const std::string& s, std::size_t at) {
   T v;
-  if (!get_bytes(s, at, &v, sizeof v)) out_of_step("a message from rank 0 is too short");
+  if (!get_bytes(s, at, &v, sizeof v)) out_of_step("a message is too short");
   return v;
 }
 
@@ -50,8 +50,9 @@ void Cluster::start_task() {
   ended_[0] = true;
 }
 
-void Cluster::receive_batch(int from, int b, BatchResult& out) {
+int Cluster::receive_batch(int from, int b, BatchResult& out) {
   t_.receive(from, buf_);
+  if (!buf_.empty() && buf_[0] == SIGNAL) return get<std::int32_t>(buf_, 1);
   if (buf_.empty() || buf_[0] != RESULT) {
     if (!buf_.empty() && buf_[0] == END) ended_[static_cast<std::size_t>(from)] = true;
     out_of_step("rank " + std::to_string(from) + " sent no batch " + std::to_string(b + 1));
@@ -60,6 +61,7 @@ void Cluster::receive_batch(int from, int b, BatchResult& out) {
   if (out.batch != b)
     out_of_step("rank " + std::to_string(from) + " sent batch " + std::to_string(out.batch + 1) +
                 " for batch " + std::to_string(b + 1));
+  return 0;
 }
 
 void Cluster::end_task() {
@@ -134,6 +136,13 @@ void Cluster::send_batch(const BatchResult& result) {
   buf_.clear();
   put_bytes(buf_, RESULT);
   pack_batch(result, buf_);
+  t_.send_to_root(buf_);
+}
+
+void Cluster::send_signal(int sig) {
+  buf_.clear();
+  put_bytes(buf_, SIGNAL);
+  put_bytes(buf_, static_cast<std::int32_t>(sig));
   t_.send_to_root(buf_);
 }
 

@@ -13,7 +13,8 @@
 // --check, a folder held by another run or a deck refused before the run ends every rank through
 // FINISH as a finished run does.  The other ranks never end on their own.
 // A rank ends its batches early after one with a stop; rank 0 rethrows that stop when the batch's
-// turn comes, exactly as a single process would.
+// turn comes, exactly as a single process would.  A rank that SIGINT or SIGTERM reached sends
+// SIGNAL in place of its next batch, then END: rank 0 ends the run as after a signal of its own.
 #pragma once
 
 #include <cstdint>
@@ -70,8 +71,9 @@ class Cluster {
   // Rank 0.
   void start(const RunStart& run);
   void start_task();
-  // The result of batch b from rank `from` (its next message).
-  void receive_batch(int from, int b, BatchResult& out);
+  // The result of batch b from rank `from` (its next message).  Returns 0, or the signal that
+  // reached rank `from` when it sent SIGNAL instead.
+  int receive_batch(int from, int b, BatchResult& out);
   // Takes the END of every rank after the task's last batch.
   void end_task();
   // Ends the program on every rank with `status`, whether the run began or not: a task still
@@ -87,10 +89,12 @@ class Cluster {
   // Rank 0 has cancelled the task in progress.
   bool cancelled();
   void send_batch(const BatchResult& result);
+  // Signal `sig` reached this rank: sent in place of its next batch (END follows).
+  void send_signal(int sig);
   void send_end();
 
  private:
-  enum Kind : std::uint8_t { START = 1, TASK, CANCEL, FINISH, RESULT, END };
+  enum Kind : std::uint8_t { START = 1, TASK, CANCEL, FINISH, RESULT, END, SIGNAL };
   void post_all(Kind kind, int status = 0);
   Kind receive_control(int& status);
 

@@ -23,7 +23,7 @@ namespace {
 // other ranks with the status returned.
 int run(int argc, char** argv, velmo::Cluster* cluster) {
   if (cluster != nullptr && cluster->rank() != 0) {
-    // SIGINT and SIGTERM reach every rank of a job; rank 0 decides how the run ends.
+    // SIGINT and SIGTERM reach every rank of a job; this rank passes them on to rank 0.
     const velmo::StopSignals signals;
     return velmo::follow_run(*cluster, velmo::CASCAD);
   }

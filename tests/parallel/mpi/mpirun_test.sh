@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program under mpirun: two ranks write the files of one process, and every way out ends
 # every rank, promptly, with rank 0's status (a refused command line, --help, --check, a folder
-# held by another run, a refused deck, an output file that cannot be written, SIGTERM to rank 0).
+# held by another run, a refused deck, an output file that cannot be written, SIGTERM to either
+# rank).
 # Usage: mpirun_test.sh VELMO SOURCE_DIR MPIRUN...
 set -euo pipefail
 velmo=$1
@@ -120,8 +121,8 @@ RANK0_FILE_LIMIT=20 case_of "output file not written" 3 out '"pfe56   .ful" cann
   --threads 1 "$work/full"
 exec 9<&-
 
-# SIGTERM to rank 0 while the first task runs: the run stops as a single process stops (status 143
-# on every rank, the interruption line in the main output).
+# SIGTERM to one rank while the first task runs: the run stops as a single process stops (status
+# 143 on every rank, the interruption line in the main output), whichever rank it reached.
 printf 'long\nTitle\n2 1 0 0 1 10\n0.02 10.0 0.1 4 1\n999999\n2 82.0 208.0\n200.0\n210.0\n' \
   > "$work/long.dat"
 rank_pid() {  # the pid of velmo on rank $1 of the running job
@@ -131,7 +132,7 @@ rank_pid() {  # the pid of velmo on rank $1 of the running job
       grep -qzF "$work/" "/proc/$p/cmdline" 2> /dev/null && echo "$p" && return
   done
 }
-for r in 0; do
+for r in 0 1; do
   folder "signal$r" "$work/long.dat"
   start --threads 1 --quiet "$work/signal$r"
   for _ in $(seq 1 $((limit * 10))); do  # until the first task runs
