@@ -267,14 +267,28 @@ void try_worker_threads(int threads) {
   if (!reason.empty()) throw WorkersRefused(what, refused, threads, reason);
 }
 
+std::string crowded_cores_note(int threads, int rank, int ranks) {
+  const int cores = cores_allowed();
+  if (threads <= cores) return {};
+  return "velmo" + (ranks > 1 ? " (rank " + std::to_string(rank) + ")" : std::string()) + ": " +
+         std::to_string(threads) + " worker threads share the " + std::to_string(cores) +
+         " core(s) this process may use" +
+         (ranks > 1 ? " (mpirun binds each rank to a core unless given --bind-to none)\n" : "\n");
+}
+
 namespace {
 
 // A rank other than 0: runs its share of the task's batches and sends each to rank 0 in turn, until
-// its batches are done, one of them stopped, or rank 0 cancels the task.
+// its batches are done, one of them stopped, a signal reached this rank (said in place of the
+// next batch), or rank 0 cancels the task.
 void send_batches(RunContext& ctx, EventRoutine event, int batches, Cluster& cluster) {
   {
     BatchPool pool(ctx, event, batches, cluster.rank(), cluster.ranks(), ctx.mode.threads);
     for (int k = 0; k < pool.count() && !cluster.cancelled(); ++k) {
+      if (const int sig = pending_stop_signal(); sig != 0) {
+        cluster.send_signal(sig);
+        break;
+      }
       std::unique_ptr<BatchResult> result = pool.take(k);
       if (cluster.cancelled()) break;
       cluster.send_batch(*result);
@@ -306,16 +320,20 @@ void run_events_parallel(RunContext& ctx, EventRoutine event) {
     BatchMerge merge;
     std::unique_ptr<BatchResult> remote;
     for (int b = 0; b < batches; ++b) {
-      // SIGINT and SIGTERM end the run between two batches (the workers are stopped and joined).
-      if (const int sig = pending_stop_signal(); sig != 0)
-        throw Interrupted(sig, ctx.driver.task, static_cast<long long>(b) * BATCH_EVENTS + 1);
+      // SIGINT and SIGTERM, to this rank or to the one that runs batch b, end the run between two
+      // batches (the workers are stopped and joined).
+      const auto interrupted = [&](int sig) {
+        return Interrupted(sig, ctx.driver.task, static_cast<long long>(b) * BATCH_EVENTS + 1);
+      };
+      if (const int sig = pending_stop_signal(); sig != 0) throw interrupted(sig);
       const int from = b % ranks;
       std::unique_ptr<BatchResult> result;
       if (from == 0) {
         result = pool.take(b / ranks);
       } else {
         result = remote ? std::move(remote) : std::make_unique<BatchResult>();
-        cluster->receive_batch(from, b, *result);
+        if (const int sig = cluster->receive_batch(from, b, *result); sig != 0)
+          throw interrupted(sig);
       }
       // The task's overflows stop the run at the OVERFLOW_STOP-th: a batch that reaches it runs
       // again from the task's counts, and stops on the event that reaches it.

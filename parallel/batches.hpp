@@ -125,5 +125,8 @@ int worker_threads(int asked);
 // them: throws WorkersRefused when the system refuses one of them or its memory.  A run asks
 // this before it empties its files.
 void try_worker_threads(int threads);
+// The note for standard error when `threads` workers outnumber the cores this process may use
+// (empty when they do not), on rank `rank` of a job of `ranks` (1: a single process).
+std::string crowded_cores_note(int threads, int rank, int ranks);
 
 }  // namespace velmo

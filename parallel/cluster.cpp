@@ -15,7 +15,7 @@ namespace {
 template <class T>
 T get(const std::string& s, std::size_t at) {
   T v;
-  if (!get_bytes(s, at, &v, sizeof v)) out_of_step("a message from rank 0 is too short");
+  if (!get_bytes(s, at, &v, sizeof v)) out_of_step("a message is too short");
   return v;
 }
 
@@ -33,11 +33,12 @@ void Cluster::post_all(Kind kind, int status) {
   for (int r = 1; r < ranks_; ++r) t_.post(r, buf_);
 }
 
-void Cluster::start(const std::string& deck, std::uint64_t seed) {
+void Cluster::start(const RunStart& run) {
   buf_.clear();
   put_bytes(buf_, START);
-  put_bytes(buf_, seed);
-  buf_ += deck;
+  put_bytes(buf_, run.seed);
+  put_bytes(buf_, static_cast<std::int32_t>(run.threads));
+  buf_ += run.deck;
   for (int r = 1; r < ranks_; ++r) t_.post(r, buf_);
   started_ = true;
 }
@@ -49,8 +50,9 @@ void Cluster::start_task() {
   ended_[0] = true;
 }
 
-void Cluster::receive_batch(int from, int b, BatchResult& out) {
+int Cluster::receive_batch(int from, int b, BatchResult& out) {
   t_.receive(from, buf_);
+  if (!buf_.empty() && buf_[0] == SIGNAL) return get<std::int32_t>(buf_, 1);
   if (buf_.empty() || buf_[0] != RESULT) {
     if (!buf_.empty() && buf_[0] == END) ended_[static_cast<std::size_t>(from)] = true;
     out_of_step("rank " + std::to_string(from) + " sent no batch " + std::to_string(b + 1));
@@ -59,6 +61,7 @@ void Cluster::receive_batch(int from, int b, BatchResult& out) {
   if (out.batch != b)
     out_of_step("rank " + std::to_string(from) + " sent batch " + std::to_string(out.batch + 1) +
                 " for batch " + std::to_string(b + 1));
+  return 0;
 }
 
 void Cluster::end_task() {
@@ -73,7 +76,7 @@ void Cluster::end_task() {
 }
 
 void Cluster::finish(int status) {
-  if (finished_ || ranks_ == 1) return;
+  if (finished_ || rank_ != 0 || ranks_ == 1) return;
   finished_ = true;
   if (running_) {
     // The ranks stop after the batch in hand; what they still send is dropped.
@@ -97,12 +100,13 @@ Cluster::Kind Cluster::receive_control(int& status) {
   return kind;
 }
 
-bool Cluster::await_start(std::string& deck, std::uint64_t& seed, int& status) {
+bool Cluster::await_start(RunStart& run, int& status) {
   const Kind kind = receive_control(status);
   if (kind == FINISH) return false;
   if (kind != START) out_of_step("the run did not begin with its deck");
-  seed = get<std::uint64_t>(buf_, 1);
-  deck.assign(buf_, 1 + sizeof seed);
+  run.seed = get<std::uint64_t>(buf_, 1);
+  run.threads = get<std::int32_t>(buf_, 1 + sizeof run.seed);
+  run.deck.assign(buf_, 1 + sizeof run.seed + sizeof(std::int32_t));
   return true;
 }
 
@@ -132,6 +136,13 @@ void Cluster::send_batch(const BatchResult& result) {
   buf_.clear();
   put_bytes(buf_, RESULT);
   pack_batch(result, buf_);
+  t_.send_to_root(buf_);
+}
+
+void Cluster::send_signal(int sig) {
+  buf_.clear();
+  put_bytes(buf_, SIGNAL);
+  put_bytes(buf_, static_cast<std::int32_t>(sig));
   t_.send_to_root(buf_);
 }
 

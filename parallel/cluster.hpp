@@ -4,13 +4,17 @@
 // batches (batch b on rank b mod ranks) and send each result to rank 0.
 //
 // Rank 0 leads every step:
-//   START (deck, seed)  the run begins; each rank reads the header of the deck
+//   START (deck, seed, threads)  the run begins; each rank reads the header of the deck
 //   TASK                each rank reads the next task group, prepares it and runs its batches;
 //                       it sends RESULT per batch in turn, then END
 //   CANCEL              (during a task) send no further batch, only END
-//   FINISH (status)     the run is over; every rank exits with the status
+//   FINISH (status)     rank 0's program is over; every rank exits with the status
+// Rank 0's first message is START or FINISH whatever happens: a command line it refuses, --help,
+// --check, a folder held by another run or a deck refused before the run ends every rank through
+// FINISH as a finished run does.  The other ranks never end on their own.
 // A rank ends its batches early after one with a stop; rank 0 rethrows that stop when the batch's
-// turn comes, exactly as a single process would.
+// turn comes, exactly as a single process would.  A rank that SIGINT or SIGTERM reached sends
+// SIGNAL in place of its next batch, then END: rank 0 ends the run as after a signal of its own.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +55,13 @@ class RunFinished : public std::runtime_error {
   int status_;
 };
 
+// What rank 0 sends the other ranks when the run begins.
+struct RunStart {
+  std::string deck;        // the text of velmo.dat
+  std::uint64_t seed = 0;  // the family of per-event streams
+  int threads = 0;         // --threads: workers on each rank (0: one per core of the rank)
+};
+
 class Cluster {
  public:
   explicit Cluster(Transport& transport);
@@ -58,28 +69,32 @@ class Cluster {
   int ranks() const { return ranks_; }
 
   // Rank 0.
-  void start(const std::string& deck, std::uint64_t seed);
+  void start(const RunStart& run);
   void start_task();
-  // The result of batch b from rank `from` (its next message).
-  void receive_batch(int from, int b, BatchResult& out);
+  // The result of batch b from rank `from` (its next message).  Returns 0, or the signal that
+  // reached rank `from` when it sent SIGNAL instead.
+  int receive_batch(int from, int b, BatchResult& out);
   // Takes the END of every rank after the task's last batch.
   void end_task();
-  // Ends the run on every rank with `status`: a task still running is cancelled and its results
-  // received and dropped.  Called once, on every way out of the run.
+  // Ends the program on every rank with `status`, whether the run began or not: a task still
+  // running is cancelled and its results received and dropped.  Called on every way out of rank
+  // 0's program; the first call counts.  Does nothing on the other ranks.
   void finish(int status);
 
   // The other ranks.
-  // The deck and seed of the run; false when rank 0 finished it before it began (`status`).
-  bool await_start(std::string& deck, std::uint64_t& seed, int& status);
+  // The start of the run; false when rank 0 ended instead, before the run began (`status`).
+  bool await_start(RunStart& run, int& status);
   // Waits for the next task; throws RunFinished when rank 0 ends the run instead.
   void await_task();
   // Rank 0 has cancelled the task in progress.
   bool cancelled();
   void send_batch(const BatchResult& result);
+  // Signal `sig` reached this rank: sent in place of its next batch (END follows).
+  void send_signal(int sig);
   void send_end();
 
  private:
-  enum Kind : std::uint8_t { START = 1, TASK, CANCEL, FINISH, RESULT, END };
+  enum Kind : std::uint8_t { START = 1, TASK, CANCEL, FINISH, RESULT, END, SIGNAL };
   void post_all(Kind kind, int status = 0);
   Kind receive_control(int& status);
 

@@ -28,16 +28,15 @@ CLI::Validator thread_count() {
 }  // namespace
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, RunOptions& options,
-                                      std::ostream& out, std::ostream& err, bool dir_must_exist) {
+                                      std::ostream& out, std::ostream& err) {
   CLI::App app{
       "velmo: intranuclear cascade and evaporation for n, p and alpha reactions on a nucleus.\n"
       "Reads DIR/velmo.dat and writes the output files of its job into DIR.",
       "velmo"};
   app.set_version_flag("--version", std::string("velmo ") + program_version());
   std::string dir = ".";
-  auto* dir_opt =
-      app.add_option("DIR", dir, "Folder holding velmo.dat; the output files are written there");
-  if (dir_must_exist) dir_opt->check(CLI::ExistingDirectory);
+  app.add_option("DIR", dir, "Folder holding velmo.dat; the output files are written there")
+      ->check(CLI::ExistingDirectory);
   std::int64_t seed = 1;
   auto* seed_opt =
       app.add_option("--seed", seed,

@@ -13,10 +13,8 @@ inline constexpr int EXIT_USAGE = 64;
 
 // Fills `options` from the command line.  Returns an exit status when the program should end at
 // once: 0 after --help or --version (written to `out`), EXIT_USAGE after a wrong command line
-// (the message on `err`); empty when the run should go ahead.  The folder DIR must exist unless
-// `dir_must_exist` is false (the ranks of a job other than rank 0 do not use it).
+// (the message on `err`); empty when the run should go ahead.  The folder DIR must exist.
 std::optional<int> parse_command_line(int argc, const char* const* argv, RunOptions& options,
-                                      std::ostream& out, std::ostream& err,
-                                      bool dir_must_exist = true);
+                                      std::ostream& out, std::ostream& err);
 
 }  // namespace velmo

@@ -254,20 +254,22 @@ class Discard : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// A rank other than 0 of a job: the deck comes from rank 0, every line goes nowhere, and rank 0
-// says when the run ends and with which status.
-int run_follower(const RunOptions& options, Cluster& cluster, EventRoutine event) {
+}  // namespace
+
+int follow_run(Cluster& cluster, EventRoutine event) {
+  RunStart start;
+  int status = EXIT_NORMAL;
+  if (!cluster.await_start(start, status)) return status;
+  std::cerr << crowded_cores_note(start.threads, cluster.rank(), cluster.ranks());
   Discard discard;
   std::ostream nowhere(&discard);
   auto ctx = std::make_unique<RunContext>(nowhere);
   ctx->out.attach_all(nowhere);
   ctx->mode.parallel = true;
-  ctx->mode.threads = worker_threads(options.threads.value_or(1));
+  ctx->mode.threads = worker_threads(start.threads);
+  ctx->mode.seed = start.seed;
   ctx->mode.cluster = &cluster;
-  std::string deck;
-  int status = EXIT_NORMAL;
-  if (!cluster.await_start(deck, ctx->mode.seed, status)) return status;
-  ctx->deck = InputUnit("velmo.dat", deck);
+  ctx->deck = InputUnit("velmo.dat", start.deck);
   RunParams& p = ctx->params;
   p.JOBNAM = read_job_name(ctx->deck);
   try {
@@ -278,6 +280,8 @@ int run_follower(const RunOptions& options, Cluster& cluster, EventRoutine event
   }
   return EXIT_INTERNAL;  // not reached: run_tasks ends with RunFinished
 }
+
+namespace {
 
 // Rank 0 (or the single process) of a run.
 int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* cluster,
@@ -351,7 +355,7 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     // up line by line: they take its place.
     if (p.IPROGR == 1 && on_stdout && ProgressBar::stdout_is_terminal())
       ctx->progress = ProgressBar();
-    if (cluster) cluster->start(deck, ctx->mode.seed);
+    if (cluster) cluster->start({deck, ctx->mode.seed, *options.threads});
     run_tasks(*ctx, event);
     ctx->out.close();
     ending = {Status::Complete, EXIT_NORMAL, {}, {}};
@@ -402,9 +406,9 @@ int run_velmo(const RunOptions& options, std::ostream& console) {
 int run_velmo(const RunOptions& options, std::ostream& console, Cluster* cluster,
               EventRoutine event) {
   if (cluster != nullptr && cluster->ranks() == 1) cluster = nullptr;
+  if (cluster != nullptr && cluster->rank() != 0) return follow_run(*cluster, event);
   if (cluster != nullptr && !options.threads)
     throw std::invalid_argument("a run over several ranks needs the parallel mode (--threads)");
-  if (cluster != nullptr && cluster->rank() != 0) return run_follower(options, *cluster, event);
   const int status = run_root(options, console, cluster, event);
   if (cluster != nullptr) cluster->finish(status);
   return status;

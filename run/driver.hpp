@@ -27,12 +27,16 @@ inline constexpr int EXIT_NORMAL = 0, EXIT_STOP = 1, EXIT_INTERNAL = 2, EXIT_OUT
 // parallel mode, 128 + N after signal N.
 int run_velmo(const RunOptions& options, std::ostream& console);
 // The same as one rank of a job over several processes (cluster: null for a single process;
-// rank 0 reads the deck and writes the files, the others run batches), with `event` as the
-// event routine.  Every rank returns the same status.
+// rank 0 reads the deck and writes the files, the others run batches as follow_run does), with
+// `event` as the event routine.  Every rank returns the same status.
 int run_velmo(const RunOptions& options, std::ostream& console, Cluster* cluster,
               EventRoutine event);
 // The same with every option at its default.
 int run_velmo(const std::filesystem::path& dir, std::ostream& console);
+// A rank other than 0 of a job: waits for rank 0's word, runs its share of the batches with the
+// deck, seed and --threads that rank 0 sends, and returns rank 0's status whenever rank 0 ends,
+// before or during the run.  It opens no file and writes only notes on standard error.
+int follow_run(Cluster& cluster, EventRoutine event);
 
 // The task loop over a context whose header has been read; the event routine is a parameter so
 // that the loop can be exercised on its own.

@@ -1,11 +1,10 @@
 // velmo [OPTIONS] [DIR]: reads DIR/velmo.dat (DIR defaults to the working directory) and writes
 // the job's output files there.  Built with VELMO_MPI, every process of an MPI job runs this
-// program: rank 0 reads the deck and writes the files, the other ranks run their share of the
-// batches (`mpirun -np R velmo --threads N DIR`).
+// program: rank 0 reads the command line and the deck and writes the files, the other ranks run
+// their share of the batches (`mpirun -np R velmo --threads N DIR`).  Whichever way rank 0's
+// program ends, every rank ends with its status.
 #include <exception>
 #include <iostream>
-#include <sstream>
-#include <string>
 
 #include "cascade/cascad.hpp"
 #include "parallel/batches.hpp"
@@ -20,36 +19,28 @@
 
 namespace {
 
-// The program on one rank of `transport` (null: a single process).
-int run(int argc, char** argv, velmo::Transport* transport) {
-  const bool root = transport == nullptr || transport->rank() == 0;
-  const int ranks = transport == nullptr ? 1 : transport->size();
+// The program on one rank of `cluster` (null: a single process).  On rank 0 the caller ends the
+// other ranks with the status returned.
+int run(int argc, char** argv, velmo::Cluster* cluster) {
+  if (cluster != nullptr && cluster->rank() != 0) {
+    // SIGINT and SIGTERM reach every rank of a job; this rank passes them on to rank 0.
+    const velmo::StopSignals signals;
+    return velmo::follow_run(*cluster, velmo::CASCAD);
+  }
+  const int ranks = cluster == nullptr ? 1 : cluster->ranks();
   velmo::RunOptions options;
-  std::ostringstream unsaid;  // the other ranks parse the same line; rank 0 speaks for them
-  if (auto status = velmo::parse_command_line(argc, argv, options, root ? std::cout : unsaid,
-                                              root ? std::cerr : unsaid, root))
+  if (auto status = velmo::parse_command_line(argc, argv, options, std::cout, std::cerr))
     return *status;
+  if (options.check) return velmo::check_deck(options.dir, std::cout);
   if (ranks > 1 && !options.threads) {
-    if (root)
-      std::cerr << "velmo: a run over " << ranks
-                << " MPI ranks runs in the parallel mode: give --threads N (N worker threads on "
-                   "each rank; 0: one per core)\n";
+    std::cerr << "velmo: a run over " << ranks
+              << " MPI ranks runs in the parallel mode: give --threads N (N worker threads on "
+                 "each rank; 0: one per core)\n";
     return velmo::EXIT_USAGE;
   }
-  if (options.check) return root ? velmo::check_deck(options.dir, std::cout) : 0;
-  if (options.threads && *options.threads > velmo::cores_allowed())
-    std::cerr << "velmo"
-              << (ranks > 1 ? " (rank " + std::to_string(transport->rank()) + ")" : std::string())
-              << ": " << *options.threads << " worker threads share the "
-              << velmo::cores_allowed() << " core(s) this process may use"
-              << (ranks > 1 ? " (mpirun binds each rank to a core unless given --bind-to none)\n"
-                            : "\n");
+  if (options.threads) std::cerr << velmo::crowded_cores_note(*options.threads, 0, ranks);
   if (ranks == 1) return velmo::run_velmo(options, std::cout);
-  velmo::Cluster cluster(*transport);
-  if (root) return velmo::run_velmo(options, std::cout, &cluster, velmo::CASCAD);
-  // SIGINT and SIGTERM reach every rank of a job; rank 0 decides how the run ends.
-  const velmo::StopSignals signals;
-  return velmo::run_velmo(options, std::cout, &cluster, velmo::CASCAD);
+  return velmo::run_velmo(options, std::cout, cluster, velmo::CASCAD);
 }
 
 // The program as a single process.
@@ -72,8 +63,11 @@ int main(int argc, char** argv) {
   try {
     velmo::MpiSession mpi(argc, argv);
     velmo::MpiTransport transport;
+    velmo::Cluster cluster(transport);
     try {
-      return run(argc, argv, &transport);
+      const int status = run(argc, argv, &cluster);
+      cluster.finish(status);
+      return status;
     } catch (const std::exception& e) {
       std::cout.flush();
       std::cerr << "velmo: internal error on rank " << transport.rank() << ": " << e.what()

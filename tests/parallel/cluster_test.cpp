@@ -14,6 +14,7 @@
 #include "parallel/batch_codec.hpp"
 #include "parallel/batches.hpp"
 #include "parallel/cluster.hpp"
+#include "run/command_line.hpp"
 #include "run/driver.hpp"
 #include "support/job_runs.hpp"
 #include "support/run_files.hpp"
@@ -105,6 +106,29 @@ TEST(Job, ARefusedDeckEndsEveryRank) {
     const Outcome two = job(c.deck, 2, 1);
     EXPECT_EQ(two.status, same_status(EXIT_STOP, 2));
     EXPECT_EQ(two.files, one.files);
+  }
+}
+
+// Whatever ends rank 0's program before the run begins (a refused command line, --help, --check,
+// a folder held by another run), its finish ends the other ranks, waiting for the start, with its
+// status; the first finish counts.
+TEST(Job, RankZeroEndsTheOtherRanksBeforeTheRunBegins) {
+  for (const int status : {EXIT_NORMAL, EXIT_STOP, EXIT_FOLDER_BUSY, EXIT_USAGE}) {
+    SCOPED_TRACE(status);
+    ThreadJob messages(3);
+    std::vector<int> got(3, -1);
+    std::vector<std::thread> others;
+    for (int r = 1; r < 3; ++r)
+      others.emplace_back([&, r] {
+        Cluster cluster(messages.rank(r));
+        got[static_cast<std::size_t>(r)] = follow_run(cluster, CASCAD);
+      });
+    Cluster root(messages.rank(0));
+    root.finish(status);
+    root.finish(EXIT_INTERNAL);
+    for (auto& t : others) t.join();
+    EXPECT_EQ(got, (std::vector<int>{-1, status, status}));
+    EXPECT_TRUE(messages.all_delivered());
   }
 }
 
