@@ -15,6 +15,7 @@
 #include <string>
 
 #include "run/driver.hpp"
+#include "run/errors.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {
@@ -94,6 +95,12 @@ struct Child {
     return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
 };
+
+// An event routine that stops the run with its message in the main output.
+int stop_in_the_event(RunContext& ctx) {
+  ctx.iout().line(" THE EVENT STOPS THE RUN");
+  throw RunStop("the event stops the run");
+}
 
 TEST(RunFailures, AWriteFailureEndsTheRunWithItsOwnStatus) {
   // Every file limited to 20000 bytes: the .ful file outgrows it in the first task.
@@ -209,15 +216,17 @@ TEST(RunFailures, RefusedJobNamesAndStopsSaySoOnTheConsole) {
         << console.str();
     EXPECT_EQ(dir.file_count(), 1u) << "only velmo.dat";
   }
-  // A stop whose message goes to the files only: one console line says where it is.
+  // A stop in an event whose message goes to the files only: one console line says where it is.
   TempDir dir;
-  dir.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3"));  // KZONESC = 3
+  dir.write("velmo.dat", deck("stop", 5, "20.0\n"));
   std::ostringstream console;
-  EXPECT_EQ(run_velmo(dir.path(), console), EXIT_STOP);
+  RunOptions options;
+  options.dir = dir.path();
+  EXPECT_EQ(run_velmo(options, console, nullptr, stop_in_the_event), EXIT_STOP);
   EXPECT_NE(console.str().find(" The run stopped; the message is in \"stop    .ful\""),
             std::string::npos)
       << console.str();
-  EXPECT_NE(dir.read("stop    .ful").find("KZONESC =    3 is not valid"), std::string::npos);
+  EXPECT_NE(dir.read("stop    .ful").find(" THE EVENT STOPS THE RUN"), std::string::npos);
 }
 
 }  // namespace
