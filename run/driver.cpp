@@ -13,6 +13,7 @@
 #include "nucdata/separation_energies.hpp"
 #include "nucleus/zonset.hpp"
 #include "output/summary.hpp"
+#include "run/check.hpp"
 #include "run/errors.hpp"
 #include "parallel/batches.hpp"
 #include "parallel/cluster.hpp"
@@ -154,24 +155,6 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
 
 namespace {
 
-// A job name that cannot name files of this folder: blank, dots only, or holding '/' or a
-// control character.
-bool unusable_job_name(const std::string& name) {
-  const std::size_t last = name.find_last_not_of(' ');
-  if (last == std::string::npos) return true;
-  if (name.find_first_not_of(". ") == std::string::npos) return true;
-  for (char c : name)
-    if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
-  return false;
-}
-
-// The job name for a message: control characters as '?'.
-std::string printable(std::string s) {
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return s;
-}
-
 // A message on every place it can still go: the console, standard error when the console is
 // standard output, and the main output file.
 void report(RunContext& ctx, const std::string& text, bool to_stderr, bool to_ful) {
@@ -263,15 +246,17 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
       console.line(" ERROR: the input deck velmo.dat cannot be read in " + dir.string());
       return EXIT_STOP;
     }
+    // The whole deck is judged before any output file is opened: a deck refused for a value or
+    // a limit of the model leaves the files of the last run as they are.
+    if (const Verdict verdict = judge_deck(deck); !verdict.accepted) {
+      write_lines(console, verdict.message);
+      if (!verdict.stop.empty())
+        console.line(" The run stopped before its first event; no output file was opened");
+      return EXIT_STOP;
+    }
     ctx->deck = InputUnit("velmo.dat", deck);
     RunParams& p = ctx->params;
     p.JOBNAM = read_job_name(ctx->deck);
-    if (unusable_job_name(p.JOBNAM)) {
-      console.line(" ERROR in velmo.dat, line 1: the job name \"" + printable(p.JOBNAM) +
-                   "\" names the output files: it must hold a character other than blanks and "
-                   "dots, and no '/' or control character");
-      return EXIT_STOP;
-    }
     ctx->out.open(folder.fd(), p.JOBNAM);
     RunDescription run{.seed = ctx->rng.state};
     if (ctx->mode.parallel) {
