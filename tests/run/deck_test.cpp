@@ -244,6 +244,7 @@ TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
        "residual-nuclide library, and T0 from 0.001 to 10000 MeV\n"},
       {deck("1 1 0 0 1 0", "", "1 3. 7."), "holds 5 neutrons and 3 protons;"},
       {deck("1 1 0 0 1 0", "", "1 7. 14."), "holds 8 neutrons and 7 protons;"},
+      {deck("1 1 0 0 1 0", "", "1 8. 14."), "holds 7 neutrons and 8 protons;"},
       {deck("1 1 0 0 1 0", "", "1 92. 238."), "holds 147 neutrons and 92 protons;"},
       {deck("1 1 0 0 1 0", "", "1 108. 238."), "holds 131 neutrons and 108 protons;"},
       {deck("1 1 0 0 1 0", "", "2 130. 238."), "holds 108 neutrons and 131 protons;"},
