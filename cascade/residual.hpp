@@ -63,9 +63,12 @@ class FinalStateTable {
   std::vector<FinalState> rows_;
 };
 
+// The extent of the residual-nuclide yield table: charge and mass indices.
+inline constexpr int YRES_Z = 100, YRES_A = 250;
+
 // The counts of the residual nuclei of a task.
 struct ResidualCounts {
-  Table2<Count, 1, 100, 1, 250> YRES;  // events ending with the nuclide (Z, A), when ILIB = 1
+  Table2<Count, 1, YRES_Z, 1, YRES_A> YRES;  // events ending with the nuclide (Z, A), when ILIB = 1
   Table1<Count, 1, 21> HREC;           // recoil-energy histogram, events
   Table1<Count, 1, MAXSEL> NSELCT;     // events of each selected reaction
 

@@ -145,8 +145,9 @@ void EVAPAR(RunContext& ctx) {
     for (int j = 1; j <= 6 && ch == 0; ++j)
       if (cum[j] > cum[j - 1] && u <= P[j]) ch = j;
     if (ch == 0) {
-      ctx.console().write("('CONTROL SUBR EVAPAR:',6G12.5,G12.5)"_f, P[1], P[2], P[3], P[4], P[5],
-                          P[6], u);
+      const Format& f = "('CONTROL SUBR EVAPAR:',6G12.5,G12.5)"_f;
+      ctx.console().write(f, P[1], P[2], P[3], P[4], P[5], P[6], u);
+      ctx.iout().write(f, P[1], P[2], P[3], P[4], P[5], P[6], u);
       throw RunStop("no evaporation channel chosen");
     }
     ++*counter[ch];

@@ -23,8 +23,10 @@ float line(float x1, float x2, float y1, float y2, float x) {
 }  // namespace
 
 float BARASH(int IPROJ, float A, float E, Printer& console, Printer& sho, Printer& ful) {
-  if (!(A > 0.0f && A <= 238.0f)) {
-    console.write("(1X,'SUBROUTINE BARASH: NO INFORMATION ABOUT A =',G12.5)"_f, A);
+  if (!(A > 0.0f && A <= BARASH_MAX_A)) {
+    const Format& f = "(1X,'SUBROUTINE BARASH: NO INFORMATION ABOUT A =',G12.5)"_f;
+    console.write(f, A);
+    ful.write(f, A);
     throw RunStop("BARASH: target outside the table");
   }
   const float A0 = A;

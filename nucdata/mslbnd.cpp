@@ -3,8 +3,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "run/errors.hpp"
-
 namespace velmo {
 
 namespace {
@@ -28,7 +26,8 @@ struct ShellTables {
   // The shell function of a nucleon number.
   float F(int n) const {
     const float x = static_cast<float>(n);
-    if (n > 258) throw RunStop("MSLBND: nucleon number above the last magic number");
+    // PRECAM keeps every nucleon number of the window at most MAXN or MAXP.
+    if (n > 258) throw std::invalid_argument("MSLBND: nucleon number above the last magic number");
     int i = 1;
     if (x > 2.0f) {
       i = 2;

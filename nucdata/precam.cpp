@@ -85,17 +85,20 @@ float particle_mass_excess(int K) {
   return m[K - 1];
 }
 
-void PRECAM(const RunParams& p, NucData& nd, Printer& iout) {
-  // Compound nucleus from the target and the projectile.
-  const int Z0 = static_cast<int>(p.ZT);
-  const int N0 = static_cast<int>(p.AT - p.ZT);
-  int INNUCL = N0, IZNUCL = Z0;
+Compound compound_nucleus(const RunParams& p) {
+  Compound c{static_cast<int>(p.AT - p.ZT), static_cast<int>(p.ZT)};
   switch (p.IPROJ) {
-    case 1: INNUCL = N0 + 1; break;
-    case 2: IZNUCL = Z0 + 1; break;
-    case 3: INNUCL = N0 + 2; IZNUCL = Z0 + 2; break;
+    case 1: c.N += 1; break;
+    case 2: c.Z += 1; break;
+    case 3: c.N += 2; c.Z += 2; break;
     default: break;
   }
+  return c;
+}
+
+void PRECAM(const RunParams& p, NucData& nd, Printer& iout) {
+  const Compound c = compound_nucleus(p);
+  const int INNUCL = c.N, IZNUCL = c.Z;
   nd.INNUCL = INNUCL;
   nd.IZNUCL = IZNUCL;
 
@@ -115,7 +118,7 @@ void PRECAM(const RunParams& p, NucData& nd, Printer& iout) {
 
   nd.NA = INNUCL - 2;
   nd.NZ = IZNUCL - 2;
-  if (nd.NA <= 5 || nd.NZ <= 5) {
+  if (nd.NA < MIN_GRID_STEPS || nd.NZ < MIN_GRID_STEPS) {
     iout.write("(/,' ****** SUBROUTINE PRECAM *******',/,"
                "1X,' TOO SMALL',' NUMBER OF CASCADES WILL BE SIMULATED  ',I5,' AND ',I5,/,/,"
                "' CALL AUTHORS OF VELMO  (AND LOOK IN THEIR EYES).',/,/)"_f,

@@ -18,7 +18,10 @@ float power_of_ten(int n) { return static_cast<float>(std::pow(10.0, n)); }
 }  // namespace
 
 void GRAPH(Printer& iout, std::span<const float> X, std::span<const float> Y, int N, int LOGF) {
-  if (N > MAXGRAPH) throw RunStop("GRAPH: more than 150 points");
+  if (N > MAXGRAPH) {
+    iout.write("(1X,' SUBR GRAPH: NUMBER OF POINTS ',I6,' > ',I3)"_f, N, MAXGRAPH);
+    throw RunStop("GRAPH: more than 150 points");
+  }
   if (N < 1) return;
 
   // The value of largest magnitude, sign kept; a later value of equal magnitude replaces it.

@@ -12,7 +12,7 @@ namespace velmo {
 inline constexpr int MAXGRAPH = 150;  // points of a graph or of a step curve
 
 // Plots Y(1..N) against X(1..N) on `iout`: linear scale when LOGF = 0, else logarithmic.  N above
-// 150 stops the run without a message; an all-zero Y gives one notice line.  In the logarithmic
+// 150 writes its message on `iout` and stops the run; an all-zero Y gives one notice line.  In the logarithmic
 // scale the values are plotted by magnitude, and a range inside one power of ten is widened to
 // the decade below it.
 void GRAPH(Printer& iout, std::span<const float> X, std::span<const float> Y, int N, int LOGF);

@@ -1,11 +1,14 @@
 #include "run/check.hpp"
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "output/summary.hpp"
 #include "run/context.hpp"
+#include "run/driver.hpp"
 #include "run/errors.hpp"
 
 namespace velmo {
@@ -66,43 +69,111 @@ void describe_header(const RunParams& p, const FixedSettings& fixed, std::ostrea
   }
 }
 
+// A job name that cannot name files of this folder: blank, dots only, or holding '/' or a
+// control character.
+bool unusable_job_name(const std::string& name) {
+  const std::size_t last = name.find_last_not_of(' ');
+  if (last == std::string::npos) return true;
+  if (name.find_first_not_of(". ") == std::string::npos) return true;
+  for (char c : name)
+    if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+// The job name for a message: control characters as '?'.
+std::string printable(std::string s) {
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return s;
+}
+
+// The text of a stream, without its last line end.
+std::string lines_of(const std::ostringstream& s) {
+  std::string t = s.str();
+  if (!t.empty() && t.back() == '\n') t.pop_back();
+  return t;
+}
+
 }  // namespace
 
+Verdict judge_deck(std::string_view text, const DeckAccount& account) {
+  // The console and every unit write into streams of their own, read only for a stop's message.
+  std::ostringstream streams[1 + 9];
+  std::ostream* const sinks[1 + 9] = {&streams[0], &streams[1], &streams[2], &streams[3],
+                                      &streams[4], &streams[5], &streams[6], &streams[7],
+                                      &streams[8], &streams[9]};
+  std::ostringstream& console = streams[0];
+  std::size_t ful_sink = 0;
+  for (std::size_t i = 0; i < std::size(OutputFiles::UNITS); ++i)
+    if (OutputFiles::UNITS[i] == FixedSettings{}.IOUT) ful_sink = 1 + i;
+  const std::ostringstream& ful = streams[ful_sink];
+  auto ctx = std::make_unique<RunContext>(console);
+  ctx->out.capture(sinks);
+  ctx->deck = InputUnit("velmo.dat", text);
+  RunParams& p = ctx->params;
+  Verdict v;
+  try {
+    p.JOBNAM = read_job_name(ctx->deck);
+    if (unusable_job_name(p.JOBNAM)) {
+      v.accepted = false;
+      v.message = " ERROR in velmo.dat, line 1: the job name \"" + printable(p.JOBNAM) +
+                  "\" names the output files: it must hold a character other than blanks and "
+                  "dots, and no '/' or control character";
+      return v;
+    }
+    read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
+    if (account.header) account.header(*ctx);
+    ctx->driver.task = 0;
+    do {
+      for (auto& s : streams) s.str(std::string());
+      ++ctx->driver.task;
+      read_task_group(ctx->deck, p);
+      adjust_icsnon(p);
+      prepare_task(*ctx);
+      settle_normalisation(p);  // as the summary does: the choice carries over to later tasks
+      if (account.task) account.task(*ctx, ctx->driver.task);
+    } while (p.NEXTT0 == 1);
+  } catch (const InputError& e) {
+    v.accepted = false;
+    v.message = e.what();
+  } catch (const RunStop& e) {
+    v.accepted = false;
+    v.stop = e.what();
+    // The stopping routine's lines: in the main output, or on the console when it wrote none
+    // there.
+    v.message = !ful.str().empty() ? lines_of(ful) : lines_of(console);
+    if (v.message.empty()) v.message = " The run stopped: " + v.stop;
+  }
+  return v;
+}
+
 int check_deck(const std::filesystem::path& dir, std::ostream& out) {
-  auto ctx = std::make_unique<RunContext>(out);
-  if (!InputUnit::load(dir / "velmo.dat", "velmo.dat", ctx->deck)) {
+  std::string text;
+  if (!InputUnit::read_file(dir / "velmo.dat", text)) {
     out << " ERROR: the input deck velmo.dat cannot be read in " << dir.string() << "\n";
     return 1;
   }
-  RunParams& p = ctx->params;
-  int tasks = 0;
-  try {
-    p.JOBNAM = read_job_name(ctx->deck);
-    read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
-    ctx->console().flush();
+  DeckAccount account;
+  account.header = [&](const RunContext& ctx) {
     out << "velmo.dat in " << dir.string() << "\n";
-    describe_header(p, ctx->fixed, out);
-    do {
-      read_task_group(ctx->deck, p);
-      adjust_icsnon(p);
-      settle_normalisation(p);
-      ++tasks;
-      out << "task " << tasks << ": T0 = " << num(p.T0) << " MeV, normalised by ";
-      if (p.ICSNON >= 1 && p.ICSNON <= 4)
-        out << NORMALISATIONS[p.ICSNON - 1] << " (ICSNON " << p.ICSNON << ")";
-      else
-        out << "none (ICSNON 0)";
-      if (p.IOPTIC == 1) out << ", optical-model cross-section " << num(p.CSOPTIC) << " b";
-      out << "\n";
-    } while (p.NEXTT0 == 1);
-  } catch (const InputError& e) {
-    ctx->console().flush();
-    out << e.what() << "\n";
-    out << "deck refused\n";
-    return 1;
-  } catch (const RunStop& e) {
-    ctx->console().flush();
-    out << "deck refused: " << e.what() << "\n";
+    describe_header(ctx.params, ctx.fixed, out);
+  };
+  int tasks = 0;
+  account.task = [&](const RunContext& ctx, int task) {
+    tasks = task;
+    const RunParams& p = ctx.params;
+    out << "task " << task << ": T0 = " << num(p.T0) << " MeV, normalised by ";
+    if (p.ICSNON >= 1 && p.ICSNON <= 4)
+      out << NORMALISATIONS[p.ICSNON - 1] << " (ICSNON " << p.ICSNON << ")";
+    else
+      out << "none (ICSNON 0)";
+    if (p.IOPTIC == 1) out << ", optical-model cross-section " << num(p.CSOPTIC) << " b";
+    out << "\n";
+  };
+  const Verdict v = judge_deck(text, account);
+  if (!v.accepted) {
+    if (!v.message.empty()) out << v.message << "\n";
+    out << "deck refused" << (v.stop.empty() ? "" : ": " + v.stop) << "\n";
     return 1;
   }
   out << "deck accepted: " << tasks << (tasks == 1 ? " task" : " tasks") << ", no event run\n";

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "run/errors.hpp"
+#include "run/model_range.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -99,8 +100,16 @@ void read_angular_blocks(InputUnit& deck, RunParams& p, Printer& console) {
                     "an angle of " + short_number(a));
     for (int i = 1; i <= 9; ++i) p.ANGDD(i, k) = ang[i - 1];
     for (int i = 1; i <= 5; ++i) {
-      p.THLO(i, k) = win[2 * i - 2];
-      p.THHI(i, k) = win[2 * i - 1];
+      const float lo = win[2 * i - 2], hi = win[2 * i - 1];
+      if (!(lo >= 0.0f && lo <= T0MAX && hi >= 0.0f && hi <= T0MAX) ||
+          (hi > lo && hi - lo < WINDOW_MIN_WIDTH))
+        deck.refuse(deck.line(),
+                    "energy windows with bounds from 0 to " + short_number(T0MAX) +
+                        " MeV, each at least " + short_number(WINDOW_MIN_WIDTH) +
+                        " MeV wide or empty (its upper bound at most its lower)",
+                    "the window " + short_number(lo) + " to " + short_number(hi) + " MeV");
+      p.THLO(i, k) = lo;
+      p.THHI(i, k) = hi;
     }
   }
   if (p.ISTORE(1) == 1 || p.ISTORE(2) == 1 || p.ISTORE(3) == 1) {
@@ -161,11 +170,17 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
   deck.read_list("record 5: RALPHA ALDDIV PPICK (reals) KZALF KZONESC (integers)", p.RALPHA,
                  p.ALDDIV, p.PPICK, p.KZALF, p.KZONESC);
   const int line5 = deck.line();
-  if (!(p.ALDDIV > 0))
-    deck.refuse(line5, "a level-density divisor ALDDIV above 0",
+  if (!(p.ALDDIV >= ALDDIV_MIN && p.ALDDIV <= ALDDIV_MAX))
+    deck.refuse(line5,
+                "a level-density divisor ALDDIV (a = A/ALDDIV) from " + short_number(ALDDIV_MIN) +
+                    " to " + short_number(ALDDIV_MAX) +
+                    " (below, the level densities overflow; the summary shows it in four columns)",
                 "ALDDIV = " + short_number(p.ALDDIV));
   if (!(p.PPICK >= 0 && p.PPICK <= 1))
     deck.refuse(line5, "a pick-up probability PPICK from 0 to 1", "PPICK = " + short_number(p.PPICK));
+  if (p.KZONESC < 0 || p.KZONESC > 2)
+    deck.refuse(line5, "a zone scheme KZONESC 1 (10 zones) or 2 (33 zones), 0 meaning 1",
+                "KZONESC = " + short_number(p.KZONESC));
   p.RALPHA0 = p.RALPHA;
   p.XPARAM = 1.0f / p.ALDDIV;
   fixed.IBOND = 3;
@@ -181,8 +196,9 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
   if (p.IPROJ < 1 || p.IPROJ > 3)
     deck.refuse(deck.line(), "IPROJ 1 (neutron), 2 (proton) or 3 (alpha)",
                 "IPROJ = " + short_number(p.IPROJ));
+  const int line7 = deck.line();
   if (!(p.ZT >= 0.0f && p.AT > 0.0f && p.ZT <= p.AT))
-    deck.refuse(deck.line(), "a target charge ZT from 0 to its mass number AT, and AT above 0",
+    deck.refuse(line7, "a target charge ZT from 0 to its mass number AT, and AT above 0",
                 "ZT = " + short_number(p.ZT) + " and AT = " + short_number(p.AT));
   // Alpha clusters take two protons and two neutrons each: no more than the target holds.
   const float clustered = 2.0f * p.RALPHA * p.AT;
@@ -194,6 +210,8 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
   if (p.INFDEN == 2 && p.AT > 219.0f)
     deck.refuse(line3, "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
                 "INFDEN = 2 with AT = " + short_number(p.AT));
+  if (const std::string outside = target_outside_model(p); !outside.empty())
+    deck.refuse(line7, "a target inside the model's range", outside + "; " + model_range());
   if (p.IPROJ == 3) p.ICSNON = 1;
   bool icsnon_ok = (p.ICSNON >= 1 && p.ICSNON <= 4) || (p.ICSNON == 0 && p.IREAC > 1);
   if (!icsnon_ok)
@@ -205,10 +223,11 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
 void read_task_group(InputUnit& deck, RunParams& p) {
   p.RALPHA = p.RALPHA0;
   deck.read_list("the incident energy T0 of a task (a real)", p.T0);
-  if (!(p.T0 > 0 && p.T0 <= T0MAX))
+  if (!(p.T0 >= T0MIN && p.T0 <= T0MAX))
     deck.refuse(deck.line(),
-                "an incident energy T0 above 0 MeV and at most " + short_number(T0MAX) + " MeV",
-                "T0 = " + short_number(p.T0));
+                "an incident energy T0 from " + short_number(T0MIN) + " to " + short_number(T0MAX) +
+                    " MeV",
+                "T0 = " + short_number(p.T0) + "; " + model_range());
   p.IOPTIC = 0;
   p.NEXTT0 = 0;
   // Only blank lines left (or none): this is the last task.
@@ -231,8 +250,10 @@ void read_task_group(InputUnit& deck, RunParams& p) {
   if (p.IOPTIC == 1) {
     deck.read_list("CSOPTIC (the optical-model nonelastic cross-section in barn, a real)",
                    p.CSOPTIC);
-    if (!(p.CSOPTIC >= 0.0f))
-      deck.refuse(deck.line(), "an optical-model cross-section CSOPTIC of at least 0 barn",
+    if (!(p.CSOPTIC >= 0.0f && p.CSOPTIC <= CSOPTIC_MAX))
+      deck.refuse(deck.line(),
+                  "an optical-model cross-section CSOPTIC from 0 to " + short_number(CSOPTIC_MAX) +
+                      " barn (every result is proportional to it)",
                   "CSOPTIC = " + short_number(p.CSOPTIC));
   }
   deck.read_list("NEXTT0 (an integer: 1 when another task follows)", p.NEXTT0);

@@ -12,8 +12,22 @@ namespace velmo {
 
 inline constexpr int MAXSEL = 100;      // entries of a selection list
 inline constexpr int MAXSELVAL = 1000;  // magnitude of the numbers of a selection entry
+// Bounds of the deck's reals, each so that no result overflows.
 // The highest incident energy in MeV: the top of the nonelastic cross-section table.
 inline constexpr float T0MAX = 10000.0f;
+// The lowest, 1 keV: the spectra's energy bins are (T0 + binding energy) / 20 in single
+// precision, and a smaller T0 can vanish beside a binding energy and leave them 0 MeV wide.
+inline constexpr float T0MIN = 0.001f;
+// The level-density divisor D of a = A/D: below 2 the level densities exp(2 sqrt(aU)) of the
+// heaviest nuclei overflow at the highest excitation energy (1000 MeV); the summary prints D in
+// a field of four columns (99.9 at the most).
+inline constexpr float ALDDIV_MIN = 2.0f, ALDDIV_MAX = 99.0f;
+// The optical-model nonelastic cross-section in barn: every result is proportional to it;
+// 10000 b lies far above any nuclear cross-section and keeps every result finite.
+inline constexpr float CSOPTIC_MAX = 10000.0f;
+// The energy windows of the angular distributions, MeV: the bounds from 0 to T0MAX, and a window
+// that holds energies at least WINDOW_MIN_WIDTH wide (its distribution is per MeV of the width).
+inline constexpr float WINDOW_MIN_WIDTH = 0.001f;
 
 // Settings with no deck record, stored while the header is read.
 struct FixedSettings {

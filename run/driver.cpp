@@ -13,6 +13,7 @@
 #include "nucdata/separation_energies.hpp"
 #include "nucleus/zonset.hpp"
 #include "output/summary.hpp"
+#include "run/check.hpp"
 #include "run/errors.hpp"
 #include "parallel/batches.hpp"
 #include "parallel/cluster.hpp"
@@ -178,24 +179,6 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
 
 namespace {
 
-// A job name that cannot name files of this folder: blank, dots only, or holding '/' or a
-// control character.
-bool unusable_job_name(const std::string& name) {
-  const std::size_t last = name.find_last_not_of(' ');
-  if (last == std::string::npos) return true;
-  if (name.find_first_not_of(". ") == std::string::npos) return true;
-  for (char c : name)
-    if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
-  return false;
-}
-
-// The job name for a message: control characters as '?'.
-std::string printable(std::string s) {
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return s;
-}
-
 // The first line of a message: what standard error gets of it.
 std::string_view first_line(std::string_view text) { return text.substr(0, text.find('\n')); }
 
@@ -327,15 +310,25 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
              "\" cannot be read: " + why);
       return EXIT_STOP;
     }
+    // The whole deck is judged before any output file is opened: a deck refused for a value or
+    // a limit of the model leaves the files of the last run as they are.
+    if (const Verdict verdict = judge_deck(deck); !verdict.accepted) {
+      write_lines(console, verdict.message);
+      const std::string unopened = "; no output file was opened";
+      if (!verdict.stop.empty())
+        console.line(" The run stopped before its first event" + unopened);
+      if (unseen) {
+        std::cerr << "velmo:"
+                  << (verdict.stop.empty() ? std::string(first_line(verdict.message))
+                                           : " the run stopped before its first event (" +
+                                                 verdict.stop + ")" + unopened)
+                  << std::endl;
+      }
+      return EXIT_STOP;
+    }
     ctx->deck = InputUnit("velmo.dat", deck);
     RunParams& p = ctx->params;
     p.JOBNAM = read_job_name(ctx->deck);
-    if (unusable_job_name(p.JOBNAM)) {
-      refuse(" ERROR in velmo.dat, line 1: the job name \"" + printable(p.JOBNAM) +
-             "\" names the output files: it must hold a character other than blanks and dots, "
-             "and no '/' or control character");
-      return EXIT_STOP;
-    }
     if (ctx->mode.parallel) try_worker_threads(ctx->mode.threads);
     RunDescription run{.seed = static_cast<std::int64_t>(ctx->mode.seed)};
     if (ctx->mode.parallel) {

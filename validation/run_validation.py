@@ -225,10 +225,10 @@ def parallel_mode(velmo, workdir):
     return out.returncode == 0 and "--threads" in out.stdout
 
 
-# Decks whose nucleus lies outside velmo's range: velmo is expected to stop on them (status 1, the
+# Decks whose nucleus lies outside velmo's range: velmo is expected to refuse them (status 1, the
 # message holding the phrase given), and the report lists their reference values without velmo's.
 # Every other run that does not end with status 0 stops the script.
-EXPECTED_STOPS = {"p-c12": "TOO SMALL NUMBER"}
+EXPECTED_STOPS = {"p-c12": "inside the model's range"}
 
 
 class VelmoStopped(Exception):
@@ -247,8 +247,8 @@ def exit_status(returncode):
 
 def stop_message(workdir, job):
     """What velmo said when it stopped: the lines of the .ful file written after its last
-    finished task (the file's task summaries end with a line of dashes), and the end of the
-    console, as two lists of lines."""
+    finished task (the file's task summaries end with a line of dashes; none when velmo refused
+    the deck before opening its files), and the end of the console, as two lists of lines."""
     def lines(path):
         return [l.strip() for l in read_text(path) if l.strip()] if os.path.isfile(path) else []
     ful = lines(os.path.join(workdir, job + ".ful"))
@@ -300,7 +300,8 @@ def run_deck(velmo, deck, workdir, replicas, events, threads, runs):
               "events": events, "tasks": []}
     if status != 0:
         ful, console = stop_message(workdir, job)
-        result["message"] = " ".join(ful)
+        # A deck refused before its first event leaves no .ful file: its message is on the console.
+        result["message"] = " ".join(ful or console)
         expected = EXPECTED_STOPS.get(deck.name)
         if status != 1 or expected is None or expected not in result["message"]:
             raise VelmoStopped(deck.name, workdir, status, "\n".join(console + [l for l in ful if l not in console]))
@@ -1142,7 +1143,7 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "most for residual nuclides far from Fe-56 near their threshold, which the lighter "
         "Fe-54 reaches with fewer emitted nucleons.\n")
     if not carbon.ok:
-        add("**Carbon is out of velmo's range.** velmo stops for p + C-12: the table of separation "
+        add("**Carbon is out of velmo's range.** velmo refuses p + C-12: the table of separation "
             "energies needs at least eight neutrons and eight protons in the compound nucleus "
             "(N-13 has six neutrons). Its message: \"%s\". The carbon nonelastic data are "
             "listed, without a velmo value, for completeness.\n" % carbon.run["message"])

@@ -35,7 +35,7 @@ expect() {
   fi
 }
 
-# velmo refuses the second task of a deck (it has run the first)
+# velmo refuses the second task of a deck (before it runs the first)
 mkdir "$dir/decks"
 cat >"$dir/decks/refused.dat" <<'DECK'
 refused  a deck whose second energy velmo refuses

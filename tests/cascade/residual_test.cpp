@@ -169,10 +169,12 @@ TEST(Libgen, BeyondTheTableStopsTheRun) {
   ctx.params.ILIB = 1;
   ctx.ev.IREMN = ctx.ev.IREMZ = 1;
   t.f.console_text.str("");
+  t.f.ful_text.str("");
   EXPECT_THROW(LIBGEN(ctx), RunStop);
   const std::string msg = "  SUBR. LIBGEN : IAA=   251 IZZ=   101 EXCEED LIMIT\n";
   EXPECT_EQ(lib.str(), msg);
   EXPECT_EQ(sho.str(), msg);
+  EXPECT_EQ(t.f.ful_text.str(), msg);
   EXPECT_EQ(t.f.console_text.str(), msg);
 }
 

@@ -8,6 +8,7 @@
 #include "cascade/cascad.hpp"
 #include "evap/evaporation.hpp"
 #include "run/driver.hpp"
+#include "run/errors.hpp"
 #include "support/context_fixture.hpp"
 
 namespace velmo {
@@ -133,6 +134,21 @@ TEST(Evaporation, RemovedNucleonsByHand) {
   EVAPAR(ctx);
   EXPECT_EQ(ev.IREMN, 12);
   EXPECT_EQ(ev.IREMZ, 11);
+}
+
+// Widths that are not numbers leave no channel to choose: the run stops with the probabilities on
+// the console and in the main output, where the driver's last line says the message is.
+TEST(Evaporation, NoChannelChosenStopsWithItsMessageInTheMainOutput) {
+  Task t(fe56(14));
+  RunContext& ctx = *t.ctx;
+  ctx.evap.WIDTH.fill(std::nan(""));
+  ctx.ev = EventState{};
+  ctx.ev.EXC = 10.0f;
+  t.console_text.str("");
+  t.ful_text.str("");
+  EXPECT_THROW(EVAPAR(ctx), RunStop);
+  EXPECT_EQ(t.console_text.str().rfind("CONTROL SUBR EVAPAR:", 0), 0u) << t.console_text.str();
+  EXPECT_EQ(t.ful_text.str(), t.console_text.str());
 }
 
 // Chi-square of observed counts against expected ones; bins expecting fewer than 5 are pooled.

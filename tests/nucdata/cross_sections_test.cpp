@@ -94,7 +94,8 @@ TEST(Barash, TargetOutsideTheTableStops) {
     Units u;
     EXPECT_THROW(u.barash(1, A, 100), RunStop);
     EXPECT_EQ(u.con.str(), msg);
-    EXPECT_EQ(u.sho.str() + u.ful.str(), "");
+    EXPECT_EQ(u.ful.str(), msg);
+    EXPECT_EQ(u.sho.str(), "");
   }
 }
 

@@ -492,6 +492,10 @@ int stop_in_task_2(RunContext& ctx) {
   if (ctx.driver.task == 2) throw RunStop("scripted stop");
   return CASCAD(ctx);
 }
+int stop_not_utf8_in_task_2(RunContext& ctx) {  // a stop quoting a byte of the deck
+  if (ctx.driver.task == 2) throw RunStop("scripted stop \xfc");
+  return CASCAD(ctx);
+}
 int signal_in_task_2(RunContext& ctx) {
   if (ctx.driver.task == 2 && ctx.driver.NREJ == 0) std::raise(SIGTERM);  // ends before event 2
   return CASCAD(ctx);
@@ -502,7 +506,8 @@ int fault_in_task_2(RunContext& ctx) {
 }
 
 // However the run ends, the document it leaves in place of the previous run's says how, and holds
-// exactly the tasks of the text files.
+// exactly the tasks of the text files.  (A deck refused before the first event leaves the previous
+// run's document as it is: see the tests of the deck's verdict.)
 TEST(ResultsJson, TheDocumentSaysHowTheRunEnded) {
   const std::string header = "ends\nEndings\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n";
   const std::string three = "5\n2 26.0 56.0\n20.0\n30.0\n40.0\n";
@@ -518,14 +523,8 @@ TEST(ResultsJson, TheDocumentSaysHowTheRunEnded) {
   const Case cases[] = {
       {"complete", header + three, CASCAD, EXIT_NORMAL, "complete", "", 3},
       {"stop in task 2", header + three, stop_in_task_2, EXIT_STOP, "stopped", "scripted stop", 1},
-      {"refusal in task 2", header + "5\n2 26.0 56.0\n20.0 1\n-3.0\n", CASCAD, EXIT_STOP,
-       "stopped", "ERROR in velmo.dat, line 8:", 1},
-      {"refused header", header + "-5\n2 26.0 56.0\n20.0\n", CASCAD, EXIT_STOP, "stopped",
-       "ERROR in velmo.dat, line 5:", 0},
-      {"refused value not UTF-8", header + "\xfc" "5\n2 26.0 56.0\n20.0\n", CASCAD, EXIT_STOP,
-       "stopped", "ERROR in velmo.dat, line 5:", 0},
-      {"stop in task 1", "ends\nEndings\n1 1 0 0 1 0\n0.05 8.0 0.2 4 3\n" + three, CASCAD,
-       EXIT_STOP, "stopped", "invalid zone scheme", 0},
+      {"stop quoting a byte not UTF-8", header + three, stop_not_utf8_in_task_2, EXIT_STOP,
+       "stopped", "scripted stop \xfc", 1},
       {"SIGTERM in task 2", header + three, signal_in_task_2, 128 + SIGTERM, "interrupted",
        "Run interrupted by SIGTERM at event 2 of task 2 (T0 = 30 MeV)", 1},
       {"internal error in task 2", header + three, fault_in_task_2, -1, "failed",

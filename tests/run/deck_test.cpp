@@ -30,6 +30,12 @@ std::string deck(const std::string& rec3, const std::string& middle = "",
          tasks;
 }
 
+// An angular block of neutrons whose first energy window is `first` (columns 1-13).
+std::string window(const std::string& first) {
+  return "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n" + first +
+         "   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
+}
+
 const std::string kNotice =
     " " + std::string(60, '*') + "\n           Characteritics of secondary particles are not stored\n " +
     std::string(60, '*') + "\n";
@@ -173,20 +179,40 @@ TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
   } cases[] = {
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "1e39\n"), "line 7: expected the incident energy T0"},
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "1e20\n"),
-       "line 7: expected an incident energy T0 above 0 MeV and at most 10000 MeV, but T0 = 1e+20"},
+       "line 7: expected an incident energy T0 from 0.001 to 10000 MeV, but T0 = 1e+20; the "
+       "model's range: "},
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "10000.5\n"), "T0 = 10000.5"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "0.0009\n"), "T0 = 9e-04"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n30.0\n1.0e-7\n"), "line 9: expected an incident"},
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n1\n-0.5\n0\n"),
-       "line 9: expected an optical-model cross-section CSOPTIC of at least 0 barn, but CSOPTIC = -0.5"},
+       "line 9: expected an optical-model cross-section CSOPTIC from 0 to 10000 barn (every result "
+       "is proportional to it), but CSOPTIC = -0.5"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n1\n1e38\n0\n"), "CSOPTIC = 1e+38"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n1\n10000.5\n0\n"), "CSOPTIC = 10000.5"},
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n1\n1e39\n0\n"), "\"1e39\" is beyond"},
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n0\n5\n30.0\n"),
        "line 9: expected NEXTT0 0 (the last task) or 1 (another task follows), but NEXTT0 = 5"},
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n0\n-1\n"), "NEXTT0 = -1"},
       {"job1\nA\n1 1 0 0 1 0\n0.05 1e39 0.1 2 1\n", "line 4: expected record 5"},
+      {"job1\nA\n1 1 0 0 1 0\n0.05 1e-30 0.1 2 1\n",
+       "line 4: expected a level-density divisor ALDDIV (a = A/ALDDIV) from 2 to 99 (below, the "
+       "level densities overflow; the summary shows it in four columns), but ALDDIV = 1e-30"},
+      {"job1\nA\n1 1 0 0 1 0\n0.05 1.99 0.1 2 1\n", "ALDDIV = 1.99"},
+      {"job1\nA\n1 1 0 0 1 0\n0.05 99.5 0.1 2 1\n", "ALDDIV = 99.5"},
+      {"job1\nA\n1 1 0 0 1 0\n0.05 8. 0.1 2 3\n",
+       "line 4: expected a zone scheme KZONESC 1 (10 zones) or 2 (33 zones), 0 meaning 1, but "
+       "KZONESC = 3"},
+      {"job1\nA\n1 1 0 0 1 0\n0.05 8. 0.1 2 -1\n", "KZONESC = -1"},
       {"job1\nA\n1 1 0 0 1 0\n0.05 8. 0.1 2 1\n0\n", "line 5: expected a number of events KHIST of at "
                                                       "least 1, but KHIST = 0"},
       {"job1\nA\n1 1 0 0 1 0\n0.05 8. 0.1 2 1\n-5\n", "KHIST = -5"},
       {deck("1 1 0 0 1 0", n_block), "line 4: expected emission angles from 0 to 180 degrees, but an "
                                      "angle of 360"},
+      {deck("1 1 0 0 1 0", window("    0.0  1E-4")),
+       "line 5: expected energy windows with bounds from 0 to 10000 MeV, each at least 0.001 MeV "
+       "wide or empty (its upper bound at most its lower), but the window 0 to 1e-05 MeV"},
+      {deck("1 1 0 0 1 0", window("   -1.0   5.0")), "the window -1 to 5 MeV"},
+      {deck("1 1 0 0 1 0", window("    0.0  2.E4")), "the window 0 to 20000 MeV"},
       {deck("1 1 0 0 1 0", p_block), "line 4: expected emission angles from 0 to 180 degrees, but an "
                                      "angle of -5"},
       {deck("1 1 0 0 1 3"), "line 3: expected ISEL 0, 1, 2, 10, 11 or 12, but ISEL = 3"},
@@ -208,6 +234,24 @@ TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
       {deck("1 1 0 0 1 0", "", "2 -1. 56."), "line 6: expected a target charge ZT from 0"},
       {deck("1 1 0 0 1 0", "", "2 26. -56."), "ZT = 26 and AT = -56"},
       {deck("1 1 0 0 2 0", "", "1 82. 238."), "INFDEN = 2 with AT = 238\n"},
+      // Targets outside the model's range.
+      {deck("1 1 0 0 1 0", "", "2 6. 12."),
+       "line 6: expected a target inside the model's range, but the compound nucleus of ZT = 6 "
+       "and AT = 12 with a proton holds 6 neutrons and 7 protons; the model's range: a compound "
+       "nucleus (target plus projectile) of 8 to 130 neutrons and 8 to 130 protons, a target of "
+       "mass number AT up to 238 with neutrons and protons and up to 240 with alphas, at most 100 "
+       "protons and mass number 250 in the compound nucleus when ISEL asks for the "
+       "residual-nuclide library, and T0 from 0.001 to 10000 MeV\n"},
+      {deck("1 1 0 0 1 0", "", "1 3. 7."), "holds 5 neutrons and 3 protons;"},
+      {deck("1 1 0 0 1 0", "", "1 7. 14."), "holds 8 neutrons and 7 protons;"},
+      {deck("1 1 0 0 1 0", "", "1 8. 14."), "holds 7 neutrons and 8 protons;"},
+      {deck("1 1 0 0 1 0", "", "1 92. 238."), "holds 147 neutrons and 92 protons;"},
+      {deck("1 1 0 0 1 0", "", "1 108. 238."), "holds 131 neutrons and 108 protons;"},
+      {deck("1 1 0 0 1 0", "", "2 130. 238."), "holds 108 neutrons and 131 protons;"},
+      {deck("1 1 0 0 1 0", "", "1 110. 239."), "but ZT = 110 and AT = 239 with a neutron;"},
+      {deck("1 1 0 0 1 0", "", "3 113. 241."), "but ZT = 113 and AT = 241 with an alpha;"},
+      {deck("1 1 0 0 1 10", "", "2 100. 230."),
+       "(Z = 101, A = 231) with the residual-nuclide library;"},
   };
   for (const auto& c : cases) {
     try {
@@ -220,11 +264,36 @@ TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
       EXPECT_NE(std::string(e.what()).find("velmo.dat"), std::string::npos);
     }
   }
-  // The bounds themselves are accepted.
-  Header h(deck("1 1 0 0 12 10", "", "2 26. 56.", "10000.0\n1\n0.0\n0\n"));
-  read_task_group(h.deck, h.p);
-  EXPECT_EQ(h.p.T0, 10000.0f);
-  EXPECT_EQ(h.p.NEXTT0, 0);
+}
+
+// The bounds themselves are accepted, and the deck is read to its end.
+TEST(DeckRefusals, TheBoundsThemselvesAreAccepted) {
+  const std::string record5 = "job1\nA\n1 1 0 0 1 0\n0.05 ";
+  const std::string decks[] = {
+      deck("1 1 0 0 12 10", "", "2 26. 56.", "10000.0\n1\n0.0\n0\n"),
+      deck("1 3 0 0 1 0", "", "2 26. 56.", "0.001\n1\n10000.0\n0\n"),
+      record5 + "2. 0.1 2 0\n10\n1 26. 56.\n14.0\n",
+      record5 + "99. 0.1 2 2\n10\n1 26. 56.\n14.0\n",
+      deck("1 1 0 0 1 0", window("    0.0  1.E4")),
+      deck("1 1 0 0 1 0", window("    0.0 1.E-3")),
+      deck("1 1 0 0 1 0", window("    5.0   1.0")),  // empty: no energy lies in it
+      deck("1 1 0 0 1 0", "", "1 8. 15."),
+      deck("1 1 0 0 1 0", "", "1 109. 238."),
+      deck("1 1 0 0 1 0", "", "2 129. 238."),
+      deck("1 1 0 0 1 0", "", "3 112. 240."),
+      deck("1 1 0 0 1 10", "", "2 99. 228."),
+      deck("1 1 0 0 1 0", "", "2 100. 230."),  // the library's limit only with the library
+  };
+  for (const std::string& text : decks) {
+    try {
+      Header h(text);
+      do read_task_group(h.deck, h.p);
+      while (h.p.NEXTT0 == 1);
+      EXPECT_TRUE(h.deck.rest_is_blank()) << text;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << text << "\n" << e.what();
+    }
+  }
 }
 
 // The task groups of a deck, read one after the other as the driver does.

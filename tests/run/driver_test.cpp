@@ -79,7 +79,8 @@ TEST(Driver, RefusedRunsCreateNoOutputFiles) {
   }
 }
 
-TEST(Driver, DeckErrorGoesToConsoleAndMainOutput) {
+// The whole deck is read before any output file is opened: its error goes to the console alone.
+TEST(Driver, DeckErrorGoesToTheConsoleBeforeAnyFileIsOpened) {
   TempDir dir;
   dir.write("velmo.dat", deck("bad", "1 1 0 0 1 0", 1, "20.0\n1\n"));  // IOPTIC 1, no CSOPTIC
   std::ostringstream console;
@@ -87,9 +88,8 @@ TEST(Driver, DeckErrorGoesToConsoleAndMainOutput) {
   const std::string msg =
       " ERROR in velmo.dat, line 9: expected CSOPTIC (the optical-model nonelastic cross-section "
       "in barn, a real), but the file ends before it\n";
-  EXPECT_NE(console.str().find(msg), std::string::npos) << console.str();
-  EXPECT_NE(dir.read("bad     .ful").find(msg), std::string::npos);
-  EXPECT_EQ(count(console.str(), " T0="), 0);
+  EXPECT_EQ(console.str(), msg);
+  EXPECT_EQ(dir.file_count(), 1u) << "only velmo.dat";
 }
 
 // A context that carries the script position of a stand-in event routine, so that every run of

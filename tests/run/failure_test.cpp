@@ -141,6 +141,12 @@ struct Child {
   }
 };
 
+// An event routine that stops the run with its message in the main output.
+int stop_in_the_event(RunContext& ctx) {
+  ctx.iout().line(" THE EVENT STOPS THE RUN");
+  throw RunStop("the event stops the run");
+}
+
 TEST(RunFailures, AWriteFailureEndsTheRunWithItsOwnStatus) {
   // Every file limited to 20000 bytes: the .ful file outgrows it in the first task.  The write
   // fails (the signal of the limit does not end the program) and the message says which file.
@@ -414,15 +420,17 @@ TEST(RunFailures, RefusedJobNamesAndStopsSaySoOnTheConsole) {
         << console.str();
     EXPECT_EQ(dir.file_count(), 1u) << "only velmo.dat";
   }
-  // A stop whose message goes to the files only: one console line says where it is.
+  // A stop in an event whose message goes to the files only: one console line says where it is.
   TempDir dir;
-  dir.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3"));  // KZONESC = 3
+  dir.write("velmo.dat", deck("stop", 5, "20.0\n"));
   std::ostringstream console;
-  EXPECT_EQ(run_velmo(dir.path(), console), EXIT_STOP);
+  RunOptions options;
+  options.dir = dir.path();
+  EXPECT_EQ(run_velmo(options, console, nullptr, stop_in_the_event), EXIT_STOP);
   EXPECT_NE(console.str().find(" The run stopped; the message is in \"stop    .ful\""),
             std::string::npos)
       << console.str();
-  EXPECT_NE(dir.read("stop    .ful").find("KZONESC =    3 is not valid"), std::string::npos);
+  EXPECT_NE(dir.read("stop    .ful").find(" THE EVENT STOPS THE RUN"), std::string::npos);
 }
 
 // The reason of every end but the normal one is on standard error too when standard output is
@@ -451,9 +459,11 @@ TEST(RunFailures, TheReasonIsOnStandardErrorWhenTheConsoleIsNotATerminal) {
        [](const TempDir& d) { d.write("velmo.dat", deck("..", 5, "20.0\n")); }, EXIT_STOP,
        " ERROR in velmo.dat, line 1: the job name \"..      \" names the output files: it must hold "
        "a character other than blanks and dots, and no '/' or control character"},
-      {"a stop of the model",
+      {"a zone scheme refused",
        [](const TempDir& d) { d.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3")); },
-       EXIT_STOP, " the run stopped (invalid zone scheme); the message is in \"stop    .ful\""},
+       EXIT_STOP,
+       " ERROR in velmo.dat, line 6: expected a zone scheme KZONESC 1 (10 zones) or 2 (33 zones), 0 "
+       "meaning 1, but KZONESC = 3"},
       {"an output file that is a link",
        [](const TempDir& d) {
          d.write("velmo.dat", deck("ab", 5, "20.0\n"));
@@ -462,7 +472,7 @@ TEST(RunFailures, TheReasonIsOnStandardErrorWhenTheConsoleIsNotATerminal) {
        EXIT_OUTPUT_FAILED,
        " ERROR: the output file \"ab      .lib\" cannot be opened: it is a symbolic link, which "
        "velmo does not follow"},
-      {"a stop on a terminal",
+      {"a refusal on a terminal",
        [](const TempDir& d) { d.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3")); },
        EXIT_STOP, "", {.terminal = true}},
   };
