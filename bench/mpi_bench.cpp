@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "bench/reactions.hpp"
-#include "cascade/cascad.hpp"
-#include "parallel/batches.hpp"
-#include "parallel/cluster.hpp"
-#include "parallel/mpi/mpi_job.hpp"
+#include "event/cascad.hpp"
+#include "execution/batches.hpp"
+#include "execution/cluster.hpp"
+#include "execution/mpi/mpi_job.hpp"
 
 namespace velmo {
 namespace {

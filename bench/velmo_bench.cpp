@@ -12,11 +12,11 @@
 #include <string>
 
 #include "bench/reactions.hpp"
-#include "cascade/cascad.hpp"
-#include "parallel/batch_codec.hpp"
-#include "parallel/batches.hpp"
-#include "run/context.hpp"
-#include "run/driver.hpp"
+#include "event/cascad.hpp"
+#include "execution/batch_codec.hpp"
+#include "execution/batches.hpp"
+#include "execution/context.hpp"
+#include "app/driver.hpp"
 
 namespace velmo {
 namespace {

@@ -7,8 +7,8 @@
 #include "cascade/fermom.hpp"
 #include "cascade/sigcol.hpp"
 #include "cascade/treat.hpp"
-#include "run/context.hpp"
-#include "run/errors.hpp"
+#include "execution/context.hpp"
+#include "base/errors.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "cascade/coltst.hpp"
-#include "run/context.hpp"
-#include "run/particles.hpp"
+#include "execution/context.hpp"
+#include "base/particles.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

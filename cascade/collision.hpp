@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "cascade/event_state.hpp"
-#include "run/tally.hpp"
+#include "base/tally.hpp"
 
 namespace velmo {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cascade/memin.hpp"
-#include "run/context.hpp"
+#include "execution/context.hpp"
 
 namespace velmo {
 

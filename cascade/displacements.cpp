@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run/context.hpp"
-#include "run/particles.hpp"
+#include "execution/context.hpp"
+#include "base/particles.hpp"
 
 namespace velmo {
 

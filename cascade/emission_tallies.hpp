@@ -2,8 +2,8 @@
 // equilibrium stage, spectra in angular windows and angular distributions in energy windows.
 #pragma once
 
-#include "run/tables.hpp"
-#include "run/tally.hpp"
+#include "base/tables.hpp"
+#include "base/tally.hpp"
 
 namespace velmo {
 

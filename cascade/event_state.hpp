@@ -2,8 +2,8 @@
 // chosen and the per-event sums; and the cascade counters of the task.
 #pragma once
 
-#include "run/tables.hpp"
-#include "run/tally.hpp"
+#include "base/tables.hpp"
+#include "base/tally.hpp"
 
 namespace velmo {
 

@@ -5,8 +5,8 @@
 
 #include "cascade/memin.hpp"
 #include "cascade/sigcol.hpp"
-#include "run/context.hpp"
-#include "run/particles.hpp"
+#include "execution/context.hpp"
+#include "base/particles.hpp"
 
 namespace velmo {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "run/context.hpp"
-#include "run/errors.hpp"
-#include "run/particles.hpp"
+#include "execution/context.hpp"
+#include "base/errors.hpp"
+#include "base/particles.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

@@ -1,8 +1,8 @@
 #include "cascade/libgen.hpp"
 
-#include "run/context.hpp"
-#include "run/errors.hpp"
-#include "run/particles.hpp"
+#include "execution/context.hpp"
+#include "base/errors.hpp"
+#include "base/particles.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

@@ -1,6 +1,6 @@
 #include "cascade/massiv.hpp"
 
-#include "run/context.hpp"
+#include "execution/context.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

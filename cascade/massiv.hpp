@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "run/tally.hpp"
+#include "base/tally.hpp"
 
 namespace velmo {
 

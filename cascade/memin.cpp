@@ -1,7 +1,7 @@
 #include "cascade/memin.hpp"
 
-#include "run/context.hpp"
-#include "run/errors.hpp"
+#include "execution/context.hpp"
+#include "base/errors.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

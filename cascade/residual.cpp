@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/context.hpp"
+#include "execution/context.hpp"
 
 namespace velmo {
 

@@ -7,9 +7,9 @@
 #include <cassert>
 #include <vector>
 
-#include "run/deck.hpp"
-#include "run/tables.hpp"
-#include "run/tally.hpp"
+#include "app/deck.hpp"
+#include "base/tables.hpp"
+#include "base/tally.hpp"
 
 namespace velmo {
 

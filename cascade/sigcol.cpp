@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "run/context.hpp"
+#include "execution/context.hpp"
 
 namespace velmo {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "cascade/libgen.hpp"
-#include "run/context.hpp"
-#include "run/errors.hpp"
+#include "execution/context.hpp"
+#include "base/errors.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

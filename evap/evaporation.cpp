@@ -6,9 +6,9 @@
 
 #include "cascade/emission_tallies.hpp"
 #include "nucdata/invcrs.hpp"
-#include "run/context.hpp"
-#include "run/errors.hpp"
-#include "run/particles.hpp"
+#include "execution/context.hpp"
+#include "base/errors.hpp"
+#include "base/particles.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

@@ -4,8 +4,8 @@
 // Channels j = 1..6: neutron, proton, deuteron, triton, helium-3, alpha.
 #pragma once
 
-#include "run/tables.hpp"
-#include "run/tally.hpp"
+#include "base/tables.hpp"
+#include "base/tally.hpp"
 
 namespace velmo {
 

@@ -1,7 +1,7 @@
 // Nonelastic cross-section of a nucleon on a nucleus from the Barashenkov systematics.
 #pragma once
 
-#include "run/printer.hpp"
+#include "base/printer.hpp"
 
 namespace velmo {
 

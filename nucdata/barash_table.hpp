@@ -3,7 +3,7 @@
 // proton cross-sections (mb) on the targets k = 1..12 of ABAR.
 #pragma once
 
-#include "run/tables.hpp"
+#include "base/tables.hpp"
 
 namespace velmo {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "nucdata/nucdata.hpp"
-#include "run/printer.hpp"
+#include "base/printer.hpp"
 
 namespace velmo {
 

@@ -7,7 +7,7 @@
 // 1 neutron, 2 proton, 3 deuteron, 4 triton, 5 helium-3, 6 alpha.
 #pragma once
 
-#include "run/tables.hpp"
+#include "base/tables.hpp"
 
 namespace velmo {
 

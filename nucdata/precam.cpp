@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "run/errors.hpp"
+#include "base/errors.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

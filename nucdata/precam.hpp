@@ -4,8 +4,8 @@
 #pragma once
 
 #include "nucdata/nucdata.hpp"
-#include "run/deck.hpp"
-#include "run/printer.hpp"
+#include "app/deck.hpp"
+#include "base/printer.hpp"
 
 namespace velmo {
 

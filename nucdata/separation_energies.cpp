@@ -4,7 +4,7 @@
 
 #include "nucdata/mslbnd.hpp"
 #include "nucdata/precam.hpp"
-#include "run/context.hpp"
+#include "execution/context.hpp"
 
 namespace velmo {
 

@@ -2,7 +2,7 @@
 // formula.
 #pragma once
 
-#include "run/printer.hpp"
+#include "base/printer.hpp"
 
 namespace velmo {
 

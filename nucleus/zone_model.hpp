@@ -2,7 +2,7 @@
 // cascade particle types, the outside region, cut-off energies and the task's constants.
 #pragma once
 
-#include "run/tables.hpp"
+#include "base/tables.hpp"
 
 namespace velmo {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "run/context.hpp"
-#include "run/errors.hpp"
-#include "run/particles.hpp"
+#include "execution/context.hpp"
+#include "base/errors.hpp"
+#include "base/particles.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

@@ -6,7 +6,7 @@
 
 #include "cascade/colkin.hpp"
 #include "cascade/coltst.hpp"
-#include "run/particles.hpp"
+#include "base/particles.hpp"
 #include "support/context_fixture.hpp"
 
 namespace velmo {

@@ -4,8 +4,8 @@
 
 #include "cascade/coltst.hpp"
 #include "cascade/memin.hpp"
-#include "run/errors.hpp"
-#include "run/particles.hpp"
+#include "base/errors.hpp"
+#include "base/particles.hpp"
 #include "support/context_fixture.hpp"
 #include "support/next_uniform.hpp"
 

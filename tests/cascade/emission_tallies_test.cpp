@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cascade/emission_tallies.hpp"
-#include "run/errors.hpp"
+#include "base/errors.hpp"
 #include "support/context_fixture.hpp"
 
 namespace velmo {

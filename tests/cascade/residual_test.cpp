@@ -7,10 +7,10 @@
 #include "cascade/libgen.hpp"
 #include "cascade/massiv.hpp"
 #include "cascade/residual.hpp"
-#include "run/worker_tallies.hpp"
+#include "execution/worker_tallies.hpp"
 #include "cascade/treat.hpp"
-#include "run/errors.hpp"
-#include "run/particles.hpp"
+#include "base/errors.hpp"
+#include "base/particles.hpp"
 #include "support/context_fixture.hpp"
 
 namespace velmo {

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "cascade/cascad.hpp"
+#include "event/cascad.hpp"
 #include "evap/evaporation.hpp"
-#include "run/driver.hpp"
-#include "run/errors.hpp"
+#include "app/driver.hpp"
+#include "base/errors.hpp"
 #include "support/context_fixture.hpp"
 
 namespace velmo {

@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cascade/cascad.hpp"
-#include "output/summary.hpp"
-#include "run/context.hpp"
-#include "run/driver.hpp"
-#include "run/errors.hpp"
+#include "event/cascad.hpp"
+#include "results/summary.hpp"
+#include "execution/context.hpp"
+#include "app/driver.hpp"
+#include "base/errors.hpp"
 #include "support/json_text.hpp"
 
 namespace velmo::fuzz {

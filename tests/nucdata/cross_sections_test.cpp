@@ -7,7 +7,7 @@
 #include "nucdata/barash.hpp"
 #include "nucdata/barash_table.hpp"
 #include "nucdata/sigion.hpp"
-#include "run/errors.hpp"
+#include "base/errors.hpp"
 
 namespace velmo {
 namespace {

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "nucdata/invcrs.hpp"
-#include "run/errors.hpp"
+#include "base/errors.hpp"
 
 namespace velmo {
 namespace {

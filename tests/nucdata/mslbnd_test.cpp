@@ -11,7 +11,7 @@
 #include "nucdata/mslbnd.hpp"
 #include "nucdata/precam.hpp"
 #include "nucdata/separation_energies.hpp"
-#include "run/context.hpp"
+#include "execution/context.hpp"
 
 namespace velmo {
 namespace {

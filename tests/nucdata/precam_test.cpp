@@ -7,7 +7,7 @@
 
 #include "nucdata/mass_table.hpp"
 #include "nucdata/precam.hpp"
-#include "run/errors.hpp"
+#include "base/errors.hpp"
 
 namespace velmo {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "run/errors.hpp"
+#include "base/errors.hpp"
 #include "support/context_fixture.hpp"
 
 namespace velmo {

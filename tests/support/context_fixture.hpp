@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "nucleus/zonset.hpp"
-#include "run/context.hpp"
+#include "execution/context.hpp"
 
 namespace velmo::testing {
 

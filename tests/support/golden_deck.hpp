@@ -1,4 +1,4 @@
-// The deck of a golden-file run (tests/output/golden/PROJECTILE/velmo.dat) as text.
+// The deck of a golden-file run (tests/results/golden/PROJECTILE/velmo.dat) as text.
 #pragma once
 
 #include <fstream>
@@ -8,7 +8,7 @@
 namespace velmo::testing {
 
 inline std::string golden_deck(const std::string& projectile) {
-  std::ifstream in(std::string(VELMO_TEST_DIR) + "/output/golden/" + projectile + "/velmo.dat");
+  std::ifstream in(std::string(VELMO_TEST_DIR) + "/results/golden/" + projectile + "/velmo.dat");
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();

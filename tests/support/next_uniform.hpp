@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "run/random.hpp"
+#include "base/random.hpp"
 
 namespace velmo::testing {
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "cascade/emission_tallies.hpp"
-#include "run/context.hpp"
-#include "run/driver.hpp"
-#include "run/errors.hpp"
-#include "run/format.hpp"
+#include "execution/context.hpp"
+#include "app/driver.hpp"
+#include "base/errors.hpp"
+#include "base/format.hpp"
 
 namespace velmo::testing {
 

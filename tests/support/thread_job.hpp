@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "parallel/cluster.hpp"
+#include "execution/cluster.hpp"
 
 namespace velmo::testing {
 

@@ -1,0 +1,77 @@
+#include "app/command_line.hpp"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <string>
+#include <vector>
+
+#include "app/version.hpp"
+
+namespace velmo {
+namespace {
+
+// --threads N: a whole number from 0 to MAX_THREADS, the range said as such when it is not.
+CLI::Validator thread_count() {
+  const std::string range = "0 to " + std::to_string(MAX_THREADS);
+  return CLI::Validator(
+      [range](std::string& text) -> std::string {
+        int n = -1;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        const bool whole = ec != std::errc::invalid_argument && end == text.data() + text.size();
+        if (whole && ec == std::errc() && n >= 0 && n <= MAX_THREADS) return {};
+        return (whole ? text + " is out of range" : "\"" + text + "\" is not a whole number") +
+               ": give " + range + " worker threads (0: one per core)";
+      },
+      range);
+}
+
+}  // namespace
+
+std::optional<int> parse_command_line(int argc, const char* const* argv, RunOptions& options,
+                                      std::ostream& out, std::ostream& err) {
+  CLI::App app{
+      "velmo: intranuclear cascade and evaporation for n, p and alpha reactions on a nucleus.\n"
+      "Reads DIR/velmo.dat and writes the output files of its job into DIR.",
+      "velmo"};
+  app.set_version_flag("--version", std::string("velmo ") + program_version());
+  std::string dir = ".";
+  app.add_option("DIR", dir, "Folder holding velmo.dat; the output files are written there")
+      ->check(CLI::ExistingDirectory);
+  std::int64_t seed = 1;
+  auto* seed_opt =
+      app.add_option("--seed", seed,
+                     "The run's random numbers: 1 to " + std::to_string(STREAM_SEEDS) +
+                         " (default 1), each seed its own window of " +
+                         std::to_string(STREAM_WINDOW) +
+                         " numbers of the stream; with --threads 1 to " +
+                         std::to_string(PARALLEL_SEEDS) + ", each its own per-event streams")
+          ->check(CLI::Range(std::int64_t{1}, PARALLEL_SEEDS));
+  int threads = 0;
+  auto* threads_opt =
+      app.add_option("--threads", threads,
+                     "Run in the parallel mode on N worker threads (0: one per core); every event "
+                     "has its own random stream and the files are the same for any N")
+          ->check(thread_count());
+  app.add_flag("--quiet", options.quiet,
+               "No progress bar on standard error (it is drawn only when standard error is a "
+               "terminal)");
+  app.add_flag("--check", options.check,
+               "Read DIR/velmo.dat, apply every refusal and print what the deck asks for, without "
+               "running an event or writing a file; exit status 0 (accepted) or 1 (refused)");
+  try {
+    app.parse(argc, argv);
+    if (*seed_opt && !*threads_opt && seed > STREAM_SEEDS)
+      throw CLI::ValidationError("--seed", std::to_string(seed) +
+                                               " is not a seed of the serial run: 1.." +
+                                               std::to_string(STREAM_SEEDS) + " (1.." +
+                                               std::to_string(PARALLEL_SEEDS) + " with --threads)");
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e, out, err) == 0 ? 0 : EXIT_USAGE;
+  }
+  options.dir = dir;
+  if (*seed_opt) options.seed = seed;
+  if (*threads_opt) options.threads = threads;
+  return std::nullopt;
+}
+
+}  // namespace velmo

@@ -1,0 +1,20 @@
+// The command line `velmo [OPTIONS] [DIR]`.
+#pragma once
+
+#include <optional>
+#include <ostream>
+
+#include "app/options.hpp"
+
+namespace velmo {
+
+// Exit status of a command line that cannot be used.
+inline constexpr int EXIT_USAGE = 64;
+
+// Fills `options` from the command line.  Returns an exit status when the program should end at
+// once: 0 after --help or --version (written to `out`), EXIT_USAGE after a wrong command line
+// (the message on `err`); empty when the run should go ahead.  The folder DIR must exist.
+std::optional<int> parse_command_line(int argc, const char* const* argv, RunOptions& options,
+                                      std::ostream& out, std::ostream& err);
+
+}  // namespace velmo

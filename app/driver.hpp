@@ -1,0 +1,56 @@
+// The run driver: deck, output files, the task loop and the event loop.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+#include "execution/context.hpp"
+#include "app/options.hpp"
+
+namespace velmo {
+
+// Event statuses of the event routine.
+inline constexpr int EVENT_REJECTED = 1, EVENT_DONE = 2, EVENT_STORAGE_FULL = 3;
+
+// The routine that runs one event and returns its status.
+using EventRoutine = int (*)(RunContext&);
+
+// Exit statuses of a run (128 + N after signal N).
+inline constexpr int EXIT_NORMAL = 0, EXIT_STOP = 1, EXIT_INTERNAL = 2, EXIT_OUTPUT_FAILED = 3,
+                     EXIT_FOLDER_BUSY = 4, EXIT_NO_WORKERS = 5;
+
+// Runs the deck velmo.dat of `options.dir`, writing the output files there and the console text to
+// `console`, while holding the folder against other runs.  SIGINT and SIGTERM end the run between
+// two events.  Returns the exit status: EXIT_NORMAL, EXIT_STOP after a stop of the run,
+// EXIT_OUTPUT_FAILED when an output file or the console cannot be written, EXIT_FOLDER_BUSY when
+// another run holds the folder, EXIT_NO_WORKERS when the system refuses the worker threads of the
+// parallel mode, 128 + N after signal N.
+int run_velmo(const RunOptions& options, std::ostream& console);
+// The same as one rank of a job over several processes (cluster: null for a single process;
+// rank 0 reads the deck and writes the files, the others run batches as follow_run does), with
+// `event` as the event routine.  Every rank returns the same status.
+int run_velmo(const RunOptions& options, std::ostream& console, Cluster* cluster,
+              EventRoutine event);
+// The same with every option at its default.
+int run_velmo(const std::filesystem::path& dir, std::ostream& console);
+// A rank other than 0 of a job: waits for rank 0's word, runs its share of the batches with the
+// deck, seed and --threads that rank 0 sends, and returns rank 0's status whenever rank 0 ends,
+// before or during the run.  It opens no file and writes only notes on standard error.
+int follow_run(Cluster& cluster, EventRoutine event);
+
+// The task loop over a context whose header has been read; the event routine is a parameter so
+// that the loop can be exercised on its own.
+void run_tasks(RunContext& ctx, EventRoutine event);
+
+// The preparation of a task once its group is read: separation energies, zeroed tallies, the zone
+// model, the residual rest masses and the evaporation tables.
+void prepare_task(RunContext& ctx);
+
+// Zeroes every tally and counter that events add to: the one place where they are reset (before
+// the events of a task, and in the parallel mode before every batch).
+void reset_tallies(RunContext& ctx);
+
+// The event loop of one task; returns the number of events done (KHIST, shortened by status 3).
+void run_events(RunContext& ctx, EventRoutine event);
+
+}  // namespace velmo

@@ -1,0 +1,55 @@
+#include "app/model_range.hpp"
+
+#include "cascade/libgen.hpp"
+#include "cascade/residual.hpp"
+#include "nucdata/barash.hpp"
+#include "nucdata/nucdata.hpp"
+#include "nucdata/precam.hpp"
+#include "nucdata/sigion.hpp"
+#include "base/errors.hpp"
+
+namespace velmo {
+
+namespace {
+
+constexpr int MIN_COMPOUND = MIN_GRID_STEPS + 2;  // neutrons and protons, each
+
+// The heaviest target of the nonelastic systematics that normalise the projectile's results.
+float max_target_a(int iproj) { return iproj == 3 ? SIGION_MAX_A : BARASH_MAX_A; }
+
+std::string projectile_name(int iproj) {
+  return iproj == 1 ? "a neutron" : iproj == 2 ? "a proton" : "an alpha";
+}
+
+}  // namespace
+
+std::string model_range() {
+  return "the model's range: a compound nucleus (target plus projectile) of " +
+         short_number(MIN_COMPOUND) + " to " + short_number(MAXN) + " neutrons and " +
+         short_number(MIN_COMPOUND) + " to " + short_number(MAXP) +
+         " protons, a target of mass number AT up to " + short_number(BARASH_MAX_A) +
+         " with neutrons and protons and up to " + short_number(SIGION_MAX_A) +
+         " with alphas, at most " + short_number(YRES_Z) + " protons and mass number " +
+         short_number(YRES_A) +
+         " in the compound nucleus when ISEL asks for the residual-nuclide library, and T0 from " +
+         short_number(T0MIN) + " to " + short_number(T0MAX) + " MeV";
+}
+
+std::string target_outside_model(const RunParams& p) {
+  const std::string target = "ZT = " + short_number(p.ZT) + " and AT = " + short_number(p.AT);
+  const Compound c = compound_nucleus(p);
+  if (c.N < MIN_COMPOUND || c.N > MAXN || c.Z < MIN_COMPOUND || c.Z > MAXP)
+    return "the compound nucleus of " + target + " with " + projectile_name(p.IPROJ) +
+           " holds " + short_number(c.N) + " neutrons and " + short_number(c.Z) + " protons";
+  if (p.AT > max_target_a(p.IPROJ))
+    return target + " with " + projectile_name(p.IPROJ);
+  // The compound nucleus itself, which an event that removes no nucleon leaves.
+  const YieldIndex y = yield_index(p, 1, 1);
+  if (p.ILIB == 1 && !y.in_table())
+    return "the compound nucleus of " + target + " with " + projectile_name(p.IPROJ) + " (Z = " +
+           short_number(y.izz) + ", A = " + short_number(y.iaa) +
+           ") with the residual-nuclide library";
+  return {};
+}
+
+}  // namespace velmo

@@ -1,0 +1,33 @@
+// The options of a run, as given on the command line; the driver takes them as they are.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "base/random.hpp"
+
+namespace velmo {
+
+// The most worker threads a run takes (--threads).  It is the number of processors the system's
+// affinity mask can name (CPU_SETSIZE), so a process is never given more cores than that; a
+// worker beyond the cores adds only memory (its copy of the task's data and tallies, and a thread
+// stack) and no speed.
+inline constexpr int MAX_THREADS = 1024;
+
+struct RunOptions {
+  // The folder that holds velmo.dat and receives the output files.
+  std::filesystem::path dir = ".";
+  // The seed: 1 .. STREAM_SEEDS, the window of the serial run's stream; 1 .. PARALLEL_SEEDS with
+  // threads, the family of per-event streams.  Empty: seed 1, the program's own start.
+  std::optional<std::int64_t> seed;
+  // Workers of the parallel mode (0: one per core, 1 .. MAX_THREADS); empty: the serial run with
+  // one stream.
+  std::optional<int> threads;
+  // No progress bar on standard error, even when it is a terminal.
+  bool quiet = false;
+  // Only read the deck, apply every refusal and tell what it holds; no event is run.
+  bool check = false;
+};
+
+}  // namespace velmo

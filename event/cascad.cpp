@@ -1,0 +1,49 @@
+#include "event/cascad.hpp"
+
+#include "cascade/chopar.hpp"
+#include "cascade/colkin.hpp"
+#include "cascade/displacements.hpp"
+#include "cascade/inipar.hpp"
+#include "cascade/massiv.hpp"
+#include "cascade/treat.hpp"
+#include "evap/evaporation.hpp"
+#include "execution/context.hpp"
+
+namespace velmo {
+
+void MEMPOP(RunContext& ctx) {
+  EventState& ev = ctx.ev;
+  ev.cur = ev.stack(ev.NSTACK);
+  --ev.NSTACK;
+}
+
+int CASCAD(RunContext& ctx) {
+  EventState& ev = ctx.ev;
+  ev = EventState{};
+  INIPAR(ctx);
+  for (;;) {
+    FlightResult flight = CHOPAR(ctx);
+    if (flight.reject) return 1;
+    int status = flight.status;
+    if (status == -1) break;
+    if (status == 1) {
+      status = COLKIN(ctx);
+      if (status == -1) break;
+      if (status == 1 || status == 3) continue;
+    }
+    // The current particle is gone: the next one comes from the stack.
+    if (ev.NSTACK == 0) break;
+    MEMPOP(ctx);
+  }
+  if (ev.INTER == 0) {
+    ++ctx.casc.NTRANS;
+    return 2;
+  }
+  TREAT1(ctx);
+  EVAPAR(ctx);
+  TREAT2(ctx);
+  count_displacements(ctx);
+  return MASSIV(ctx) ? 3 : 2;
+}
+
+}  // namespace velmo

@@ -1,0 +1,373 @@
+// Checks over whole runs of small fixed decks: reproducibility, conservation of charge and mass
+// number in every event, the energy balance of the cascade stage, and the agreement of the
+// multiplicity and production tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "event/cascad.hpp"
+#include "app/driver.hpp"
+#include "support/context_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmo {
+namespace {
+
+using velmo::testing::TempDir;
+
+const char* kFiles[] = {".sho", ".nnn", ".ppp", ".aaa", ".ful", ".mlt", ".lib", ".alp"};
+
+const std::string kDeck =
+    "whole\n"
+    "p + Fe-56, n + Fe-56 style run with every table\n"
+    "3 1 0 1 11 11\n"
+    "2 0 0\n"
+    "1 1 -1\n"
+    "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
+    "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0 100.0\n"
+    "P  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
+    "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0 100.0\n"
+    "0.05 8.0 0.2 4 1\n"
+    "400\n"
+    "2 26.0 56.0\n"
+    "20.0\n"
+    "62.0\n";
+
+TEST(WholeRun, TheSameDeckGivesTheSameFiles) {
+  TempDir a, b;
+  a.write("velmo.dat", kDeck);
+  b.write("velmo.dat", kDeck);
+  std::ostringstream ca, cb;
+  ASSERT_EQ(run_velmo(a.path(), ca), 0);
+  ASSERT_EQ(run_velmo(b.path(), cb), 0);
+  EXPECT_EQ(ca.str(), cb.str());
+  for (const char* ext : kFiles) {
+    std::string name = std::string("whole   ") + ext;
+    EXPECT_EQ(a.read(name), b.read(name)) << name;
+  }
+  EXPECT_EQ(a.read("d2sdedo.7r"), b.read("d2sdedo.7r"));
+  EXPECT_FALSE(a.read("whole   .ful").empty());
+}
+
+// The numbers of a line after its label.
+std::vector<double> numbers_after(const std::string& text, const std::string& label) {
+  std::size_t p = text.find(label);
+  std::vector<double> v;
+  if (p == std::string::npos) return v;
+  std::istringstream in(text.substr(p + label.size(), text.find('\n', p) - p - label.size()));
+  double x;
+  while (in >> x) v.push_back(x);
+  return v;
+}
+
+TEST(WholeRun, MultiplicitiesAgreeWithTheProductionTable) {
+  TempDir dir;
+  dir.write("velmo.dat", kDeck);
+  std::ostringstream console;
+  ASSERT_EQ(run_velmo(dir.path(), console), 0);
+  const std::string mlt = dir.read("whole   .mlt");
+  const std::string sho = dir.read("whole   .sho");
+  // The first task's multiplicity line and its table.
+  std::size_t head = mlt.find("A(PRE) A(SUM without D-M)\n");
+  ASSERT_NE(head, std::string::npos) << mlt;
+  std::istringstream line(mlt.substr(head + 26, mlt.find('\n', head + 26) - head - 26));
+  std::vector<double> m;
+  for (double x; line >> x;) m.push_back(x);
+  ASSERT_EQ(m.size(), 11u);
+  EXPECT_NEAR(m[2], m[0] + m[1], 0.0015);  // T(SUM) = N(SUM) + P(SUM)
+  EXPECT_NEAR(m[0], m[3] + m[6], 0.0015);  // N(SUM) = N(PRE) + N(EQU)
+  std::vector<double> cs = numbers_after(sho, "20.00 PROTON  ");
+  ASSERT_GE(cs.size(), 1u) << sho;
+  const double csnon = cs[0];
+  std::vector<double> pn = numbers_after(sho, " NEUTRON PRODUCTION");
+  std::vector<double> pp = numbers_after(sho, "  PROTON PRODUCTION");
+  ASSERT_EQ(pn.size(), 4u);
+  ASSERT_EQ(pp.size(), 4u);
+  EXPECT_NEAR(pn[0] / csnon, m[0], 0.002);
+  EXPECT_NEAR(pp[0] / csnon, m[1], 0.002);
+}
+
+// A task prepared as the driver does it, and its events run one by one.
+struct Events : velmo::testing::ContextFixture {
+  explicit Events(const velmo::testing::TargetSetup& s) : ContextFixture(s) {
+    ctx->params.ALDDIV = 8.0f;
+    ctx->params.XPARAM = 0.125f;
+    ctx->params.RALPHA = ctx->params.RALPHA0 = 0.05f;
+    ctx->params.PPICK = 0.2f;
+    ctx->params.KZALF = 4;
+    prepare_task(*ctx);
+  }
+};
+
+struct Reaction {
+  int iproj;
+  float zt, at, t0;
+};
+
+TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
+  // Counted over all events: what the final nucleus lacks against the compound nucleus is what
+  // the cascade and the evaporation emitted, clusters included; the final nuclides are those the
+  // residual library records.
+  const Reaction reactions[] = {{1, 26, 56, 14}, {2, 82, 208, 200}, {3, 13, 27, 100}};
+  for (const Reaction& r : reactions) {
+    velmo::testing::TargetSetup s;
+    s.iproj = r.iproj;
+    s.zt = r.zt;
+    s.at = r.at;
+    s.t0 = r.t0;
+    Events e(s);
+    RunContext& ctx = *e.ctx;
+    ctx.params.ILIB = 1;
+    const int zc = static_cast<int>(r.zt) + (r.iproj == 1 ? 0 : r.iproj == 2 ? 1 : 2);
+    const int ac = static_cast<int>(r.at) + (r.iproj == 3 ? 4 : 1);
+    double z_final = 0, a_final = 0;
+    int interacting = 0, negative = 0;
+    float lowest = 0;
+    // What the zone model's outside level credits against what the bookkeeping charges: a particle
+    // of type t leaving is charged its separation energy from the compound nucleus, QBON, but the
+    // well only took -TF(t, outside) from it; the projectile is credited BPROJ, but the well gave it
+    // -TF(IPROJ, outside).  Either excess is energy the excitation loses.
+    const ZoneModel& zm = ctx.zone;
+    const int out = zm.NZONE + 1;
+    auto excess = [](double charged, double given) { return std::max(0.0, charged - given); };
+    const double leaving[4] = {0, excess(ctx.nuc.QBON(1, 1, 1), -zm.TF(1, out)),
+                               excess(ctx.nuc.QBON(1, 1, 2), -zm.TF(2, out)),
+                               excess(ctx.nuc.QBON(1, 1, 6), -zm.TF(3, out))};
+    const double entering = excess(-zm.TF(r.iproj, out), zm.BPROJ);
+    const double p0 = std::sqrt((2.0 * zm.AMPROJ + r.t0) * r.t0);
+    for (int i = 0; i < 1500; ++i) {
+      Count before = 0;
+      for (const Count y : ctx.res.YRES.v) before += y;
+      ASSERT_NE(CASCAD(ctx), 3);
+      const EventState& ev = ctx.ev;
+      if (ev.INTER == 0) continue;
+      ++interacting;
+      const int z_out = ev.NCASP + 2 * ev.NCASA + ev.NEVP + ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * ev.NEVA;
+      const int a_out = ev.NCASN + ev.NCASP + 4 * ev.NCASA + ev.NEVN + ev.NEVP + 2 * ev.NEVD +
+                        3 * (ev.NEVT + ev.NEVH) + 4 * ev.NEVA;
+      z_final += zc - z_out;
+      a_final += ac - a_out;
+      Count after = 0;
+      for (const Count y : ctx.res.YRES.v) after += y;
+      ASSERT_EQ(after, before + 1) << "every interacting event adds its final nucleus";
+      if (ev.EXC < 0) {
+        ++negative;
+        lowest = std::min(lowest, ev.EXC);
+        // Left below its ground state by the cascade: nothing evaporates from it.
+        ASSERT_EQ(ev.NEVN + ev.NEVP + ev.NEVD + ev.NEVT + ev.NEVH + ev.NEVA, 0);
+      }
+      // The excitation is the energy the cascade left in the nucleus less the recoil energy of
+      // the momentum it left there.  Refraction and reflection at the zone boundaries turn a
+      // particle without changing its kinetic energy, so the momentum the nuclear well takes up
+      // is not paid for by the particle: its recoil energy |P|^2/(2 AMRES) comes out of the
+      // excitation.  An alpha (869 MeV/c at 100 MeV) turned back by the well leaves a recoil of
+      // tens of MeV; that is where the alpha-induced events far below the ground state come from.
+      // Beyond that recoil, the excitation falls short only by the separation energies that the
+      // bookkeeping charges beyond what the well gave (above), and by at most 0.5 MeV of the
+      // cluster kinematics (a mass-3 cluster's Fermi energy lies slightly above three nucleons').
+      const double P2 = double(ev.PXOUT) * ev.PXOUT + double(ev.PYOUT) * ev.PYOUT +
+                        (p0 - ev.PZOUT) * (p0 - ev.PZOUT);
+      const double recoil = P2 / (2 * ev.AMRES);
+      const double short_by = entering + ev.NCASN * leaving[1] + ev.NCASP * leaving[2] +
+                              ev.NCASA * leaving[3];
+      ASSERT_GE(ev.EXC, -recoil - short_by - 0.5) << "event " << i;
+    }
+    double z_lib = 0, a_lib = 0;
+    for (int z = 1; z <= 100; ++z)
+      for (int a = 1; a <= 250; ++a) {
+        z_lib += static_cast<double>(ctx.res.YRES(z, a)) * z;
+        a_lib += static_cast<double>(ctx.res.YRES(z, a)) * a;
+      }
+    EXPECT_EQ(z_lib, z_final) << r.iproj;
+    EXPECT_EQ(a_lib, a_final) << r.iproj;
+    EXPECT_GT(interacting, 100);
+    // So few events end below the ground state: at most a tenth of the interacting ones.
+    EXPECT_LT(negative, interacting / 10) << r.iproj;
+    std::printf("reaction %d: %d of %d interacting events below the ground state, lowest %.2f MeV\n",
+                r.iproj, negative, interacting, lowest);
+  }
+}
+
+// Long runs: every count and sum of a task keeps growing past 2^24, where a single-precision
+// count stops (2^24 + 1 rounds back to 2^24) and a single-precision sum of ~20 MeV per event
+// moves in steps of 2 MeV.  The same events are run twice, once from zeroed tallies and once from
+// tallies that start at 2^24 (excitation sum: 2^24 events of 19.5 MeV); the second run must end
+// exactly that far above the first.
+TEST(WholeRun, TalliesKeepCountingPast2To24) {
+  constexpr Count big = Count{1} << 24;
+  velmo::testing::TargetSetup s;
+  s.iproj = 2;
+  s.t0 = 62;
+  auto configure = [](RunContext& ctx) {
+    RunParams& p = ctx.params;
+    p.ILIB = 1;
+    p.ISEL = 1;
+    p.NSEL = 2;
+    p.NSELN(1) = 1, p.NSELP(1) = 1;
+    p.NSELN(2) = 2, p.NSELP(2) = 1;
+    for (int t = 0; t <= 3; ++t) p.ISTORE(t) = 1;
+    for (int t = 1; t <= 3; ++t) {
+      for (int w = 1; w <= 9; ++w) p.ANGDD(w, t) = 20.0f * static_cast<float>(w - 1);
+      for (int v = 1; v <= 5; ++v) p.THLO(v, t) = 0, p.THHI(v, t) = 10.0f * static_cast<float>(v);
+    }
+    p.KHIST = p.KHIST0 = 400;
+  };
+  Events ref(s), ext(s);
+  configure(*ref.ctx);
+  configure(*ext.ctx);
+  prepare_task(*ref.ctx);
+  prepare_task(*ext.ctx);
+  run_events(*ref.ctx, CASCAD);
+  RunContext& a = *ref.ctx;
+  RunContext& b = *ext.ctx;
+
+  // The second run starts where a long run would stand.
+  auto raise = [&](auto& table) {
+    for (Count& n : table.v) n += big;
+  };
+  raise(b.tally.SPPRE), raise(b.tally.SPEQ), raise(b.tally.SPWIN), raise(b.tally.ANWIN);
+  raise(b.res.YRES), raise(b.res.HREC), raise(b.res.NSELCT);
+  b.res.MASOUT = a.res.MASOUT;  // the same rows, each already holding 2^24 events
+  b.res.KN = a.res.KN;
+  for (int k = 1; k <= b.res.KN; ++k) {
+    b.res.MASOUT(k).NEV = big;
+    b.res.MASOUT(k).DSUM = 3.0 * static_cast<Sum>(big);
+  }
+  for (Count* n : {&b.casc.REFLTOT, &b.casc.NTRANS, &b.coll.PAULI, &b.coll.LIMIT, &b.coll.NPDTST,
+                   &b.evapc.NEVAP, &b.driver.NREJ})
+    *n = big;
+  b.evapc.EXCSUM = 19.5 * static_cast<Sum>(big);
+  run_events(b, CASCAD);
+
+  auto grew = [&](const auto& from, const auto& to, const char* name) {
+    for (std::size_t i = 0; i < from.v.size(); ++i)
+      ASSERT_EQ(to.v[i], from.v[i] + big) << name << " element " << i;
+  };
+  grew(a.tally.SPPRE, b.tally.SPPRE, "SPPRE");
+  grew(a.tally.SPEQ, b.tally.SPEQ, "SPEQ");
+  grew(a.tally.SPWIN, b.tally.SPWIN, "SPWIN");
+  grew(a.tally.ANWIN, b.tally.ANWIN, "ANWIN");
+  grew(a.res.YRES, b.res.YRES, "YRES");
+  grew(a.res.HREC, b.res.HREC, "HREC");
+  grew(a.res.NSELCT, b.res.NSELCT, "NSELCT");
+  ASSERT_EQ(b.res.KN, a.res.KN);
+  for (int k = 1; k <= a.res.KN; ++k) {
+    EXPECT_EQ(b.res.MASOUT(k).NEV, a.res.MASOUT(k).NEV + big) << k;
+    EXPECT_NEAR(b.res.MASOUT(k).DSUM - 3.0 * static_cast<Sum>(big), a.res.MASOUT(k).DSUM, 1e-6);
+  }
+  EXPECT_EQ(b.casc.REFLTOT, a.casc.REFLTOT + big);
+  EXPECT_EQ(b.casc.NTRANS, a.casc.NTRANS + big);
+  EXPECT_EQ(b.coll.PAULI, a.coll.PAULI + big);
+  EXPECT_EQ(b.coll.LIMIT, a.coll.LIMIT + big);
+  EXPECT_EQ(b.coll.NPDTST, a.coll.NPDTST + big);
+  EXPECT_EQ(b.driver.NREJ, a.driver.NREJ + big);
+  EXPECT_EQ(b.evapc.NEVAP, a.evapc.NEVAP + big);
+  // The excitation sum of the 400 events is kept to a millionth of an MeV: no drift of the mean.
+  EXPECT_NEAR(b.evapc.EXCSUM - 19.5 * static_cast<Sum>(big), a.evapc.EXCSUM, 1e-6);
+  // The run is not trivial: every kind of tally was hit.
+  EXPECT_GT(a.coll.PAULI, 0);
+  EXPECT_GT(a.casc.REFLTOT, 0);
+  EXPECT_GT(a.res.NSELCT(1), 0);
+  EXPECT_GT(a.evapc.EXCSUM, 1000.0);
+}
+
+// A context whose event routine is CASCAD, with every event sorted by what it did: rejected,
+// transparent, interacting and entered in the final-state table, or stopped by a full table.
+struct SortingContext : RunContext {
+  using RunContext::RunContext;
+  Count rejected = 0, transparent = 0, entered = 0, overflowed = 0;
+};
+
+Count table_events(const ResidualTables& r) {
+  Count n = 0;
+  for (int k = 1; k <= r.KN; ++k) n += r.MASOUT(k).NEV;
+  return n;
+}
+
+int sorted_event(RunContext& ctx) {
+  auto& c = static_cast<SortingContext&>(ctx);
+  const Count before = table_events(ctx.res);
+  const int status = CASCAD(ctx);
+  const bool entered = status == EVENT_DONE && ctx.ev.INTER != 0;
+  if (status == EVENT_REJECTED)
+    ++c.rejected;
+  else if (status == EVENT_STORAGE_FULL)
+    ++c.overflowed;
+  else if (!entered)
+    ++c.transparent;
+  else
+    ++c.entered;
+  EXPECT_EQ(table_events(ctx.res), before + (entered ? 1 : 0)) << "status " << status;
+  return status;
+}
+
+// Every event of a task is counted once: the events the summary reports are the interacting
+// events of the final-state table, the transparent events of the elastic cross-section, the
+// rejected events and the one event that found the table full.  The elastic cross-section is
+// printed to 0.001 b, which at 800 MeV on Pb-208 is 1.4 events: the transparent events cannot be
+// read back from it exactly (1247 of 3470 events give 0.91550 b, printed 0.915, which reads back
+// as 1246.1 events with the printed geometric cross-section 2.548 b).
+TEST(WholeRun, EveryEventIsCountedOnce) {
+  struct Deck {
+    const char* name;
+    std::string rec3, rec5;
+    int khist;
+    std::string rec7, t0;
+    bool fills;  // the final-state table fills before the last event
+  };
+  const std::string rec5 = "0.05 8.0 0.2 4 1";
+  const Deck decks[] = {
+      {"n + Fe-56, 14 MeV", "3 1 0 0 1 0", rec5, 3000, "1 26.0 56.0", "14.0", false},
+      {"p + Fe-56, 62 MeV", "2 1 0 0 11 0", rec5, 2000, "2 26.0 56.0", "62.0", false},
+      {"alpha + Al-27, 100 MeV", "3 1 0 0 1 0", rec5, 2000, "3 13.0 27.0", "100.0", false},
+      {"p + Pb-208, 200 MeV, one summed row", "0 1 0 0 1 0", rec5, 1000, "2 82.0 208.0", "200.0",
+       false},
+      {"p + Pb-208, 800 MeV", "3 1 0 0 1 10", "0.02 10.0 0.1 4 1", 3470, "2 82.0 208.0", "800.0",
+       true},
+  };
+  for (const Deck& d : decks) {
+    SCOPED_TRACE(d.name);
+    std::ostringstream console, ful;
+    SortingContext ctx(console);
+    ctx.out.unit(8).attach(&ful);
+    ctx.deck = InputUnit("velmo.dat", "count\nEvery event once\n" + d.rec3 + "\n" + d.rec5 +
+                                          "\n" + std::to_string(d.khist) + "\n" + d.rec7 +
+                                          "\n" + d.t0 + "\n");
+    ctx.params.JOBNAM = read_job_name(ctx.deck);
+    read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
+    run_tasks(ctx, sorted_event);
+
+    const RunParams& p = ctx.params;
+    const Count interacting = table_events(ctx.res);
+    const Count overflow = p.KHIST < p.KHIST0 ? 1 : 0;
+    EXPECT_EQ(overflow, d.fills ? 1 : 0);
+    EXPECT_EQ(ctx.overflowed, overflow);
+    EXPECT_EQ(ctx.entered, interacting);
+    EXPECT_EQ(ctx.transparent, ctx.casc.NTRANS);
+    EXPECT_EQ(ctx.rejected, ctx.driver.NREJ);
+    EXPECT_EQ(interacting + ctx.casc.NTRANS + ctx.driver.NREJ + overflow, Count{p.KHIST});
+    // Every interacting event, the one that found the table full included, was evaporated.
+    EXPECT_EQ(ctx.evapc.NEVAP, interacting + overflow);
+    // What the summary prints: the events, and the elastic cross-section of the transparent
+    // events to the 0.001 b of its field.
+    const std::string text = ful.str();
+    EXPECT_EQ(numbers_after(text, " Events "), std::vector<double>{static_cast<double>(p.KHIST)});
+    const std::vector<double> el = numbers_after(text, "Elastic cross-section=");
+    ASSERT_EQ(el.size(), 1u) << text;
+    const double W = static_cast<double>(ctx.zone.CSGEOM) / p.KHIST;
+    EXPECT_NEAR(el[0], static_cast<double>(ctx.casc.NTRANS) * W, 0.0005 + 1e-6);
+    std::printf("%s: %d events = %lld interacting + %lld transparent + %lld rejected + %lld "
+                "overflow\n",
+                d.name, p.KHIST, static_cast<long long>(interacting),
+                static_cast<long long>(ctx.casc.NTRANS), static_cast<long long>(ctx.driver.NREJ),
+                static_cast<long long>(overflow));
+  }
+}
+
+}  // namespace
+}  // namespace velmo
