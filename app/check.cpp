@@ -8,6 +8,7 @@
 
 #include "results/summary.hpp"
 #include "execution/context.hpp"
+#include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "base/errors.hpp"
 

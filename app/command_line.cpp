@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/version.hpp"
+#include "base/version.hpp"
 
 namespace velmo {
 namespace {

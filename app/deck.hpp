@@ -6,72 +6,9 @@
 
 #include "base/input.hpp"
 #include "base/printer.hpp"
-#include "base/tables.hpp"
+#include "base/params.hpp"
 
 namespace velmo {
-
-inline constexpr int MAXSEL = 100;      // entries of a selection list
-inline constexpr int MAXSELVAL = 1000;  // magnitude of the numbers of a selection entry
-// Bounds of the deck's reals, each so that no result overflows.
-// The highest incident energy in MeV: the top of the nonelastic cross-section table.
-inline constexpr float T0MAX = 10000.0f;
-// The lowest, 1 keV: the spectra's energy bins are (T0 + binding energy) / 20 in single
-// precision, and a smaller T0 can vanish beside a binding energy and leave them 0 MeV wide.
-inline constexpr float T0MIN = 0.001f;
-// The level-density divisor D of a = A/D: below 2 the level densities exp(2 sqrt(aU)) of the
-// heaviest nuclei overflow at the highest excitation energy (1000 MeV); the summary prints D in
-// a field of four columns (99.9 at the most).
-inline constexpr float ALDDIV_MIN = 2.0f, ALDDIV_MAX = 99.0f;
-// The optical-model nonelastic cross-section in barn: every result is proportional to it;
-// 10000 b lies far above any nuclear cross-section and keeps every result finite.
-inline constexpr float CSOPTIC_MAX = 10000.0f;
-// The energy windows of the angular distributions, MeV: the bounds from 0 to T0MAX, and a window
-// that holds energies at least WINDOW_MIN_WIDTH wide (its distribution is per MeV of the width).
-inline constexpr float WINDOW_MIN_WIDTH = 0.001f;
-
-// Settings with no deck record, stored while the header is read.
-struct FixedSettings {
-  int IOUT = 8;
-  int IOUT2 = 1;
-  float BONNE = 0.01f;
-  int IMOM = 1;
-  int IBOND = 3;
-  float PARALP = 1.0f;
-  float PARPRO = 1.0f;
-  int NANGDD = 9;
-  int NWIN = 5;
-};
-
-struct RunParams {
-  // Record 1 and 2.
-  std::string JOBNAM;  // eight columns, blank-padded
-  std::string TITLE;   // 72 columns
-  // Record 3.
-  int IREAC = 0, ICSNON = 0, IPROGR = 0, ICOUL = 0, INFDEN = 0, ISEL = 0;
-  int INFDM = 0, ILIB = 0;
-  // Selection lists.
-  int NSEL = 0;
-  Table1<int, 1, MAXSEL> NSELN, NSELP, NSELA;
-  Table1<float, 1, MAXSEL> ZSEL, ASEL;
-  // Angular requests by secondary type k = 1..3 (numbering S).
-  Table2<float, 1, 9, 1, 3> ANGDD;
-  Table2<float, 1, 5, 1, 3> THLO, THHI;
-  Table1<int, 0, 3> ISTORE;
-  // Record 5.
-  float RALPHA = 0, RALPHA0 = 0;  // RALPHA0: the deck value, restored at every task
-  float ALDDIV = 0, XPARAM = 0, PPICK = 0;
-  int KZALF = 0, KZONESC = 0;
-  // Record 6.
-  int KHIST = 0, KHIST0 = 0;
-  // Record 7.
-  int IPROJ = 0;
-  float ZT = 0, AT = 0;
-  // Task group.
-  float T0 = 0;
-  int IOPTIC = 0;
-  float CSOPTIC = 0;
-  int NEXTT0 = 0;
-};
 
 // Record 1: the job name, the first eight columns blank-padded.
 std::string read_job_name(InputUnit& deck);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <streambuf>
 
+#include "app/deck.hpp"
 #include "event/cascad.hpp"
 #include "cascade/colkin.hpp"
 #include "cascade/collision.hpp"
@@ -20,7 +21,7 @@
 #include "base/particles.hpp"
 #include "app/run_folder.hpp"
 #include "execution/stop_signals.hpp"
-#include "execution/worker_tallies.hpp"
+#include "event/worker_tallies.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -93,40 +94,16 @@ void report_overruns(RunContext& ctx) {
 
 }  // namespace
 
-void reset_tallies(RunContext& ctx) { zero_tallies(ctx, false); }
-
 void prepare_task(RunContext& ctx) {
-  prepare_separation_energies(ctx);
+  prepare_separation_energies(ctx.params, ctx.nuc, ctx.iout());
   reset_tallies(ctx);
   ctx.res.unlimited = ctx.mode.parallel;
   ZONSET(ctx, ctx.params.KZONESC);
-  set_recoil_grid(ctx);
+  set_emission_grids(ctx.params, ctx.zone, ctx.nuc, ctx.tally);
+  set_recoil_grid(ctx.params, ctx.res);
   fill_amass(ctx);
-  EVAPREP(ctx);
+  EVAPREP(ctx, ctx.evap);
   ctx.stats.start_task(ctx);
-}
-
-void run_events(RunContext& ctx, EventRoutine event) {
-  RunParams& p = ctx.params;
-  p.KHIST = p.KHIST0;
-  int last_block = -1;
-  ctx.progress.start_task(p.T0, p.KHIST);
-  for (int i = 1; i <= p.KHIST; ++i) {
-    if (const int sig = pending_stop_signal(); sig != 0) throw Interrupted(sig, ctx.driver.task, i);
-    if (p.IPROGR == 1 && i / 500 != last_block) {
-      last_block = i / 500;
-      ctx.console().write("(1X,'******* EVENT ',I6)"_f, i);
-    }
-    int status = event(ctx);
-    if (status == EVENT_STORAGE_FULL) {
-      p.KHIST = i;
-      break;
-    }
-    if (status != EVENT_DONE) ++ctx.driver.NREJ;
-    if (ctx.stats.after_event(ctx, i)) ctx.progress.update(i);
-  }
-  ctx.stats.finish_task(ctx, p.KHIST);
-  ctx.progress.finish_task();
 }
 
 void run_tasks(RunContext& ctx, EventRoutine event) {

@@ -4,16 +4,12 @@
 #include <filesystem>
 #include <ostream>
 
+#include "event/cascad.hpp"
 #include "execution/context.hpp"
+#include "execution/events.hpp"
 #include "app/options.hpp"
 
 namespace velmo {
-
-// Event statuses of the event routine.
-inline constexpr int EVENT_REJECTED = 1, EVENT_DONE = 2, EVENT_STORAGE_FULL = 3;
-
-// The routine that runs one event and returns its status.
-using EventRoutine = int (*)(RunContext&);
 
 // Exit statuses of a run (128 + N after signal N).
 inline constexpr int EXIT_NORMAL = 0, EXIT_STOP = 1, EXIT_INTERNAL = 2, EXIT_OUTPUT_FAILED = 3,
@@ -45,12 +41,5 @@ void run_tasks(RunContext& ctx, EventRoutine event);
 // The preparation of a task once its group is read: separation energies, zeroed tallies, the zone
 // model, the residual rest masses and the evaporation tables.
 void prepare_task(RunContext& ctx);
-
-// Zeroes every tally and counter that events add to: the one place where they are reset (before
-// the events of a task, and in the parallel mode before every batch).
-void reset_tallies(RunContext& ctx);
-
-// The event loop of one task; returns the number of events done (KHIST, shortened by status 3).
-void run_events(RunContext& ctx, EventRoutine event);
 
 }  // namespace velmo

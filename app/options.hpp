@@ -6,14 +6,9 @@
 #include <optional>
 
 #include "base/random.hpp"
+#include "execution/workers.hpp"
 
 namespace velmo {
-
-// The most worker threads a run takes (--threads).  It is the number of processors the system's
-// affinity mask can name (CPU_SETSIZE), so a process is never given more cores than that; a
-// worker beyond the cores adds only memory (its copy of the task's data and tallies, and a thread
-// stack) and no speed.
-inline constexpr int MAX_THREADS = 1024;
 
 struct RunOptions {
   // The folder that holds velmo.dat and receives the output files.

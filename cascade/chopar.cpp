@@ -7,7 +7,7 @@
 #include "cascade/fermom.hpp"
 #include "cascade/sigcol.hpp"
 #include "cascade/treat.hpp"
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 #include "base/errors.hpp"
 
 namespace velmo {
@@ -47,7 +47,7 @@ float boundary_distance(const ZoneModel& zm, const Particle& p, bool& inner) {
   return dd > 0.0f ? -p.r * c + std::sqrt(dd) : 0.0f;
 }
 
-bool cross_boundary(RunContext& ctx, Particle& p, float tf_next, float tf_here, int next_zone) {
+bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here, int next_zone) {
   float tn = p.t + tf_next - tf_here;
   float pn = std::sqrt((2.0f * p.mass + tn) * tn);
   float c = radial_cosine(p);
@@ -74,7 +74,7 @@ bool cross_boundary(RunContext& ctx, Particle& p, float tf_next, float tf_here, 
 namespace {
 
 // The particle has crossed the surface: sums, tallies, counts.
-int escape(RunContext& ctx) {
+int escape(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   Particle& p = ev.cur;
   ev.PXOUT += p.px;
@@ -100,7 +100,7 @@ int escape(RunContext& ctx) {
 
 }  // namespace
 
-FlightResult CHOPAR(RunContext& ctx) {
+FlightResult CHOPAR(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   Particle& p = ev.cur;
   const ZoneModel& zm = ctx.zone;

@@ -4,7 +4,7 @@
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 struct ZoneModel;
 struct Particle;
 
@@ -15,13 +15,13 @@ struct FlightResult {
   bool reject = false;  // more than REFMAX reflections in this event
 };
 
-FlightResult CHOPAR(RunContext& ctx);
+FlightResult CHOPAR(const CascadeContext& ctx);
 
 // Distance along the flight to the boundary of the particle's zone; inner is set when that is the
 // inner sphere (the particle moves inward and its line meets it).
 float boundary_distance(const ZoneModel& zm, const Particle& p, bool& inner);
 // At a boundary: refraction into the region with Fermi energy tf_next (zone next_zone), or
 // reflection when the particle cannot enter.  False when the reflection limit is exceeded.
-bool cross_boundary(RunContext& ctx, Particle& p, float tf_next, float tf_here, int next_zone);
+bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here, int next_zone);
 
 }  // namespace velmo

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cascade/coltst.hpp"
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 #include "base/particles.hpp"
 
 namespace velmo {
@@ -35,7 +35,7 @@ float interpolate(const float* X, int i, float trel) {
 }
 
 // Isotropic law: the cosine first, then the azimuth.
-void isotropic_angle(RunContext& ctx, float& c, float& phi) {
+void isotropic_angle(const CascadeContext& ctx, float& c, float& phi) {
   c = 1.0f - 2.0f * ctx.rng.RAN();
   phi = constants::TWOPI * ctx.rng.RAN();
 }
@@ -47,7 +47,7 @@ void isotropic_angle(RunContext& ctx, float& c, float& phi) {
 constexpr float ALPHA_LAW_EMIN = 1.0e-4f;
 
 // Pick-up of the struck mass-3 cluster by the current nucleon: an alpha is formed.
-int pickup(RunContext& ctx) {
+int pickup(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   const ZoneModel& z = ctx.zone;
   Particle& cur = ev.cur;
@@ -102,7 +102,7 @@ float alpha_law_g(float theta) {
   return ((1.44465e-6f * theta + 1.07744e-4f) * theta - 0.0887089f) * theta + 6.74152f;
 }
 
-void alpha_cluster_angle(RunContext& ctx, float e, float& c, float& phi) {
+void alpha_cluster_angle(const CascadeContext& ctx, float e, float& c, float& phi) {
   phi = constants::TWOPI * ctx.rng.RAN();
   (void)ctx.rng.RAN();  // drawn and not used
   if (!(e > 0.0f)) e = ALPHA_LAW_EMIN;
@@ -120,7 +120,7 @@ void alpha_cluster_angle(RunContext& ctx, float e, float& c, float& phi) {
   }
 }
 
-void NPDRAW(RunContext& ctx, float TREL, float& c, float& phi) {
+void NPDRAW(const CascadeContext& ctx, float TREL, float& c, float& phi) {
   CollisionState& cs = ctx.coll;
   CollisionWork& w = cs.w;
   ++cs.NPDTST;
@@ -164,7 +164,7 @@ void NPDRAW(RunContext& ctx, float TREL, float& c, float& phi) {
   }
 }
 
-void nn_law_notice(RunContext& ctx) {
+void nn_law_notice(const CascadeContext& ctx) {
   const RunParams& p = ctx.params;
   const float per_nucleon = p.T0 / static_cast<float>(mass_number_s(p.IPROJ));
   if (!(per_nucleon > NN_LAW_EMAX)) return;
@@ -174,7 +174,7 @@ void nn_law_notice(RunContext& ctx) {
   ctx.iout().write(f, p.T0, per_nucleon);
 }
 
-void collision_frame(RunContext& ctx) {
+void collision_frame(const CascadeContext& ctx) {
   const EventState& ev = ctx.ev;
   CollisionWork& w = ctx.coll.w;
   const Particle& cur = ev.cur;
@@ -197,7 +197,7 @@ void collision_frame(RunContext& ctx) {
   w.G2 = w.GAMMA * std::sqrt(m2 * m2 + dot(w.PSTAR, w.PSTAR));
 }
 
-void scatter_cm(RunContext& ctx, float c, float phi, float& T1, float& T2) {
+void scatter_cm(const CascadeContext& ctx, float c, float phi, float& T1, float& T2) {
   CollisionWork& w = ctx.coll.w;
   const Vec3 ps = w.PSTAR;
   const float pn = norm(ps);
@@ -220,7 +220,7 @@ void scatter_cm(RunContext& ctx, float c, float phi, float& T1, float& T2) {
   T2 = w.G2 - w.AM2 - w.GAMMA * w.BPS;
 }
 
-int COLKIN(RunContext& ctx) {
+int COLKIN(const CascadeContext& ctx) {
   const int kind = ctx.ev.KIND;
   if (kind == 6) return pickup(ctx);
 

@@ -11,7 +11,7 @@
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 
 struct Vec3 {
   float x = 0, y = 0, z = 0;

@@ -4,21 +4,21 @@
 #include <cmath>
 
 #include "cascade/memin.hpp"
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 
 namespace velmo {
 
 namespace {
 
 // A rejected interaction: the current particle flies on, a broken alpha is restored.
-int reject(RunContext& ctx) {
+int reject(const CascadeContext& ctx) {
   if (ctx.ev.IBRK == 1) MEMDEC(ctx, 2);
   return 1;
 }
 
 // A slow proton of lab energy T tunnels through the Coulomb barrier (one random number, drawn
 // only when its energy outside the nucleus is positive).
-bool tunnels(RunContext& ctx, float T) {
+bool tunnels(const CascadeContext& ctx, float T) {
   const ZoneModel& z = ctx.zone;
   const int k = ctx.ev.cur.zone, out = z.NZONE + 1;
   const float V = z.BONCUT(2) + z.TF(2, out);
@@ -41,7 +41,7 @@ Vec3 lab_momentum(const CollisionWork& w, int sign) {
   return -w.PSTARP + (w.G2 - d) * w.BETA;
 }
 
-float energy_bound(const RunContext& ctx, int t) {
+float energy_bound(const CascadeContext& ctx, int t) {
   const RunParams& par = ctx.params;
   const ZoneModel& z = ctx.zone;
   if (t != 1 && t != 2) return 0.0f;
@@ -50,7 +50,7 @@ float energy_bound(const RunContext& ctx, int t) {
   return par.T0 + z.BPROJ - (t == 1 ? z.QN : z.QP);
 }
 
-bool limitation_rules(RunContext& ctx, int sign, float T, float m, int type) {
+bool limitation_rules(const CascadeContext& ctx, int sign, float T, float m, int type) {
   const ZoneModel& z = ctx.zone;
   const Particle& cur = ctx.ev.cur;
   const int k = cur.zone, out = z.NZONE + 1;
@@ -66,7 +66,7 @@ bool limitation_rules(RunContext& ctx, int sign, float T, float m, int type) {
   return true;
 }
 
-bool SETOUT(RunContext& ctx, int dest, int sign, float T, float m, int type) {
+bool SETOUT(const CascadeContext& ctx, int dest, int sign, float T, float m, int type) {
   if (ctx.fixed.IMOM != 0 && !limitation_rules(ctx, sign, T, m, type)) return false;
   const Vec3 p = lab_momentum(ctx.coll.w, sign);
   Particle& cur = ctx.ev.cur;
@@ -89,7 +89,7 @@ bool SETOUT(RunContext& ctx, int dest, int sign, float T, float m, int type) {
   return true;
 }
 
-int COLTST(RunContext& ctx, float T1, float T2) {
+int COLTST(const CascadeContext& ctx, float T1, float T2) {
   EventState& ev = ctx.ev;
   const ZoneModel& z = ctx.zone;
   const CollisionWork& w = ctx.coll.w;

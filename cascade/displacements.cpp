@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 #include "base/particles.hpp"
 
 namespace velmo {
 
-void count_displacements(RunContext& ctx) {
+void count_displacements(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
   const float zt = par.ZT, at = par.AT;

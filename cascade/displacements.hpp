@@ -4,9 +4,9 @@
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 
 // Sets DISPL of the event from EREC and the final nucleus (IREMN, IREMZ).
-void count_displacements(RunContext& ctx);
+void count_displacements(const CascadeContext& ctx);
 
 }  // namespace velmo

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
 
@@ -19,7 +19,7 @@ int energy_bin(const EmissionTallies& s, float tw) {
 }
 
 // Angular windows and energy windows of one particle.  Returns false on an angle overflow.
-bool tally_windows(RunContext& ctx, EmissionTallies& s, int t, int i, float tw, float qcos) {
+bool tally_windows(const CascadeContext& ctx, EmissionTallies& s, int t, int i, float tw, float qcos) {
   const RunParams& p = ctx.params;
   for (int w = 1; w <= ctx.fixed.NANGDD; ++w)
     if (s.CWIN(w, 1, t) <= qcos && qcos <= s.CWIN(w, 2, t)) s.SPWIN(i, w, t) += 1;
@@ -35,7 +35,24 @@ bool tally_windows(RunContext& ctx, EmissionTallies& s, int t, int i, float tw, 
 
 }  // namespace
 
-void MEMPRE(RunContext& ctx, int t, float px, float py, float pz, float tw) {
+void set_emission_grids(const RunParams& p, const ZoneModel& z, const NucData& nuc,
+                        EmissionTallies& s) {
+  float smin = std::min(std::min(z.BPROJ, z.QN), std::min(z.QP, nuc.QBON(1, 1, 6)));
+  float degrid = (p.T0 + z.BPROJ - smin) / 20.0f;
+  s.EGRID(1) = 0.0f;
+  for (int i = 2; i <= 21; ++i) s.EGRID(i) = static_cast<float>(i - 1) * degrid;
+  const float deg = constants::PI / 180.0f;
+  for (int j = 0; j <= 18; ++j) s.CBIN(j) = std::cos(static_cast<float>(10 * j) * deg);
+  for (int t = 1; t <= 3; ++t)
+    for (int w = 1; w <= 9; ++w) {
+      float a = p.ANGDD(w, t);
+      s.CWIN(w, 1, t) = std::cos(std::min(a + 4.0f, 180.0f) * deg);
+      s.CWIN(w, 2, t) = std::cos(std::max(a - 4.0f, 0.0f) * deg);
+    }
+}
+
+
+void MEMPRE(const CascadeContext& ctx, int t, float px, float py, float pz, float tw) {
   if (ctx.params.ISTORE(t) != 1) return;
   EmissionTallies& s = ctx.tally;
   float qcos = pz / std::sqrt(px * px + py * py + pz * pz);
@@ -52,7 +69,7 @@ void MEMPRE(RunContext& ctx, int t, float px, float py, float pz, float tw) {
   }
 }
 
-void MEMEQ(RunContext& ctx, float tw, int t, float vrx, float vry, float vrz) {
+void MEMEQ(const CascadeContext& ctx, float tw, int t, float vrx, float vry, float vrz) {
   EmissionTallies& s = ctx.tally;
   float m = rest_mass_c(t);
   float p = std::sqrt(tw * (2.0f * m + tw));

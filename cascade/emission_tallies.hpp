@@ -2,12 +2,15 @@
 // equilibrium stage, spectra in angular windows and angular distributions in energy windows.
 #pragma once
 
+#include "base/params.hpp"
 #include "base/tables.hpp"
 #include "base/tally.hpp"
+#include "nucdata/nucdata.hpp"
+#include "nucleus/zone_model.hpp"
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 
 // Overflows of a task (equilibrium energies above the last edge, or cosines below the last bin)
 // at which the run stops.
@@ -39,10 +42,16 @@ struct EmissionTallies : EmissionCounts {
   Table3<float, 1, 9, 1, 2, 1, 3> CWIN;
 };
 
+// The grids of a task, once its zones are set: the energy edges of the spectra (20 bins up to the
+// incident energy plus the projectile's binding energy, from the lowest separation energy), the
+// cosine grid and the angular windows.
+void set_emission_grids(const RunParams& p, const ZoneModel& z, const NucData& nuc,
+                        EmissionTallies& s);
+
 // Precompound particle of type t (1..3) leaving with lab momentum (px, py, pz), energy tw.
-void MEMPRE(RunContext& ctx, int t, float px, float py, float pz, float tw);
+void MEMPRE(const CascadeContext& ctx, int t, float px, float py, float pz, float tw);
 // Evaporated particle of type t (1..3) with energy tw in the frame of the emitter, which moves
 // with velocity (vrx, vry, vrz).  Draws two random numbers for the direction.
-void MEMEQ(RunContext& ctx, float tw, int t, float vrx, float vry, float vrz);
+void MEMEQ(const CascadeContext& ctx, float tw, int t, float vrx, float vry, float vrz);
 
 }  // namespace velmo

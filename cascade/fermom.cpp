@@ -5,7 +5,7 @@
 
 #include "cascade/memin.hpp"
 #include "cascade/sigcol.hpp"
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 #include "base/particles.hpp"
 
 namespace velmo {
@@ -34,7 +34,7 @@ float power(float q, int kpart) {
 
 }  // namespace
 
-void FERMOM(RunContext& ctx, int k) {
+void FERMOM(const CascadeContext& ctx, int k) {
   EventState& ev = ctx.ev;
   Particle& cur = ev.cur;
   Rng& rng = ctx.rng;

@@ -4,8 +4,8 @@
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 
-void FERMOM(RunContext& ctx, int k);
+void FERMOM(const CascadeContext& ctx, int k);
 
 }  // namespace velmo

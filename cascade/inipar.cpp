@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
 
-void INIPAR(RunContext& ctx) {
+void INIPAR(const CascadeContext& ctx) {
   const ZoneModel& zm = ctx.zone;
   const RunParams& par = ctx.params;
   EventState& ev = ctx.ev;

@@ -3,8 +3,8 @@
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 
-void INIPAR(RunContext& ctx);
+void INIPAR(const CascadeContext& ctx);
 
 }  // namespace velmo

@@ -1,6 +1,6 @@
 #include "cascade/libgen.hpp"
 
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
 
@@ -17,7 +17,7 @@ YieldIndex yield_index(const RunParams& par, int IREMN, int IREMZ) {
 
 bool YieldIndex::in_table() const { return iaa <= YRES_A && izz <= YRES_Z; }
 
-void LIBGEN(RunContext& ctx) {
+void LIBGEN(const CascadeContext& ctx) {
   const RunParams& par = ctx.params;
   if (par.ILIB != 1) return;
   const YieldIndex y = yield_index(par, ctx.ev.IREMN, ctx.ev.IREMZ);

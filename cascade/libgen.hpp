@@ -3,7 +3,7 @@
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 struct RunParams;
 
 // The indices of YRES, mass number iaa and charge izz, of the final nucleus of an event from its
@@ -18,6 +18,6 @@ YieldIndex yield_index(const RunParams& p, int IREMN, int IREMZ);
 // Adds the final nucleus of the event (from IREMN, IREMZ) to YRES when ILIB = 1; a nuclide beyond
 // the table (an index above Z 100 or A 250) writes its message on the library, short, main output
 // and console and stops the run.
-void LIBGEN(RunContext& ctx);
+void LIBGEN(const CascadeContext& ctx);
 
 }  // namespace velmo

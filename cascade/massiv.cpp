@@ -1,6 +1,6 @@
 #include "cascade/massiv.hpp"
 
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -34,7 +34,7 @@ bool same_final_state(const FinalState& a, const FinalState& b) {
          a.NTP == b.NTP && a.NTA == b.NTA && a.NED == b.NED && a.NET == b.NET && a.NEH == b.NEH;
 }
 
-bool MASSIV(RunContext& ctx) {
+bool MASSIV(const CascadeContext& ctx) {
   const EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
   ResidualTables& r = ctx.res;

@@ -7,7 +7,7 @@
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 struct FinalState;
 
 // What makes a final state: its numbers of emitted particles.
@@ -20,6 +20,6 @@ bool same_final_state(const FinalState& a, const FinalState& b);
 // Adds the event to MASOUT and the selected-reaction counters.  Returns true when the event
 // needs a new row and all 990 rows are in use (the event code 3: the task's event loop ends);
 // in the parallel mode the table grows instead.
-bool MASSIV(RunContext& ctx);
+bool MASSIV(const CascadeContext& ctx);
 
 }  // namespace velmo

@@ -1,12 +1,12 @@
 #include "cascade/memin.hpp"
 
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 #include "base/errors.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
 
-void MEMIN(RunContext& ctx) {
+void MEMIN(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   ++ev.NSTACK;
   if (ev.NSTACK <= MAXSTACK) {
@@ -19,7 +19,7 @@ void MEMIN(RunContext& ctx) {
   throw RunStop("cascade particle stack full");
 }
 
-void MEMDEC(RunContext& ctx, int M) {
+void MEMDEC(const CascadeContext& ctx, int M) {
   EventState& ev = ctx.ev;
   if (M != 2) {
     ev.saved_alpha = ev.cur;

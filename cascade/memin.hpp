@@ -4,13 +4,13 @@
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 
 // Pushes ctx.coll.SEC; a 21st entry stops the run.
-void MEMIN(RunContext& ctx);
+void MEMIN(const CascadeContext& ctx);
 
 // M = 2 restores the saved alpha into the current particle (stops the run when the slot does not
 // hold an alpha); any other M saves the current particle into the slot.
-void MEMDEC(RunContext& ctx, int M);
+void MEMDEC(const CascadeContext& ctx, int M);
 
 }  // namespace velmo

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
-#include "execution/context.hpp"
 
 namespace velmo {
 
-void set_recoil_grid(RunContext& ctx) {
-  const RunParams& p = ctx.params;
-  ResidualTables& r = ctx.res;
+void set_recoil_grid(const RunParams& p, ResidualTables& r) {
   const float top = 9.0f * p.T0 / p.AT;
   r.DER = p.IPROJ == 3 ? 0.3f * p.T0 / 20.0f : (top + 0.2f) / 20.0f;
   for (int i = 1; i <= 20; ++i) r.ERBIN(i) = static_cast<float>(i - 1) * r.DER;

@@ -7,13 +7,13 @@
 #include <cassert>
 #include <vector>
 
-#include "app/deck.hpp"
+#include "base/params.hpp"
 #include "base/tables.hpp"
 #include "base/tally.hpp"
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 
 inline constexpr int MAXKN = 990;  // rows of the final-state table
 
@@ -93,6 +93,6 @@ struct ResidualTables : ResidualCounts {
 // for i = 1..20 and ERBIN(21) = 9 T0/AT + 3, with DER = (9 T0/AT + 0.2)/20 (0.3 T0/20 for an
 // alpha projectile); ERBIN(21) is at least 20 DER, so that the bounds increase.  Part of the
 // target initialisation of each task.
-void set_recoil_grid(RunContext& ctx);
+void set_recoil_grid(const RunParams& p, ResidualTables& r);
 
 }  // namespace velmo

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 
 namespace velmo {
 
@@ -31,7 +31,7 @@ float SIGALF(int set, float E) {
   return 4833.8f / E - 2.9546f + 0.036414f * E;
 }
 
-ZoneSigma zone_sigma(const RunContext& ctx, int k) {
+ZoneSigma zone_sigma(const CascadeContext& ctx, int k) {
   const EventState& ev = ctx.ev;
   const ZoneModel& z = ctx.zone;
   const RunParams& par = ctx.params;
@@ -68,7 +68,7 @@ ZoneSigma zone_sigma(const RunContext& ctx, int k) {
   return zs;
 }
 
-float SIGCOL(RunContext& ctx, int k, const ZoneSigma& zs) {
+float SIGCOL(const CascadeContext& ctx, int k, const ZoneSigma& zs) {
   (void)k;
   EventState& ev = ctx.ev;
   ev.KIND = ev.KPART = ev.IBRK = 0;
@@ -103,6 +103,6 @@ float SIGCOL(RunContext& ctx, int k, const ZoneSigma& zs) {
   return zs.sigma;
 }
 
-float SIGCOL(RunContext& ctx, int k) { return SIGCOL(ctx, k, zone_sigma(ctx, k)); }
+float SIGCOL(const CascadeContext& ctx, int k) { return SIGCOL(ctx, k, zone_sigma(ctx, k)); }
 
 }  // namespace velmo

@@ -7,7 +7,7 @@
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 
 // Nucleon-nucleon cross-sections in fm^2 at kinetic energy T (MeV): unlike and like nucleons.
 float sigma_unlike(float T);
@@ -23,12 +23,12 @@ struct ZoneSigma {
   float sel = 0;                 // alpha: the elastic part
   float fp = 0, fn = 0;          // proton and neutron scatterer fractions of the zone
 };
-ZoneSigma zone_sigma(const RunContext& ctx, int k);
+ZoneSigma zone_sigma(const CascadeContext& ctx, int k);
 
 // Total macroscopic cross-section (fm^2) of the current particle in zone k; draws and sets KIND,
 // KPART and IBRK for a collision in this step.  The second form takes the zone's cross-sections
 // computed by zone_sigma.
-float SIGCOL(RunContext& ctx, int k);
-float SIGCOL(RunContext& ctx, int k, const ZoneSigma& zs);
+float SIGCOL(const CascadeContext& ctx, int k);
+float SIGCOL(const CascadeContext& ctx, int k, const ZoneSigma& zs);
 
 }  // namespace velmo

@@ -3,20 +3,20 @@
 #include <cmath>
 
 #include "cascade/libgen.hpp"
-#include "execution/context.hpp"
+#include "cascade/context.hpp"
 #include "base/errors.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
 
-void stop_too_many_emitted(RunContext& ctx, int n1, int n2) {
+void stop_too_many_emitted(const CascadeContext& ctx, int n1, int n2) {
   ctx.iout().write("(1X,'ERROR IN SUBROUTINE TREAT1: ',/,1X,' N1  OR','  N2 EXCEED MAXIMUM ',/,"
                    "1X,' N1=',I5,' N2=',I5)"_f,
                    n1, n2);
   throw RunStop("too many particles emitted by the cascade");
 }
 
-void TREAT1(RunContext& ctx) {
+void TREAT1(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
   const ZoneModel& z = ctx.zone;
@@ -37,7 +37,7 @@ void TREAT1(RunContext& ctx) {
   ev.IREMZ = n2;
 }
 
-void TREAT2(RunContext& ctx) {
+void TREAT2(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   ResidualTables& r = ctx.res;
   LIBGEN(ctx);

@@ -5,18 +5,18 @@
 
 namespace velmo {
 
-struct RunContext;
+struct CascadeContext;
 
 // Sets AMRES, VRX, VRY, VRZ and EXC from the cascade sums of the event.  It also starts the final
 // nucleus at the residual one (AMFIN = AMRES, IREMN and IREMZ from the cascade emissions), which
 // the evaporation then carries on; a run without evaporation finds the final nucleus there.
 // Stops the run when more than 20 neutrons or protons have left.
-void TREAT1(RunContext& ctx);
+void TREAT1(const CascadeContext& ctx);
 
 // The stop of TREAT1 for n1 - 1 neutrons and n2 - 1 protons removed (alphas counted with theirs).
-[[noreturn]] void stop_too_many_emitted(RunContext& ctx, int n1, int n2);
+[[noreturn]] void stop_too_many_emitted(const CascadeContext& ctx, int n1, int n2);
 
 // Calls LIBGEN, sets EREC and counts it in the recoil histogram.
-void TREAT2(RunContext& ctx);
+void TREAT2(const CascadeContext& ctx);
 
 }  // namespace velmo

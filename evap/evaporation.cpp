@@ -6,7 +6,6 @@
 
 #include "cascade/emission_tallies.hpp"
 #include "nucdata/invcrs.hpp"
-#include "execution/context.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
 
@@ -25,8 +24,7 @@ int energy_bin(float U, float DE) {
 
 }  // namespace
 
-void EVAPREP(RunContext& ctx) {
-  EvapTables& ev = ctx.evap;
+void EVAPREP(const TaskSetup& ctx, EvapTables& ev) {
   const RunParams& p = ctx.params;
   ev.DE = 0.5f;
   ev.WIDTH.fill(0.0);
@@ -47,7 +45,7 @@ void EVAPREP(RunContext& ctx) {
   }
   ev.KMAX = std::min(static_cast<int>(150.0f / ev.DE), NBIN);
 
-  INVCRS(ctx, ev.DE);
+  INVCRS(p.ZT, p.AT, ev.DE, ctx.nuc.SIGINV, ctx.iout());
 
   // Fermi-gas level densities with a common normalisation, joined below 2 MeV to the
   // constant-temperature form.
@@ -81,7 +79,7 @@ void EVAPREP(RunContext& ctx) {
     }
 }
 
-float EVSAMP(RunContext& ctx, int j, float U) {
+float EVSAMP(const EventContext& ctx, int j, float U) {
   const EvapTables& ev = ctx.evap;
   int k = energy_bin(U, ev.DE);
   float ek = static_cast<float>(k - 1) * ev.DE;
@@ -111,9 +109,9 @@ float EVSAMP(RunContext& ctx, int j, float U) {
   return (static_cast<float>(i) - 0.5f) * ev.DE;
 }
 
-void EVAPAR(RunContext& ctx) {
+void EVAPAR(const EventContext& ctx) {
   EventState& s = ctx.ev;
-  EvapTables& ev = ctx.evap;
+  const EvapTables& ev = ctx.evap;
   const NucData& nd = ctx.nuc;
   const RunParams& p = ctx.params;
   s.AMFIN = s.AMRES;

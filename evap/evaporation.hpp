@@ -6,10 +6,10 @@
 
 #include "base/tables.hpp"
 #include "base/tally.hpp"
+#include "cascade/context.hpp"
+#include "nucleus/task_setup.hpp"
 
 namespace velmo {
-
-struct RunContext;
 
 inline constexpr int NLEV = 10000;  // rows of the level-density table, 0.1 MeV apart
 inline constexpr int NBIN = 2000;   // bins of available energy
@@ -34,11 +34,18 @@ struct EvapCounters {
 };
 static_assert(complete_field_list<EvapCounters>());
 
-// Once per task, before the events: INVCRS, level densities and widths.
-void EVAPREP(RunContext& ctx);
+// What the routines of an event see: the cascade's context, with the evaporation's tables (prepared
+// by the task, read-only) and counters (the worker's).
+struct EventContext : CascadeContext {
+  const EvapTables& evap;
+  EvapCounters& evapc;
+};
+
+// Once per task, before the events: INVCRS (into ctx.nuc), level densities and widths.
+void EVAPREP(const TaskSetup& ctx, EvapTables& ev);
 // One chain, after TREAT1: emits particles until no channel is open.
-void EVAPAR(RunContext& ctx);
+void EVAPAR(const EventContext& ctx);
 // Emission energy (a bin centre) of channel j at available energy U.
-float EVSAMP(RunContext& ctx, int j, float U);
+float EVSAMP(const EventContext& ctx, int j, float U);
 
 }  // namespace velmo

@@ -7,23 +7,22 @@
 #include "cascade/massiv.hpp"
 #include "cascade/treat.hpp"
 #include "evap/evaporation.hpp"
-#include "execution/context.hpp"
 
 namespace velmo {
 
-void MEMPOP(RunContext& ctx) {
+void MEMPOP(const EventContext& ctx) {
   EventState& ev = ctx.ev;
   ev.cur = ev.stack(ev.NSTACK);
   --ev.NSTACK;
 }
 
-int CASCAD(RunContext& ctx) {
+EventStatus CASCAD(const EventContext& ctx) {
   EventState& ev = ctx.ev;
   ev = EventState{};
   INIPAR(ctx);
   for (;;) {
     FlightResult flight = CHOPAR(ctx);
-    if (flight.reject) return 1;
+    if (flight.reject) return EventStatus::rejected;
     int status = flight.status;
     if (status == -1) break;
     if (status == 1) {
@@ -37,13 +36,13 @@ int CASCAD(RunContext& ctx) {
   }
   if (ev.INTER == 0) {
     ++ctx.casc.NTRANS;
-    return 2;
+    return EventStatus::done;
   }
   TREAT1(ctx);
   EVAPAR(ctx);
   TREAT2(ctx);
   count_displacements(ctx);
-  return MASSIV(ctx) ? 3 : 2;
+  return MASSIV(ctx) ? EventStatus::storage_full : EventStatus::done;
 }
 
 }  // namespace velmo

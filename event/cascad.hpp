@@ -3,12 +3,21 @@
 
 namespace velmo {
 
-struct RunContext;
+struct EventContext;
 
-// Returns the event code: 1 rejected (too many reflections), 2 done, 3 final-state table full.
-int CASCAD(RunContext& ctx);
+// How an event ended.
+enum class EventStatus {
+  rejected = 1,      // too many reflections: the event does not count
+  done = 2,          // its final state is tallied
+  storage_full = 3,  // its final state found the final-state table full: the task ends here
+};
+
+// The routine that runs one event (CASCAD, or a test's own).
+using EventRoutine = EventStatus (*)(const EventContext&);
+
+EventStatus CASCAD(const EventContext& ctx);
 
 // Copies the top entry of the particle stack into the current particle.
-void MEMPOP(RunContext& ctx);
+void MEMPOP(const EventContext& ctx);
 
 }  // namespace velmo

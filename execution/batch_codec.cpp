@@ -7,7 +7,7 @@
 #include "execution/batches.hpp"
 #include "execution/bytes.hpp"
 #include "base/errors.hpp"
-#include "execution/worker_tallies.hpp"
+#include "event/worker_tallies.hpp"
 
 namespace velmo {
 

@@ -19,7 +19,7 @@
 #include "cascade/massiv.hpp"
 #include "base/errors.hpp"
 #include "execution/stop_signals.hpp"
-#include "execution/worker_tallies.hpp"
+#include "event/worker_tallies.hpp"
 #include "execution/cluster.hpp"
 
 namespace velmo {
@@ -82,22 +82,23 @@ void BatchMerge::operator()(RunContext& task, const WorkerState& b) {
   merge_final_states(task.res, b.res, task.params.IREAC == 0);
 }
 
-BatchWorker::BatchWorker(const RunContext& task) : ctx_(std::make_unique<RunContext>(sinks_[0])) {
+BatchWorker::BatchWorker(const RunContext& task)
+    : task_(task),
+      out_(sinks_[0]),
+      state_(std::make_unique<WorkerState>(static_cast<const WorkerState&>(task))),
+      ctx_(event_context(task, *state_, out_)) {
   std::ostream* const sinks[CAPTURED_UNITS] = {&sinks_[0], &sinks_[1], &sinks_[2], &sinks_[3],
                                                &sinks_[4], &sinks_[5], &sinks_[6], &sinks_[7],
                                                &sinks_[8], &sinks_[9]};
-  ctx_->out.capture(sinks);
-  static_cast<TaskData&>(*ctx_) = task;
-  static_cast<WorkerState&>(*ctx_) = task;
-  ctx_->mode = task.mode;
-  ctx_->counters = RunCounters{};
-  ctx_->counters.events_done = task.counters.events_done;
+  out_.capture(sinks);
+  state_->counters = RunCounters{};
+  state_->counters.events_done = task.counters.events_done;
 }
 
 void BatchWorker::run(int b, EventRoutine event, BatchResult& out,
                       const EmissionTallies* carried) {
-  RunContext& w = *ctx_;
-  const RunParams& p = w.params;
+  WorkerState& w = *state_;
+  const RunParams& p = task_.params;
   // A batch's tallies hold what its own events add, those of the run included.
   zero_tallies(w, true);
   if (carried != nullptr) {
@@ -113,19 +114,19 @@ void BatchWorker::run(int b, EventRoutine event, BatchResult& out,
   for (int i = first; i <= last; ++i) {
     if (p.IPROGR == 1 && i / 500 != last_block) {
       last_block = i / 500;
-      w.console().write("(1X,'******* EVENT ',I6)"_f, i);
+      ctx_.console().write("(1X,'******* EVENT ',I6)"_f, i);
     }
-    w.rng.start_event(w.mode.seed, w.counters.events_done + static_cast<std::uint64_t>(i - 1));
+    w.rng.start_event(task_.mode.seed, w.counters.events_done + static_cast<std::uint64_t>(i - 1));
     const std::uint64_t drawn = w.rng.draws;
-    int status = EVENT_DONE;
+    EventStatus status = EventStatus::done;
     try {
-      status = event(w);
+      status = event(ctx_);
     } catch (const std::bad_alloc&) {
       const std::string text = " ERROR: out of memory in event " + std::to_string(i) +
                                " (the final-state table holds " + std::to_string(w.res.KN) +
                                " rows)";
-      w.console().line(text);
-      w.iout().line(text);
+      ctx_.console().line(text);
+      ctx_.iout().line(text);
       out.stop = std::make_exception_ptr(RunStop("out of memory"));
       break;
     } catch (...) {
@@ -133,7 +134,7 @@ void BatchWorker::run(int b, EventRoutine event, BatchResult& out,
       break;
     }
     if (w.rng.draws - drawn > EVENT_STRIDE) ++w.driver.NOVRUN;
-    if (status != EVENT_DONE) ++w.driver.NREJ;
+    if (status != EventStatus::done) ++w.driver.NREJ;
   }
   for (int k = 0; k < CAPTURED_UNITS; ++k) {
     out.text[k] = sinks_[k].str();
@@ -234,9 +235,9 @@ int cores_allowed() {
 int worker_threads(int asked) { return asked > 0 ? asked : std::min(cores_allowed(), MAX_THREADS); }
 
 void try_worker_threads(int threads) {
-  // A worker's memory: its context and the tallies of the two batches the pool may keep waiting
-  // for it (a window of 2 N + 2 results).
-  constexpr std::size_t bytes = sizeof(RunContext) + 2 * sizeof(WorkerState);
+  // A worker's memory: its state and the tallies of the two batches the pool may keep waiting for
+  // it (a window of 2 N + 2 results).
+  constexpr std::size_t bytes = sizeof(BatchWorker) + 3 * sizeof(WorkerState);
   std::vector<void*> memory;
   std::vector<std::thread> started;
   std::latch go(1);

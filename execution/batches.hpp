@@ -23,7 +23,9 @@
 
 #include "cascade/massiv.hpp"
 #include "execution/context.hpp"
-#include "app/driver.hpp"
+#include "event/cascad.hpp"
+#include "execution/events.hpp"
+#include "execution/workers.hpp"
 
 namespace velmo {
 
@@ -61,11 +63,13 @@ class BatchMerge {
 // The same for one batch.
 void merge_batch(RunContext& task, const WorkerState& batch);
 
-// Runs the events of batch b of the current task on a worker context that holds a copy of the
-// task's prepared data; fills `out` (its tallies, lines and stop).
+// Runs the events of batch b of the current task with its own state on the task's prepared data,
+// which the workers share read-only; fills `out` (its tallies, lines and stop).
 class BatchWorker {
  public:
   explicit BatchWorker(const RunContext& task);
+  BatchWorker(const BatchWorker&) = delete;
+  BatchWorker& operator=(const BatchWorker&) = delete;
   // With `carried`, the batch's overflow counts start from these (the task's before the batch),
   // so that the overflow stop falls on the event where a single stream of the task's events
   // reaches it.
@@ -73,7 +77,10 @@ class BatchWorker {
 
  private:
   std::ostringstream sinks_[CAPTURED_UNITS];
-  std::unique_ptr<RunContext> ctx_;
+  const RunContext& task_;
+  OutputFiles out_;                     // its lines, captured by unit
+  std::unique_ptr<WorkerState> state_;  // its random stream, event state and tallies
+  EventContext ctx_;                    // the task's data and this worker's state
 };
 
 // Worker threads that run the batches first, first + step, first + 2 step, ... (below `batches`)
@@ -114,19 +121,5 @@ class BatchPool {
 // The events of the current task in the parallel mode on ctx.mode.threads workers (and, in a job
 // of several ranks, on the other ranks too).
 void run_events_parallel(RunContext& ctx, EventRoutine event);
-
-// The cores this process may run on (an MPI launcher or a batch system may bind it to fewer than
-// the machine has).
-int cores_allowed();
-// The workers of the parallel mode asked for on the command line (--threads 0: one per core
-// allowed, at most MAX_THREADS).
-int worker_threads(int asked);
-// Starts `threads` threads side by side, each with as much memory as a worker holds, and ends
-// them: throws WorkersRefused when the system refuses one of them or its memory.  A run asks
-// this before it empties its files.
-void try_worker_threads(int threads);
-// The note for standard error when `threads` workers outnumber the cores this process may use
-// (empty when they do not), on rank `rank` of a job of `ranks` (1: a single process).
-std::string crowded_cores_note(int threads, int rank, int ranks);
 
 }  // namespace velmo

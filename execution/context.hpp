@@ -1,86 +1,23 @@
-// The run context: every table of the run, owned by the subsystem that fills it, gathered in one
-// object that the driver passes to each routine by reference.
+// The run context: the task's data and the state of the run's own worker (the serial run's, and
+// the one the batches of the parallel mode are merged into), with what the run keeps beside them:
+// how its events are run, the deck, the results, the statistics, the progress bar and the output
+// files.  The routines of an event see it as an EventContext, a task's preparation as a TaskSetup
+// and the writers as a TaskReport.
 #pragma once
 
 #include <cstdint>
 #include <ostream>
 
-#include "cascade/emission_tallies.hpp"
-#include "cascade/collision.hpp"
-#include "cascade/event_state.hpp"
-#include "cascade/residual.hpp"
-#include "nucdata/nucdata.hpp"
-#include "evap/evaporation.hpp"
-#include "nucleus/zone_model.hpp"
+#include "base/input.hpp"
+#include "base/output_files.hpp"
+#include "event/task.hpp"
+#include "execution/progress.hpp"
+#include "results/report.hpp"
 #include "results/results.hpp"
 #include "results/results_json.hpp"
 #include "results/tally_statistics.hpp"
-#include "app/deck.hpp"
-#include "base/input.hpp"
-#include "base/output_files.hpp"
-#include "execution/progress.hpp"
-#include "base/random.hpp"
-#include "base/tables.hpp"
-#include "base/tally.hpp"
 
 namespace velmo {
-
-// Counters that live for the whole run, not per task.
-struct RunTallies {
-  Count NDIMAT = 0;  // evaporation table limit ("DIMENSION FOR AT WAS EXCEEDED")
-  Count NCHARG = 0;  // charge counter; printed, never incremented
-
-  static constexpr auto fields() {
-    return std::tuple{Field{"NDIMAT", &RunTallies::NDIMAT}, Field{"NCHARG", &RunTallies::NCHARG}};
-  }
-};
-static_assert(complete_field_list<RunTallies>());
-
-struct RunCounters : RunTallies {
-  bool period_warned = false;  // the random stream's period has been passed and reported
-  bool window_warned = false;  // the seed's window of the stream has been passed and reported
-  std::uint64_t events_done = 0;  // events run before the current task (streams of the parallel mode)
-};
-
-// The driver's own per-task state.
-struct DriverTallies {
-  Count NREJ = 0;    // rejected events of the task
-  Count NOVRUN = 0;  // parallel mode: events that drew more than their share of their stream
-
-  static constexpr auto fields() {
-    return std::tuple{Field{"NREJ", &DriverTallies::NREJ}, Field{"NOVRUN", &DriverTallies::NOVRUN}};
-  }
-};
-static_assert(complete_field_list<DriverTallies>());
-
-struct DriverState : DriverTallies {
-  int task = 0;                      // number of the task in progress, from 1
-  Table2<float, 0, 20, 0, 20> AMASS; // rest mass of the residual that lost i + j nucleons, MeV
-};
-
-// What a task prepares before its events and then only reads: the run parameters, the nuclear
-// data, the zone model and the evaporation tables.
-struct TaskData {
-  RunParams params;
-  FixedSettings fixed;
-  NucData nuc;
-  ZoneModel zone;
-  EvapTables evap;
-};
-
-// What each worker owns while it runs events: its random stream, the state of its event, and the
-// tallies and counters its events add to (with the grids the task set up for them).
-struct WorkerState {
-  RunCounters counters;
-  Rng rng;
-  DriverState driver;
-  EventState ev;
-  CascadeCounters casc;
-  CollisionState coll;
-  ResidualTables res;
-  EmissionTallies tally;
-  EvapCounters evapc;
-};
 
 class Cluster;
 
@@ -94,6 +31,8 @@ struct RunMode {
 
 struct RunContext : TaskData, WorkerState {
   explicit RunContext(std::ostream& console) : out(console) {}
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
 
   RunMode mode;
   InputUnit deck{"velmo.dat", ""};
@@ -106,6 +45,16 @@ struct RunContext : TaskData, WorkerState {
   Printer& iout() { return out.unit(fixed.IOUT); }
   Printer& iout2() { return out.unit(fixed.IOUT2); }
   Printer& console() { return out.console(); }
+
+  // The events of the serial run work on this context's own data and state.
+  const EventContext event_ctx = event_context(*this, *this, out);
+
+  operator const EventContext&() const { return event_ctx; }
+  operator TaskSetup() { return task_setup(*this, out); }
+  operator TaskReport() {
+    return TaskReport{params, fixed, nuc, zone, evap, counters, rng, driver, casc,
+                      coll,   res,   tally, evapc, xs, stats, out};
+  }
 };
 
 }  // namespace velmo

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "nucdata/barash_table.hpp"
-#include "execution/context.hpp"
 #include "base/errors.hpp"
 
 namespace velmo {
@@ -69,10 +68,6 @@ float BARASH(int IPROJ, float A, float E, Printer& console, Printer& sho, Printe
                     : line(ABAR(k1), ABAR(k2), in_energy(k1), in_energy(k2), A);
   if (light) sigma *= std::pow(A0 / 23.0f, 2.0f / 3.0f);
   return sigma;
-}
-
-float BARASH(RunContext& ctx, int IPROJ, float A, float E) {
-  return BARASH(IPROJ, A, E, ctx.console(), ctx.out.unit(1), ctx.out.unit(8));
 }
 
 }  // namespace velmo

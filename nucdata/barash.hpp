@@ -5,8 +5,6 @@
 
 namespace velmo {
 
-struct RunContext;
-
 // The heaviest target of the table (uranium).
 inline constexpr float BARASH_MAX_A = 238.0f;
 
@@ -16,6 +14,5 @@ inline constexpr float BARASH_MAX_A = 238.0f;
 // `sho` (unit 1) and `ful` (unit 8) and returns 0; A below 23 and E above 10 GeV are extrapolated
 // with a warning on the console.
 float BARASH(int IPROJ, float A, float E, Printer& console, Printer& sho, Printer& ful);
-float BARASH(RunContext& ctx, int IPROJ, float A, float E);
 
 }  // namespace velmo

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "execution/context.hpp"
 #include "base/errors.hpp"
 
 namespace velmo {
@@ -150,10 +149,6 @@ void INVCRS(float ZT, float AT, float DE, Table2<float, 1, NINV, 1, 6>& SIGINV, 
     const float w = energy(i) * DE;
     for (int j = 1; j <= 6; ++j) SIGINV(i, j) = SIGINV(i, j) * factor[j - 1] * w;
   }
-}
-
-void INVCRS(RunContext& ctx, float DE) {
-  INVCRS(ctx.params.ZT, ctx.params.AT, DE, ctx.nuc.SIGINV, ctx.iout());
 }
 
 }  // namespace velmo

@@ -10,8 +10,6 @@
 
 namespace velmo {
 
-struct RunContext;
-
 // A charged-particle Chatterjee form: lambda e + mu + nu/e above the barrier V, and below it
 // lambda e + mu + nu (2 - e/V)/V + kappa (e - V)^2.
 struct ChargedForm {
@@ -32,8 +30,5 @@ std::optional<float> COULCH(const ChargedForm& c, bool alpha, Printer& iout);
 // target (ZT, AT): inverse cross-section times spin-and-mass factor times e_i DE.  The fallback
 // notices go to iout.
 void INVCRS(float ZT, float AT, float DE, Table2<float, 1, NINV, 1, 6>& SIGINV, Printer& iout);
-
-// The same for the task's target, into ctx.nuc.SIGINV, notices on the main output file.
-void INVCRS(RunContext& ctx, float DE);
 
 }  // namespace velmo

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "nucdata/nucdata.hpp"
-#include "app/deck.hpp"
+#include "base/params.hpp"
 #include "base/printer.hpp"
 
 namespace velmo {

@@ -4,7 +4,6 @@
 
 #include "nucdata/mslbnd.hpp"
 #include "nucdata/precam.hpp"
-#include "execution/context.hpp"
 
 namespace velmo {
 
@@ -18,9 +17,8 @@ void copy_msl_into_qbon(NucData& nd, int NZ, int NA) {
     }
 }
 
-void prepare_separation_energies(RunContext& ctx) {
-  NucData& nd = ctx.nuc;
-  PRECAM(ctx.params, nd, ctx.iout());
+void prepare_separation_energies(const RunParams& p, NucData& nd, Printer& iout) {
+  PRECAM(p, nd, iout);
   const int NZ = std::min(nd.NZ, MSL_MAX_NZ);
   const int NA = std::min(nd.NA, MSL_MAX_NA);
   // The window sits on the compound nucleus of the Cameron table, so that both tables index the

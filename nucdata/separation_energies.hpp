@@ -2,11 +2,11 @@
 // formula near the compound nucleus, and the copy of its values into QBON.
 #pragma once
 
+#include "base/params.hpp"
+#include "base/printer.hpp"
 #include "nucdata/nucdata.hpp"
 
 namespace velmo {
-
-struct RunContext;
 
 // Copies the mass-formula separation energies of the window IZ = 1..NZ, IA = 1..NA into QBON:
 // neutron, proton, deuteron and alpha (QBON planes 1, 2, 3, 6 from BNDMSL planes 1, 2, 4, 3).
@@ -14,7 +14,7 @@ struct RunContext;
 void copy_msl_into_qbon(NucData& nd, int NZ, int NA);
 
 // PRECAM, then MSLBND for the compound nucleus with NZ = min(NZ, 9) and NA = min(NA, 22), then
-// the copy into QBON.  Messages go to the main output file; a refused nucleus stops the run.
-void prepare_separation_energies(RunContext& ctx);
+// the copy into QBON.  Messages go to `iout` (the main output file); a refused nucleus stops the run.
+void prepare_separation_energies(const RunParams& p, NucData& nd, Printer& iout);
 
 }  // namespace velmo

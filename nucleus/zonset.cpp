@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "execution/context.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
 
@@ -36,12 +35,12 @@ float displacement_threshold(int z) {
 
 // Writes a line on the console, and on the main output when IREAC > 0.
 template <class... A>
-void zone_line(RunContext& ctx, const Format& f, const A&... v) {
+void zone_line(const TaskSetup& ctx, const Format& f, const A&... v) {
   ctx.console().write(f, v...);
   if (ctx.params.IREAC > 0) ctx.iout().write(f, v...);
 }
 
-void write_cutoffs(RunContext& ctx) {
+void write_cutoffs(const TaskSetup& ctx) {
   const ZoneModel& z = ctx.zone;
   ctx.console().write(
       "(1X,' QN=',F6.2,' QP=',F6.2,' BONCUT(1)=',F6.2,' (2)=',F6.2,' (3)=',F6.2,' TF(max)=',F6.2,' BONNE=',F6.2,' VP=',F6.2)"_f,
@@ -49,28 +48,9 @@ void write_cutoffs(RunContext& ctx) {
       z.VP);
 }
 
-// The energy grid of the emission spectra, the cosine grid, the angular windows.
-void set_tally_grids(RunContext& ctx) {
-  const RunParams& p = ctx.params;
-  const ZoneModel& z = ctx.zone;
-  EmissionTallies& s = ctx.tally;
-  float smin = std::min(std::min(z.BPROJ, z.QN), std::min(z.QP, ctx.nuc.QBON(1, 1, 6)));
-  float degrid = (p.T0 + z.BPROJ - smin) / 20.0f;
-  s.EGRID(1) = 0.0f;
-  for (int i = 2; i <= 21; ++i) s.EGRID(i) = static_cast<float>(i - 1) * degrid;
-  const float deg = constants::PI / 180.0f;
-  for (int j = 0; j <= 18; ++j) s.CBIN(j) = std::cos(static_cast<float>(10 * j) * deg);
-  for (int t = 1; t <= 3; ++t)
-    for (int w = 1; w <= 9; ++w) {
-      float a = p.ANGDD(w, t);
-      s.CWIN(w, 1, t) = std::cos(std::min(a + 4.0f, 180.0f) * deg);
-      s.CWIN(w, 2, t) = std::cos(std::max(a - 4.0f, 0.0f) * deg);
-    }
-}
-
 }  // namespace
 
-void ZONSET(RunContext& ctx, int& KZONESC) {
+void ZONSET(const TaskSetup& ctx, int& KZONESC) {
   RunParams& p = ctx.params;
   ZoneModel& z = ctx.zone;
   const NucData& nd = ctx.nuc;
@@ -156,8 +136,7 @@ void ZONSET(RunContext& ctx, int& KZONESC) {
   if (z.QP > -z.TF(2, out)) z.BONCUT(2) = z.QP + z.VP + bonne;
   write_cutoffs(ctx);
 
-  // 12. Per-task grids and tallies.
-  set_tally_grids(ctx);
+  // 12. (The grids of the emission tallies are set after the zones: set_emission_grids.)
   z.REFMAX = 100.0f;
   z.DIVFP = 3.0f;
 

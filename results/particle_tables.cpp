@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "results/graph.hpp"
-#include "execution/context.hpp"
+#include "results/report.hpp"
 #include "base/particles.hpp"
 
 namespace velmo {
@@ -82,7 +82,7 @@ float window_solid_angle(float theta, float dtheta) {
   return 0.1096558f * w * std::sin(theta * DEG);
 }
 
-void SPECOUT(RunContext& ctx, float F, int t) {
+void SPECOUT(const TaskReport& ctx, float F, int t) {
   const RunParams& p = ctx.params;
   const EmissionTallies& s = ctx.tally;
   Printer& iout = ctx.iout();

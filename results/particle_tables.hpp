@@ -5,7 +5,7 @@
 
 namespace velmo {
 
-struct RunContext;
+struct TaskReport;
 
 inline constexpr float HALF_WIDTH = 4.0f;  // half-width of the angular windows, degrees
 
@@ -15,6 +15,6 @@ float window_solid_angle(float theta, float dtheta);
 
 // F: the cross-section per interacting event, barn; t: 1 neutron, 2 proton, 3 alpha.  The tallies
 // are only read.
-void SPECOUT(RunContext& ctx, float F, int t);
+void SPECOUT(const TaskReport& ctx, float F, int t);
 
 }  // namespace velmo

@@ -4,12 +4,12 @@
 #include <span>
 
 #include "results/graph.hpp"
-#include "execution/context.hpp"
+#include "results/report.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
 
-void RECOUT(RunContext& ctx, float F) {
+void RECOUT(const TaskReport& ctx, float F) {
   const RunParams& p = ctx.params;
   const ResidualTables& r = ctx.res;
   const float f = 1000.0f * F;

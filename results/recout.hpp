@@ -4,9 +4,9 @@
 
 namespace velmo {
 
-struct RunContext;
+struct TaskReport;
 
 // F: the cross-section per interacting event, barn.  Writes the recoil histogram in mb/MeV.
-void RECOUT(RunContext& ctx, float F);
+void RECOUT(const TaskReport& ctx, float F);
 
 }  // namespace velmo

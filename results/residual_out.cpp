@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "execution/context.hpp"
+#include "results/report.hpp"
 #include "base/particles.hpp"
 
 namespace velmo {
@@ -15,7 +15,7 @@ constexpr float LIBMIN = 0.0001f;  // smallest cross-section (mb) listed
 
 }  // namespace
 
-void LIBOUT(RunContext& ctx, const NonelasticSet& CS, Count N) {
+void LIBOUT(const TaskReport& ctx, const NonelasticSet& CS, Count N) {
   const RunParams& p = ctx.params;
   const ResidualTables& r = ctx.res;
   Printer& lib = ctx.out.unit(12);
@@ -72,7 +72,7 @@ void LIBOUT(RunContext& ctx, const NonelasticSet& CS, Count N) {
   }
 }
 
-void SELOUT(RunContext& ctx, const NonelasticSet& CS, Count N) {
+void SELOUT(const TaskReport& ctx, const NonelasticSet& CS, Count N) {
   const RunParams& p = ctx.params;
   const float cs = CS(p.ICSNON);
   const char letter = p.IPROJ == 2 ? 'P' : p.IPROJ == 3 ? 'A' : 'N';
@@ -95,7 +95,7 @@ void SELOUT(RunContext& ctx, const NonelasticSet& CS, Count N) {
   if (ctx.fixed.IOUT2 != 0) write_on(ctx.iout2());
 }
 
-void MULOUT(RunContext& ctx) {
+void MULOUT(const TaskReport& ctx) {
   const ResidualTables& r = ctx.res;
   // Shares of neutrons (kind 1) and protons (kind 2).
   float share[2][3] = {};

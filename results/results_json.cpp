@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "results/particle_tables.hpp"
-#include "execution/context.hpp"
+#include "results/report.hpp"
+#include "results/tally_statistics.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
-#include "app/version.hpp"
+#include "base/version.hpp"
 
 namespace velmo {
 
@@ -253,7 +254,7 @@ constexpr ParticleRow PARTICLE_ROWS[] = {
 // The gradient of the non-equilibrium cluster cross-section added to column k of the triton
 // (row PROD_T) or helium-3 row: CSNON(k) CLD u^(M0 EPSD) with u = (NCN + NCP) / (S AT), where
 // CSNON(2) = W S is itself proportional to S.
-Grad cluster_gradient(const RunContext& ctx, const TallyStatistics& st, int row, int k) {
+Grad cluster_gradient(const TaskReport& ctx, const TallyStatistics& st, int row, int k) {
   Grad g{};
   const RunParams& p = ctx.params;
   const double y = st.final_scalar(SC_NCN) + st.final_scalar(SC_NCP), S = st.final_scalar(SC_S);
@@ -276,7 +277,7 @@ Grad plus(Grad a, const Grad& b) {
   return a;
 }
 
-json particles_object(const RunContext& ctx, const TallyStatistics& st, const Totals& t, float W) {
+json particles_object(const TaskReport& ctx, const TallyStatistics& st, const Totals& t, float W) {
   const CrossSections& x = ctx.xs;
   json out;
   for (const ParticleRow& r : PARTICLE_ROWS) {
@@ -316,7 +317,7 @@ json particles_object(const RunContext& ctx, const TallyStatistics& st, const To
   return out;
 }
 
-json spectra_object(const RunContext& ctx, const TallyStatistics& st, int t, float WS, int p) {
+json spectra_object(const TaskReport& ctx, const TallyStatistics& st, int t, float WS, int p) {
   const EmissionTallies& s = ctx.tally;
   const RunParams& par = ctx.params;
   const TallyLayout& l = st.layout();
@@ -394,7 +395,7 @@ json spectra_object(const RunContext& ctx, const TallyStatistics& st, int t, flo
   return o;
 }
 
-json recoil_object(const RunContext& ctx, const TallyStatistics& st, float WS, int p) {
+json recoil_object(const TaskReport& ctx, const TallyStatistics& st, float WS, int p) {
   const ResidualTables& r = ctx.res;
   const float f = 1000.0f * WS;
   std::array<int, 21> b{};
@@ -413,7 +414,7 @@ json recoil_object(const RunContext& ctx, const TallyStatistics& st, float WS, i
   return o;
 }
 
-json residuals_object(const RunContext& ctx, const TallyStatistics& st, int icsnon, float S) {
+json residuals_object(const TaskReport& ctx, const TallyStatistics& st, int icsnon, float S) {
   const TallyLayout& l = st.layout();
   const float s = 1000.0f * ctx.xs.CSNON(icsnon);
   const float f = S > 0.0f ? s / S : 0.0f;
@@ -438,7 +439,7 @@ json residuals_object(const RunContext& ctx, const TallyStatistics& st, int icsn
   return o;
 }
 
-json selected_object(const RunContext& ctx, const TallyStatistics& st, int icsnon, float S) {
+json selected_object(const TaskReport& ctx, const TallyStatistics& st, int icsnon, float S) {
   const RunParams& p = ctx.params;
   const float cs = ctx.xs.CSNON(icsnon);
   json rows = json::array();
@@ -463,7 +464,7 @@ json selected_object(const RunContext& ctx, const TallyStatistics& st, int icsno
   return o;
 }
 
-json final_states_object(const RunContext& ctx, const TallyStatistics& st, float WS, int p) {
+json final_states_object(const TaskReport& ctx, const TallyStatistics& st, float WS, int p) {
   const ResidualTables& r = ctx.res;
   json rows = json::array();
   for (int k = 1; k <= r.KN; ++k) {
@@ -488,7 +489,7 @@ json final_states_object(const RunContext& ctx, const TallyStatistics& st, float
   return rows;
 }
 
-json task_object(const RunContext& ctx) {
+json task_object(const TaskReport& ctx) {
   const RunParams& p = ctx.params;
   const TallyStatistics& st = ctx.stats;
   const CrossSections& x = ctx.xs;
@@ -642,7 +643,7 @@ void ResultsDocument::write_to(const std::filesystem::path& path) {
   }
 }
 
-void ResultsDocument::add_task(RunContext& ctx) {
+void ResultsDocument::add_task(const TaskReport& ctx) {
   if (!started_) return;
   const json task = task_object(ctx);
   // The task's text in the document, at the depth of the tasks array.

@@ -19,7 +19,7 @@
 
 namespace velmo {
 
-struct RunContext;
+struct TaskReport;
 
 // How the run was made, for the document's "run" object.
 struct RunDescription {
@@ -60,7 +60,7 @@ class ResultsDocument {
   // file, appended to the journal, which is put on disk, and the file rewritten when the tasks it
   // lacks are at least half the size of what it holds.  Does nothing when the document was not
   // started.  Throws OutputError.
-  void add_task(RunContext& ctx);
+  void add_task(const TaskReport& ctx);
   // The end of the run: with a file, it is rewritten with every task and the ending, and the
   // journal removed.  Throws OutputError (the journal is then kept).
   void finish(const RunEnding& ending);

@@ -11,7 +11,7 @@
 #include "results/recout.hpp"
 #include "results/residual_out.hpp"
 #include "results/particle_tables.hpp"
-#include "execution/context.hpp"
+#include "results/report.hpp"
 #include "base/particles.hpp"
 
 namespace velmo {
@@ -57,7 +57,7 @@ const Format& alpha_cluster_lines() {
   return "(/,1X,'Relative number of alpha-clusters ',F8.4,/,1X,'Probability of pick-up of t or He-3     ',F8.4,/,1X,'Alpha-parti','cles exist beginning from ',I2,' zone')"_f;
 }
 
-void write_header(RunContext& ctx, float W) {
+void write_header(const TaskReport& ctx, float W) {
   const RunParams& p = ctx.params;
   Printer& iout = ctx.iout();
   std::string title = p.TITLE;
@@ -77,7 +77,7 @@ void write_header(RunContext& ctx, float W) {
       p.KHIST, ctx.zone.CSGEOM, real(ctx.casc.NTRANS) * W);
 }
 
-void write_counters(RunContext& ctx) {
+void write_counters(const TaskReport& ctx) {
   const RunParams& p = ctx.params;
   const ZoneModel& z = ctx.zone;
   Printer& iout = ctx.iout();
@@ -110,7 +110,7 @@ void write_counters(RunContext& ctx) {
 }
 
 // The four nonelastic cross-sections, barn.
-void nonelastic(RunContext& ctx, const TableSums& s, float W) {
+void nonelastic(const TaskReport& ctx, const TableSums& s, float W) {
   const RunParams& p = ctx.params;
   CrossSections& x = ctx.xs;
   x.CSNON.fill(0.0f);
@@ -118,7 +118,7 @@ void nonelastic(RunContext& ctx, const TableSums& s, float W) {
     const float sigma = SIGION(4.0f, 2.0f, p.AT, p.ZT, p.T0, ctx.console());
     x.CSNON(1) = sigma > 0.0f ? sigma * 0.001f : 0.0f;
   } else {
-    x.CSNON(1) = BARASH(ctx, p.IPROJ, p.AT, p.T0) * 0.001f;
+    x.CSNON(1) = BARASH(p.IPROJ, p.AT, p.T0, ctx.console(), ctx.out.unit(1), ctx.out.unit(8)) * 0.001f;
   }
   x.CSNON(2) = W * real(s.S);
   x.CSNON(3) = p.IOPTIC == 1 ? p.CSOPTIC : 0.0f;
@@ -163,7 +163,7 @@ Multiplicities multiplicities(const TableSums& s) {
 
 // Non-equilibrium cluster production (.mlt and .alp) and its addition to the triton and helium-3
 // rows.
-void clusters(RunContext& ctx, const Multiplicities& m) {
+void clusters(const TaskReport& ctx, const Multiplicities& m) {
   const RunParams& p = ctx.params;
   CrossSections& x = ctx.xs;
   const NucData& nd = ctx.nuc;
@@ -233,7 +233,7 @@ void clusters(RunContext& ctx, const Multiplicities& m) {
   }
 }
 
-void write_multiplicities(RunContext& ctx, const Multiplicities& m) {
+void write_multiplicities(const TaskReport& ctx, const Multiplicities& m) {
   const RunParams& p = ctx.params;
   Printer& mlt = ctx.out.unit(10);
   const EvapCounters& ev = ctx.evapc;
@@ -250,7 +250,7 @@ void write_multiplicities(RunContext& ctx, const Multiplicities& m) {
   mlt.write("(/,34('='),'end',34('='))"_f);
 }
 
-void write_tables(RunContext& ctx, float dps) {
+void write_tables(const TaskReport& ctx, float dps) {
   const RunParams& p = ctx.params;
   const CrossSections& x = ctx.xs;
   std::array<float, 24> prod{};
@@ -278,7 +278,7 @@ void write_tables(RunContext& ctx, float dps) {
       1.0f, csnon, dps, csdnon, rows);
 }
 
-void excitation_functions(RunContext& ctx, float WS) {
+void excitation_functions(const TaskReport& ctx, float WS) {
   const ResidualTables& r = ctx.res;
   Printer& iout = ctx.iout();
   iout.write(
@@ -292,7 +292,7 @@ void excitation_functions(RunContext& ctx, float WS) {
 }
 
 // Rows with the same totals joined, each combination once, in the order of first appearance.
-void lumped(RunContext& ctx, float WS) {
+void lumped(const TaskReport& ctx, float WS) {
   const ResidualTables& r = ctx.res;
   struct Group {
     Count NTN, NTP, NTA, NED, NET, NEH;
@@ -344,7 +344,7 @@ float chatterjee(int IPROJ, float ZT, float AT, float T0) {
          (0.223f * x2 * x2 + 0.673f * x2 + 617.4f) / T0;
 }
 
-void SUMMARY(RunContext& ctx) {
+void SUMMARY(const TaskReport& ctx) {
   RunParams& p = ctx.params;
   CrossSections& x = ctx.xs;
 

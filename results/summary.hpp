@@ -6,7 +6,7 @@
 
 namespace velmo {
 
-struct RunContext;
+struct TaskReport;
 struct RunParams;
 
 // The normalisation of every output of the task, settled before any of them uses it; the choice
@@ -18,7 +18,7 @@ void settle_normalisation(RunParams& p);
 // later tasks (below 14 MeV BARASH gives way to CHATTERJEE except for alphas, above 50 MeV the
 // reverse), before any output of the task uses it.  A task without interacting events (or
 // without events) prints zeros.
-void SUMMARY(RunContext& ctx);
+void SUMMARY(const TaskReport& ctx);
 
 // The Chatterjee nonelastic cross-section (mb) of projectile IPROJ at T0 (MeV) on (ZT, AT); 0 for
 // an alpha.  Used up to 50 MeV.  The proton formula turns negative below the Coulomb barrier; the

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "execution/context.hpp"
+#include "results/report.hpp"
 #include "base/particles.hpp"
-#include "execution/worker_tallies.hpp"
+#include "event/worker_tallies.hpp"
 
 namespace velmo {
 
@@ -26,11 +26,11 @@ constexpr NamedSlot NAMED_SLOTS[] = {
     {"HREC", &TallyLayout::hrec},   {"NSELCT", &TallyLayout::nselct},
     {"YRES", &TallyLayout::yres}};
 
-bool is_yields(const RunContext& ctx, const void* tally) { return tally == &ctx.res.YRES; }
+bool is_yields(const TaskReport& ctx, const void* tally) { return tally == &ctx.res.YRES; }
 
 }  // namespace
 
-void TallyStatistics::start_task(const RunContext& ctx) {
+void TallyStatistics::start_task(const TaskReport& ctx) {
   const RunParams& p = ctx.params;
   TallyLayout l;
   // The yields reach no further than the compound nucleus.
@@ -89,7 +89,7 @@ void TallyStatistics::start_task(const RunContext& ctx) {
   gather(ctx, snap_s_, snap_b_);
 }
 
-void TallyStatistics::gather_scalars(const RunContext& ctx, std::span<double> s) const {
+void TallyStatistics::gather_scalars(const TaskReport& ctx, std::span<double> s) const {
   const ResidualTables& r = ctx.res;
   // The final-state table: with IREAC = 0 its one row holds particle sums, else numbers per event.
   const bool rows_hold_sums = ctx.params.IREAC == 0;
@@ -117,7 +117,7 @@ void TallyStatistics::gather_scalars(const RunContext& ctx, std::span<double> s)
 }
 
 template <class F>
-void TallyStatistics::for_each_bin(const RunContext& ctx, F&& f) const {
+void TallyStatistics::for_each_bin(const TaskReport& ctx, F&& f) const {
   const TallyLayout& l = layout_;
   const ResidualTables& r = ctx.res;
   const EmissionTallies& e = ctx.tally;
@@ -148,14 +148,14 @@ void TallyStatistics::for_each_bin(const RunContext& ctx, F&& f) const {
   }
 }
 
-void TallyStatistics::gather(const RunContext& ctx, std::span<double> scalars,
+void TallyStatistics::gather(const TaskReport& ctx, std::span<double> scalars,
                              std::span<double> bins) const {
   gather_scalars(ctx, scalars);
   std::fill(bins.begin(), bins.end(), 0.0);
   for_each_bin(ctx, [&](int j, double v) { bins[static_cast<std::size_t>(j)] = v; });
 }
 
-void TallyStatistics::close_batch(const RunContext& ctx, std::int64_t i) {
+void TallyStatistics::close_batch(const TaskReport& ctx, std::int64_t i) {
   const std::int64_t n = i - closed_;
   closed_ = i;
   if (n <= 0) return;
@@ -180,7 +180,7 @@ void TallyStatistics::close_batch(const RunContext& ctx, std::int64_t i) {
   });
 }
 
-void TallyStatistics::finish_task(const RunContext& ctx, std::int64_t events) {
+void TallyStatistics::finish_task(const TaskReport& ctx, std::int64_t events) {
   close_batch(ctx, events);
 }
 

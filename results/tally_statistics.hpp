@@ -23,7 +23,7 @@
 
 namespace velmo {
 
-struct RunContext;
+struct TaskReport;
 
 // The whole-task scalars, in their slots of the covariance.
 enum TaskScalar : int {
@@ -80,25 +80,25 @@ struct TallyLayout {
 class TallyStatistics {
  public:
   // Sets the layout and the batch size of a task whose tallies have just been zeroed.
-  void start_task(const RunContext& ctx);
+  void start_task(const TaskReport& ctx);
   // Called by the driver after event i (1-based) of the task; closes a batch every batch_size()
   // events and then returns true.  Cheap when no batch ends.
-  bool after_event(const RunContext& ctx, std::int64_t i) {
+  bool after_event(const TaskReport& ctx, std::int64_t i) {
     if (i - closed_ < batch_size_) return false;
     close_batch(ctx, i);
     return true;
   }
   // Closes the batch that ends after event i of the task, whatever its size (a parallel run
   // closes one after each batch it merges).
-  void close_batch(const RunContext& ctx, std::int64_t i);
+  void close_batch(const TaskReport& ctx, std::int64_t i);
   // Closes the last, possibly shorter, batch after event `events` (the last one of the task).
-  void finish_task(const RunContext& ctx, std::int64_t events);
+  void finish_task(const TaskReport& ctx, std::int64_t events);
   // Adds one batch of `events` events whose contributions are given directly (a parallel run).
   void add_batch(std::span<const double> scalars, std::span<const double> bins,
                  std::int64_t events);
 
   // Reads the tallies of the context into a scalar and a binned vector laid out for this task.
-  void gather(const RunContext& ctx, std::span<double> scalars, std::span<double> bins) const;
+  void gather(const TaskReport& ctx, std::span<double> scalars, std::span<double> bins) const;
 
   const TallyLayout& layout() const { return layout_; }
   std::int64_t batch_size() const { return batch_size_; }
@@ -125,10 +125,10 @@ class TallyStatistics {
   std::int64_t scalar_hits(int k) const { return scalar_k_[static_cast<std::size_t>(k)]; }
 
  private:
-  void gather_scalars(const RunContext& ctx, std::span<double> scalars) const;
+  void gather_scalars(const TaskReport& ctx, std::span<double> scalars) const;
   // Calls f(j, value) for every binned tally j of the layout.
   template <class F>
-  void for_each_bin(const RunContext& ctx, F&& f) const;
+  void for_each_bin(const TaskReport& ctx, F&& f) const;
   void accumulate_scalars(std::int64_t n);
   double per_event(double sxy, double x, double y) const;
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/command_line.hpp"
+#include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "support/temp_dir.hpp"
 
@@ -117,9 +118,9 @@ TEST(CommandLine, FolderAndSeedOfTheProgram) {
 }
 
 // An event that says the state of the stream it starts from and draws nothing.
-int say_state(RunContext& ctx) {
+EventStatus say_state(const EventContext& ctx) {
   ctx.console().line(" STATE " + std::to_string(ctx.rng.state));
-  return EVENT_DONE;
+  return EventStatus::done;
 }
 
 // The serial run starts at the first state of the seed's window: the default at 1, seed 2 one
@@ -142,9 +143,9 @@ TEST(CommandLine, SeedStartsTheStreamAtItsWindow) {
 }
 
 // An event that draws 1000 numbers.
-int draws_1000(RunContext& ctx) {
+EventStatus draws_1000(const EventContext& ctx) {
   for (int k = 0; k < 1000; ++k) ctx.rng.RAN();
-  return EVENT_DONE;
+  return EventStatus::done;
 }
 
 // Two tasks of 10 events drawing 1000 numbers each, the run's count starting at `draws`; the

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "support/temp_dir.hpp"
 
@@ -92,18 +93,15 @@ TEST(Driver, DeckErrorGoesToTheConsoleBeforeAnyFileIsOpened) {
   EXPECT_EQ(dir.file_count(), 1u) << "only velmo.dat";
 }
 
-// A context that carries the script position of a stand-in event routine, so that every run of
-// the test starts the script afresh.
-struct ScriptedContext : RunContext {
-  using RunContext::RunContext;
-  int calls = 0;
-};
-
-// Scripted statuses for the event loop; called only with a ScriptedContext.
-int status_3_at_40(RunContext& ctx) {
-  int& calls = static_cast<ScriptedContext&>(ctx).calls;
-  ++calls;
-  return calls == 40 ? 3 : calls % 10 == 0 ? 1 : calls % 15 == 0 ? 7 : 2;
+// Scripted statuses for the event loop.  Each call draws one random number, so that the serial
+// run's count of draws numbers the calls (from 1, over the tasks of the run).
+EventStatus status_3_at_40(const EventContext& ctx) {
+  ctx.rng.RAN();
+  const auto calls = ctx.rng.draws;
+  return static_cast<EventStatus>(calls == 40       ? 3
+                                  : calls % 10 == 0 ? 1
+                                  : calls % 15 == 0 ? 7
+                                                    : 2);
 }
 
 // Above 560 MeV per nucleon the nucleon-nucleon angular law holds its last tabulated shape, and
@@ -136,7 +134,7 @@ TEST(Driver, NoticeAboveTheNucleonNucleonTable) {
 
 TEST(Driver, EventStatuses) {
   std::ostringstream console;
-  ScriptedContext ctx(console);
+  RunContext ctx(console);
   ctx.deck = InputUnit("velmo.dat", deck("st", "1 1 0 0 1 0", 100, "20.0\n30.0\n"));
   ctx.params.JOBNAM = read_job_name(ctx.deck);
   read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
@@ -155,7 +153,7 @@ TEST(Driver, ResidualMassTable) {
   ctx.deck = InputUnit("velmo.dat", deck("m", "1 1 0 0 1 0", 1, "20.0\n"));
   ctx.params.JOBNAM = read_job_name(ctx.deck);
   read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
-  run_tasks(ctx, [](RunContext&) { return EVENT_DONE; });
+  run_tasks(ctx, [](const EventContext&) { return EventStatus::done; });
   EXPECT_FLOAT_EQ(ctx.driver.AMASS(0, 0), 57.0f * 931.5016f);
   EXPECT_FLOAT_EQ(ctx.driver.AMASS(3, 2), 52.0f * 931.5016f);
   EXPECT_EQ(ctx.driver.AMASS(20, 1), ctx.driver.AMASS(1, 20));

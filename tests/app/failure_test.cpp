@@ -142,7 +142,7 @@ struct Child {
 };
 
 // An event routine that stops the run with its message in the main output.
-int stop_in_the_event(RunContext& ctx) {
+EventStatus stop_in_the_event(const EventContext& ctx) {
   ctx.iout().line(" THE EVENT STOPS THE RUN");
   throw RunStop("the event stops the run");
 }

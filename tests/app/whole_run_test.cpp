@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "event/cascad.hpp"
+#include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "support/context_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -143,7 +144,7 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
     for (int i = 0; i < 1500; ++i) {
       Count before = 0;
       for (const Count y : ctx.res.YRES.v) before += y;
-      ASSERT_NE(CASCAD(ctx), 3);
+      ASSERT_NE(CASCAD(ctx), EventStatus::storage_full);
       const EventState& ev = ctx.ev;
       if (ev.INTER == 0) continue;
       ++interacting;
@@ -276,12 +277,16 @@ TEST(WholeRun, TalliesKeepCountingPast2To24) {
   EXPECT_GT(a.evapc.EXCSUM, 1000.0);
 }
 
-// A context whose event routine is CASCAD, with every event sorted by what it did: rejected,
-// transparent, interacting and entered in the final-state table, or stopped by a full table.
-struct SortingContext : RunContext {
-  using RunContext::RunContext;
+// The events of CASCAD sorted by what they did: rejected, transparent, interacting and entered in
+// the final-state table, or stopped by a full table.  One sorting for the serial run of the test
+// that reads it (an event routine has no place of its own for it).
+struct Sorting {
   Count rejected = 0, transparent = 0, entered = 0, overflowed = 0;
 };
+Sorting& sorting() {
+  static Sorting s;
+  return s;
+}
 
 Count table_events(const ResidualTables& r) {
   Count n = 0;
@@ -289,20 +294,21 @@ Count table_events(const ResidualTables& r) {
   return n;
 }
 
-int sorted_event(RunContext& ctx) {
-  auto& c = static_cast<SortingContext&>(ctx);
+EventStatus sorted_event(const EventContext& ctx) {
+  Sorting& c = sorting();
   const Count before = table_events(ctx.res);
-  const int status = CASCAD(ctx);
-  const bool entered = status == EVENT_DONE && ctx.ev.INTER != 0;
-  if (status == EVENT_REJECTED)
+  const EventStatus status = CASCAD(ctx);
+  const bool entered = status == EventStatus::done && ctx.ev.INTER != 0;
+  if (status == EventStatus::rejected)
     ++c.rejected;
-  else if (status == EVENT_STORAGE_FULL)
+  else if (status == EventStatus::storage_full)
     ++c.overflowed;
   else if (!entered)
     ++c.transparent;
   else
     ++c.entered;
-  EXPECT_EQ(table_events(ctx.res), before + (entered ? 1 : 0)) << "status " << status;
+  EXPECT_EQ(table_events(ctx.res), before + (entered ? 1 : 0))
+      << "status " << static_cast<int>(status);
   return status;
 }
 
@@ -333,7 +339,8 @@ TEST(WholeRun, EveryEventIsCountedOnce) {
   for (const Deck& d : decks) {
     SCOPED_TRACE(d.name);
     std::ostringstream console, ful;
-    SortingContext ctx(console);
+    RunContext ctx(console);
+    sorting() = Sorting{};
     ctx.out.unit(8).attach(&ful);
     ctx.deck = InputUnit("velmo.dat", "count\nEvery event once\n" + d.rec3 + "\n" + d.rec5 +
                                           "\n" + std::to_string(d.khist) + "\n" + d.rec7 +
@@ -346,10 +353,10 @@ TEST(WholeRun, EveryEventIsCountedOnce) {
     const Count interacting = table_events(ctx.res);
     const Count overflow = p.KHIST < p.KHIST0 ? 1 : 0;
     EXPECT_EQ(overflow, d.fills ? 1 : 0);
-    EXPECT_EQ(ctx.overflowed, overflow);
-    EXPECT_EQ(ctx.entered, interacting);
-    EXPECT_EQ(ctx.transparent, ctx.casc.NTRANS);
-    EXPECT_EQ(ctx.rejected, ctx.driver.NREJ);
+    EXPECT_EQ(sorting().overflowed, overflow);
+    EXPECT_EQ(sorting().entered, interacting);
+    EXPECT_EQ(sorting().transparent, ctx.casc.NTRANS);
+    EXPECT_EQ(sorting().rejected, ctx.driver.NREJ);
     EXPECT_EQ(interacting + ctx.casc.NTRANS + ctx.driver.NREJ + overflow, Count{p.KHIST});
     // Every interacting event, the one that found the table full included, was evaporated.
     EXPECT_EQ(ctx.evapc.NEVAP, interacting + overflow);

@@ -7,7 +7,7 @@
 #include "cascade/libgen.hpp"
 #include "cascade/massiv.hpp"
 #include "cascade/residual.hpp"
-#include "execution/worker_tallies.hpp"
+#include "event/worker_tallies.hpp"
 #include "cascade/treat.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
@@ -38,7 +38,7 @@ struct Task {
       for (int i = 0; i <= 20; ++i)
         ctx.driver.AMASS(i, j) =
             (ac - static_cast<float>(i) - static_cast<float>(j)) * constants::AMU;
-    set_recoil_grid(ctx);
+    set_recoil_grid(ctx.params, ctx.res);
     zero_tallies(ctx, false);
   }
 };

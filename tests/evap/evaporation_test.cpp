@@ -248,7 +248,7 @@ void check_events(const TargetSetup& s, int events) {
   const int ac = static_cast<int>(s.at) + (s.iproj == 3 ? 4 : 1);
   int interacting = 0;
   for (int i = 0; i < events; ++i) {
-    ASSERT_NE(CASCAD(ctx), 1);
+    ASSERT_NE(CASCAD(ctx), EventStatus::rejected);
     const EventState& ev = ctx.ev;
     if (ev.INTER == 0) continue;
     ++interacting;

@@ -14,11 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "event/cascad.hpp"
+#include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "base/errors.hpp"
 #include "execution/batch_codec.hpp"
 #include "execution/batches.hpp"
-#include "execution/worker_tallies.hpp"
+#include "event/worker_tallies.hpp"
 #include "support/job_runs.hpp"
 #include "support/run_files.hpp"
 #include "support/scripted_event.hpp"

@@ -15,6 +15,7 @@
 #include "execution/batches.hpp"
 #include "execution/cluster.hpp"
 #include "app/command_line.hpp"
+#include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "support/job_runs.hpp"
 #include "support/run_files.hpp"

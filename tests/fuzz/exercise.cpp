@@ -11,6 +11,7 @@
 #include "event/cascad.hpp"
 #include "results/summary.hpp"
 #include "execution/context.hpp"
+#include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "base/errors.hpp"
 #include "support/json_text.hpp"
@@ -55,8 +56,8 @@ bool finite_event(const EventState& ev) {
 // An event left a value that is not finite.
 struct NonFinite {};
 
-int checked_event(RunContext& ctx) {
-  const int status = CASCAD(ctx);
+EventStatus checked_event(const EventContext& ctx) {
+  const EventStatus status = CASCAD(ctx);
   if (!finite_event(ctx.ev)) throw NonFinite{};
   return status;
 }

@@ -148,7 +148,7 @@ TEST(SeparationEnergies, WindowOverwritesFourPlanes) {
   ctx->params.IPROJ = 1;
   ctx->params.ZT = 82;
   ctx->params.AT = 208;
-  prepare_separation_energies(*ctx);
+  prepare_separation_energies(ctx->params, ctx->nuc, ctx->iout());
   const NucData& nd = ctx->nuc;
 
   auto cameron = std::make_unique<NucData>();
@@ -197,7 +197,7 @@ TEST(SeparationEnergies, TaskGridFollowsMeasuredValues) {
     ctx->params.IPROJ = task.iproj;
     ctx->params.ZT = task.zt;
     ctx->params.AT = task.at;
-    prepare_separation_energies(*ctx);
+    prepare_separation_energies(ctx->params, ctx->nuc, ctx->iout());
     const NucData& nd = ctx->nuc;
     for (int IZ = 1; IZ <= 9; ++IZ)
       for (int IA = 1; IA <= 22; ++IA) {

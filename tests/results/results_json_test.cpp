@@ -23,6 +23,7 @@
 #include "event/cascad.hpp"
 #include "results/results_json.hpp"
 #include "results/tally_statistics.hpp"
+#include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "base/errors.hpp"
 #include "support/golden_deck.hpp"
@@ -155,8 +156,8 @@ constexpr const char* EVERY_SERIES_DECK =
 
 // The program's events; one in ten also counts a residual at rest, in the first recoil bin, which
 // the cascade itself leaves empty.
-int event_with_residuals_at_rest(RunContext& ctx) {
-  const int status = CASCAD(ctx);
+EventStatus event_with_residuals_at_rest(const EventContext& ctx) {
+  const EventStatus status = CASCAD(ctx);
   if (ctx.rng.RAN() < 0.1f) ++ctx.res.HREC(1);
   return status;
 }
@@ -488,19 +489,19 @@ std::vector<double> task_energies(const json& doc) {
 }
 
 // Event routines that end the run in the first event of task 2 in each way a run can end.
-int stop_in_task_2(RunContext& ctx) {
+EventStatus stop_in_task_2(const EventContext& ctx) {
   if (ctx.driver.task == 2) throw RunStop("scripted stop");
   return CASCAD(ctx);
 }
-int stop_not_utf8_in_task_2(RunContext& ctx) {  // a stop quoting a byte of the deck
+EventStatus stop_not_utf8_in_task_2(const EventContext& ctx) {  // a stop quoting a byte of the deck
   if (ctx.driver.task == 2) throw RunStop("scripted stop \xfc");
   return CASCAD(ctx);
 }
-int signal_in_task_2(RunContext& ctx) {
+EventStatus signal_in_task_2(const EventContext& ctx) {
   if (ctx.driver.task == 2 && ctx.driver.NREJ == 0) std::raise(SIGTERM);  // ends before event 2
   return CASCAD(ctx);
 }
-int fault_in_task_2(RunContext& ctx) {
+EventStatus fault_in_task_2(const EventContext& ctx) {
   if (ctx.driver.task == 2) throw std::logic_error("scripted fault");
   return CASCAD(ctx);
 }

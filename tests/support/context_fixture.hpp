@@ -39,7 +39,11 @@ struct ContextFixture {
     ctx->out.unit(8).attach(&ful_text);
   }
 
-  void zonset() { ZONSET(*ctx, ctx->params.KZONESC); }
+  // The zones and, as a task sets them after the zones, the grids of the emission tallies.
+  void zonset() {
+    ZONSET(*ctx, ctx->params.KZONESC);
+    set_emission_grids(ctx->params, ctx->zone, ctx->nuc, ctx->tally);
+  }
 };
 
 }  // namespace velmo::testing

@@ -15,7 +15,7 @@ namespace velmo::testing {
 inline constexpr const char* SCRIPTED_DECK =
     "st\nScripted\n1 1 1 0 1 0\n0.05 8.0 0.2 4 1\n20000\n1 26. 56.\n14.0\n";
 
-inline int scripted_event(RunContext& ctx) {
+inline EventStatus scripted_event(const EventContext& ctx) {
   using namespace velmo::literals;
   const float u = ctx.rng.RAN();
   ctx.iout().write("(' EVENT U=',F10.7)"_f, u);
@@ -23,7 +23,7 @@ inline int scripted_event(RunContext& ctx) {
     ctx.iout().line(" STOPPED HERE");
     throw RunStop("scripted stop");
   }
-  return u < 0.1f ? EVENT_REJECTED : EVENT_DONE;
+  return u < 0.1f ? EventStatus::rejected : EventStatus::done;
 }
 
 // An event that evaporates a neutron above the last energy edge with probability 0.3: the task's
@@ -31,9 +31,9 @@ inline int scripted_event(RunContext& ctx) {
 inline constexpr const char* OVERFLOW_DECK =
     "ov\nOverflows\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n50000\n1 26. 56.\n14.0\n";
 
-inline int overflowing_event(RunContext& ctx) {
+inline EventStatus overflowing_event(const EventContext& ctx) {
   if (ctx.rng.RAN() < 0.3f) MEMEQ(ctx, 1.0e6f, 1, 0.0f, 0.0f, 0.0f);
-  return EVENT_DONE;
+  return EventStatus::done;
 }
 
 }  // namespace velmo::testing

@@ -1,4 +1,4 @@
-#include "app/version.hpp"
+#include "base/version.hpp"
 
 namespace velmo {
 

@@ -6,7 +6,7 @@
 
 #include <type_traits>
 
-#include "execution/context.hpp"
+#include "event/task.hpp"
 
 namespace velmo {
 

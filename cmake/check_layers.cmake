@@ -1,0 +1,30 @@
+# Refuses an include that points up the layers: a file of layer L may include the headers of L and
+# of the layers listed before it in LAYERS, never of one listed after it.  Run by the build
+# (cmake -P) with ROOT, LAYERS and STAMP; touches STAMP when every include points down.
+set(rank 0)
+foreach(layer ${LAYERS})
+  set(rank_${layer} ${rank})
+  math(EXPR rank "${rank} + 1")
+endforeach()
+
+set(faults)
+foreach(layer ${LAYERS})
+  file(GLOB_RECURSE files ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.hpp)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^#include \"[a-z_]+/")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
+      if(DEFINED rank_${target} AND rank_${target} GREATER rank_${layer})
+        file(RELATIVE_PATH name ${ROOT} ${file})
+        list(APPEND faults "  ${name}: ${line} (${layer} lies below ${target})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n" text)
+  list(JOIN LAYERS " < " order)
+  message(FATAL_ERROR "An include points up the layers (${order}):\n${text}")
+endif()
+file(TOUCH ${STAMP})
