@@ -480,7 +480,7 @@ class Report:
 
     def save(self, fig, name, caption):
         path = os.path.join(self.figdir, name)
-        fig.tight_layout()
+        fig.tight_layout(rect=getattr(fig, "velmo_rect", (0, 0, 1, 1)))  # room for a figure legend
         fig.savefig(path, dpi=40 if self.quick else 110)
         plt.close(fig)
         self.figures.append(path)
@@ -842,7 +842,7 @@ class Report:
             ax.grid(alpha=0.3, which="both")
         handles, labels = axes[1].get_legend_handles_labels()
         fig.legend(handles, labels, loc="lower center", ncol=len(labels), fontsize=8)
-        fig.tight_layout(rect=(0, 0.08, 1, 1))
+        fig.velmo_rect = (0, 0.08, 1, 1)
         self.save(fig, "residuals-p-fe.png", "Residual-nuclide cross-sections of p + Fe against "
                   "incident energy: velmo (statistical 1σ), measurement and, for the independent "
                   "yields, TALYS-2.")
@@ -1038,9 +1038,9 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "from the EXFOR database and the TALYS-2 peer calculation. It is regenerated, runs and "
         "figures included, by\n")
     add("    bash tools/build.sh build && /usr/bin/python3 validation/run_validation.py\n")
-    add("which runs every deck of `validation/decks/` with `build/velmo`, reads the text files "
-        "velmo writes (.sho, .ful, .lib, .nnn) and, for the split by stage, its results file "
-        "`JOBNAM.json`, and writes this file and the figures of "
+    add("which runs every deck of `validation/decks/` with `build/velmo`, reads its results file "
+        "`JOBNAM.json` (through the Python module of `python/velmo/`), and writes this file and "
+        "the figures of "
         "`docs/validation/`. The reference values, with their sources, are in "
         "`validation/reference/`. This run: %s events in all (%s per incident energy, %s for the "
         "113 MeV spectra), %.0f s of wall time with %s, %.0f s of CPU time in velmo.\n"
