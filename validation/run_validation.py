@@ -779,8 +779,8 @@ class Report:
         ax.set_ylim(bottom=0.05)
         ax.set_xlabel("neutron energy (MeV)")
         ax.set_ylabel("d²σ/dE dΩ (mb/sr/MeV)")
-        ax.set_title("p + Fe-56 at 113 MeV, emitted neutrons (data: natural Fe, shape × k = %.3g)"
-                     % scale, fontsize=10)
+        ax.set_title("p + Fe-56 at 113 MeV, emitted neutrons\n(data: natural Fe, as a shape "
+                     "× k = %.3g)" % scale, fontsize=10)
         ax.grid(alpha=0.3, which="both")
         ax.legend(fontsize=8, loc="upper left", bbox_to_anchor=(1.01, 1))
         fig.tight_layout()
