@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -41,20 +44,61 @@ std::string normalisation_key(int k) {
   return k >= 1 && k <= 4 ? std::string(NORMALISATIONS[k - 1]) : std::string("none");
 }
 
+// Element symbols by charge number, 0 (the neutron) to 118.
+constexpr std::string_view ELEMENTS[] = {
+    "n",  "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si",
+    "P",  "S",  "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu",
+    "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y",  "Zr", "Nb", "Mo", "Tc", "Ru",
+    "Rh", "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I",  "Xe", "Cs", "Ba", "La", "Ce", "Pr",
+    "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "W",
+    "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac",
+    "Th", "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr", "Rf",
+    "Db", "Sg", "Bh", "Hs", "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og"};
+
+// The name of a nuclide, "Mn-54" (charge numbers beyond the table: "Z119-300").
+std::string nuclide_name(int z, int a) {
+  const std::string symbol = z >= 0 && z < static_cast<int>(std::size(ELEMENTS))
+                                 ? std::string(ELEMENTS[z])
+                                 : "Z" + std::to_string(z);
+  return symbol + "-" + std::to_string(a);
+}
+
+// A whole number given as a real (a charge or mass number of the deck).
+int whole(float x) { return static_cast<int>(std::lround(x)); }
+
+// A single-precision number times 10^shift as the shortest decimal that gives the number back:
+// 3.1 rather than 3.0999999046325684, and a value in barn as millibarn (shift 3) without new
+// digits.  Not finite: null.
+json decimal(float x, int shift = 0) {
+  if (!std::isfinite(x)) return nullptr;
+  char text[48];
+  const auto end = std::to_chars(text, text + sizeof text - 8, x, std::chars_format::scientific).ptr;
+  *end = '\0';
+  char* e = std::strchr(text, 'e');
+  const int exponent = std::atoi(e + 1) + shift;
+  std::snprintf(e, 8, "e%d", exponent);
+  return std::strtod(text, nullptr);
+}
+
+// An uncertainty (double precision) to single precision, null when it cannot be estimated.
+json uncertainty(double sigma) {
+  return std::isfinite(sigma) ? decimal(static_cast<float>(sigma)) : json(nullptr);
+}
+
 // A value with its standard deviation (null when it cannot be estimated).
-json measured(double value, double sigma) {
+json measured(json value, double sigma) {
   json j;
-  j["value"] = value;
-  j["sigma"] = std::isfinite(sigma) ? json(sigma) : json(nullptr);
+  j["value"] = std::move(value);
+  j["sigma"] = uncertainty(sigma);
   return j;
 }
 
-// A value formed from the task's scalars with gradient g: its standard deviation, the fewest
-// batches that added to a scalar it is made of ("hits"), and, when no event reached it (sigma
-// null), the value that one count would give ("one_event"), a scale for its upper bound.  Values
-// that no event tallies (g = 0) carry sigma 0 and neither key.
-json tallied(const TallyStatistics& st, double value, const std::array<double, SC_COUNT>& g) {
-  json j = measured(value, st.scalar_sigma(g));
+// A value formed from the task's scalars with gradient g, given in `unit` times the unit of g:
+// its standard deviation, the fewest batches that added to a scalar it is made of ("hits"), and,
+// when no event reached it (sigma null), the value that one count would give ("one_event"), a
+// scale for its upper bound.  Values that no event tallies (g = 0) carry sigma 0 and neither key.
+json tallied(const TallyStatistics& st, json value, const Grad& g, double unit) {
+  json j = measured(std::move(value), unit * st.scalar_sigma(g));
   std::int64_t hits = -1;
   double one = 0.0;
   for (int k = 0; k < SC_COUNT; ++k) {
@@ -62,25 +106,24 @@ json tallied(const TallyStatistics& st, double value, const std::array<double, S
     if (gk == 0.0) continue;
     const std::int64_t h = st.scalar_hits(k);
     hits = hits < 0 ? h : std::min(hits, h);
-    if (h == 0) one = std::max(one, std::abs(gk));
+    if (h == 0) one = std::max(one, unit * std::abs(gk));
   }
   if (hits >= 0) j["hits"] = hits;
-  if (j["sigma"].is_null() && one > 0.0) j["one_event"] = one;
+  if (j["sigma"].is_null() && one > 0.0) j["one_event"] = uncertainty(one);
   return j;
 }
 
-// A value read from bin j of the task's tallies, f times the bin's count (p as bin_sigma's).
-json binned(const TallyStatistics& st, double value, int j, double f, int p) {
-  json o = measured(value, f * st.bin_sigma(j, p));
-  o["hits"] = st.bin_hits(j);
-  if (o["sigma"].is_null()) o["one_event"] = f;
-  return o;
+// A single-precision value of the tables; shift 3 gives a value in barn as millibarn.
+json tallied(const TallyStatistics& st, float value, const Grad& g, int shift = 0) {
+  return tallied(st, decimal(value, shift), g, std::pow(10.0, shift));
 }
 
-json numbers(const std::vector<double>& v) {
-  json a = json::array();
-  for (double x : v) a.push_back(std::isfinite(x) ? json(x) : json(nullptr));
-  return a;
+// A value read from bin j of the task's tallies, f times the bin's count (p as bin_sigma's).
+json binned(const TallyStatistics& st, json value, int j, double f, int p) {
+  json o = measured(std::move(value), f * st.bin_sigma(j, p));
+  o["hits"] = st.bin_hits(j);
+  if (o["sigma"].is_null()) o["one_event"] = uncertainty(f);
+  return o;
 }
 
 // Binned values of a task, as the tables print them: each bin's count times a factor.
@@ -91,22 +134,29 @@ struct Normalised {
   // The value of bin j with the factor f, computed in single precision as the tables are.
   json series(std::span<const int> bins, std::span<const float> factors,
               std::span<const float> values) const {
-    std::vector<double> v, s, one;
+    json v = json::array(), s = json::array(), one = json::array();
     std::vector<std::int64_t> hits;
     for (std::size_t i = 0; i < bins.size(); ++i) {
-      v.push_back(values[i]);
-      s.push_back(static_cast<double>(factors[i]) * st.bin_sigma(bins[i], p));
+      v.push_back(decimal(values[i]));
+      s.push_back(uncertainty(static_cast<double>(factors[i]) * st.bin_sigma(bins[i], p)));
       hits.push_back(st.bin_hits(bins[i]));
-      one.push_back(factors[i]);
+      one.push_back(decimal(factors[i]));
     }
     json j;
-    j["value"] = numbers(v);
-    j["sigma"] = numbers(s);
+    j["value"] = v;
+    j["sigma"] = s;
     j["hits"] = hits;
-    j["one_event"] = numbers(one);
+    j["one_event"] = one;
     return j;
   }
 };
+
+// Numbers of single precision as decimals.
+json decimals(std::span<const float> v) {
+  json a = json::array();
+  for (float x : v) a.push_back(decimal(x));
+  return a;
+}
 
 float as_float(double x) { return static_cast<float>(x); }
 
@@ -305,13 +355,13 @@ json particles_object(const TaskReport& ctx, const TallyStatistics& st, const To
       if (r.prod_row == PROD_T || r.prod_row == PROD_HE3)
         g = plus(g, cluster_gradient(ctx, st, r.prod_row, k));
       json c;
-      c["total"] = tallied(st, x.PROD(r.prod_row, k), g);
+      c["total"] = tallied(st, x.PROD(r.prod_row, k), g, 3);
       const float mpre = ratio(pre, t.S), meq = ratio(eq, t.S);
-      c["pre_equilibrium"] = tallied(st, x.CSNON(k) * mpre, production(g_pre, mpre));
-      c["equilibrium"] = tallied(st, x.CSNON(k) * meq, production(g_eq, meq));
+      c["pre_equilibrium"] = tallied(st, x.CSNON(k) * mpre, production(g_pre, mpre), 3);
+      c["equilibrium"] = tallied(st, x.CSNON(k) * meq, production(g_eq, meq), 3);
       prod[normalisation_key(k)] = c;
     }
-    o["production_b"] = prod;
+    o["production_mb"] = prod;
     out[r.key] = o;
   }
   return out;
@@ -325,16 +375,18 @@ json spectra_object(const TaskReport& ctx, const TallyStatistics& st, int t, flo
   const float f = 1000.0f * WS;
   const float degrid = s.EGRID(2);
   json o;
-  std::vector<double> edges;
-  for (int i = 1; i <= 21; ++i) edges.push_back(s.EGRID(i));
-  o["energy_edges_MeV"] = edges;
+  std::array<float, 21> edges{};
+  for (int i = 1; i <= 21; ++i) edges[static_cast<std::size_t>(i - 1)] = s.EGRID(i);
+  o["energy_edges_MeV"] = decimals(edges);
 
-  std::array<int, 21> bins{};
-  std::array<float, 21> factors{}, values{};
+  // The 20 bins between the 21 edges: the tables' bins 2..21 (their bin 1 holds E <= 0, which
+  // no particle reaches).
+  std::array<int, 20> bins{};
+  std::array<float, 20> factors{}, values{};
   // value(count) as the tables compute it; factor: the value of one count.
   auto energy_series = [&](auto at, auto value, float factor) {
-    for (int i = 1; i <= 21; ++i) {
-      const std::size_t u = static_cast<std::size_t>(i - 1);
+    for (int i = 2; i <= 21; ++i) {
+      const std::size_t u = static_cast<std::size_t>(i - 2);
       bins[u] = at(i);
       values[u] = value(as_float(st.final_bin(bins[u])));
       factors[u] = factor;
@@ -350,10 +402,10 @@ json spectra_object(const TaskReport& ctx, const TallyStatistics& st, int t, flo
   o["total_mb_per_MeV"] = energy_series(
       [&](int i) { return l.sptot_at(i, t); },
       [&](float) { return 0.0f; }, f / degrid);
-  for (int i = 1; i <= 21; ++i)
-    o["total_mb_per_MeV"]["value"][static_cast<std::size_t>(i - 1)] =
-        per_mev(as_float(st.final_bin(l.sppre_at(i, t)))) +
-        per_mev(as_float(st.final_bin(l.speq_at(i, t))));
+  for (int i = 2; i <= 21; ++i)
+    o["total_mb_per_MeV"]["value"][static_cast<std::size_t>(i - 2)] =
+        decimal(per_mev(as_float(st.final_bin(l.sppre_at(i, t)))) +
+                per_mev(as_float(st.final_bin(l.speq_at(i, t)))));
 
   json dd = json::array();
   for (int w = 1; w <= ctx.fixed.NANGDD; ++w) {
@@ -362,9 +414,9 @@ json spectra_object(const TaskReport& ctx, const TallyStatistics& st, int t, flo
     json win = energy_series([&](int i) { return l.spwin_at(i, w, t); },
                              [&](float c) { return c * f / (degrid * domega); },
                              f / (degrid * domega));
-    win["angle_deg"] = theta;
-    win["half_width_deg"] = HALF_WIDTH;
-    win["solid_angle_sr"] = domega;
+    win["angle_deg"] = decimal(theta);
+    win["half_width_deg"] = decimal(HALF_WIDTH);
+    win["solid_angle_sr"] = decimal(domega);
     dd.push_back(win);
   }
   o["double_differential_mb_per_sr_MeV"] = dd;
@@ -384,8 +436,8 @@ json spectra_object(const TaskReport& ctx, const TallyStatistics& st, int t, flo
       fac[u] = width > 0.0f ? f / (width * 1.0965581f * sn) : 0.0f;
     }
     json win = norm.series(b, fac, val);
-    win["energy_low_MeV"] = e1;
-    win["energy_high_MeV"] = e2;
+    win["energy_low_MeV"] = decimal(e1);
+    win["energy_high_MeV"] = decimal(e2);
     ang.push_back(win);
   }
   std::vector<double> angle_edges;
@@ -398,19 +450,24 @@ json spectra_object(const TaskReport& ctx, const TallyStatistics& st, int t, flo
 json recoil_object(const TaskReport& ctx, const TallyStatistics& st, float WS, int p) {
   const ResidualTables& r = ctx.res;
   const float f = 1000.0f * WS;
-  std::array<int, 21> b{};
-  std::array<float, 21> fac{}, val{};
-  std::vector<double> edges;
-  for (int i = 1; i <= 21; ++i) {
-    const std::size_t u = static_cast<std::size_t>(i - 1);
-    const float width = i == 1 ? r.DER : r.ERBIN(i) - r.ERBIN(i - 1);
+  // The 20 bins between the 21 edges ERBIN(1) = 0 .. ERBIN(21): the table's bins 2..21.  Its
+  // bin 1 holds the residuals at rest (E = 0), given apart in mb.
+  std::array<int, 20> b{};
+  std::array<float, 20> fac{}, val{};
+  std::array<float, 21> edges{};
+  edges[0] = r.ERBIN(1);
+  for (int i = 2; i <= 21; ++i) {
+    const std::size_t u = static_cast<std::size_t>(i - 2);
+    const float width = r.ERBIN(i) - r.ERBIN(i - 1);
     b[u] = st.layout().hrec + i - 1;
     val[u] = as_float(st.final_bin(b[u])) * f / width;
     fac[u] = f / width;
-    edges.push_back(r.ERBIN(i));
+    edges[u + 1] = r.ERBIN(i);
   }
   json o = Normalised{st, p}.series(b, fac, val);
-  o["energy_edges_MeV"] = edges;
+  o["energy_edges_MeV"] = decimals(edges);
+  const int rest = st.layout().hrec;
+  o["at_rest_mb"] = binned(st, decimal(as_float(st.final_bin(rest)) * f), rest, f, p);
   return o;
 }
 
@@ -418,8 +475,8 @@ json residuals_object(const TaskReport& ctx, const TallyStatistics& st, int icsn
   const TallyLayout& l = st.layout();
   const float s = 1000.0f * ctx.xs.CSNON(icsnon);
   const float f = S > 0.0f ? s / S : 0.0f;
-  std::vector<int> bins;
-  std::vector<double> Z, A;
+  std::vector<int> bins, Z, A;
+  std::vector<std::string> names;
   std::vector<float> fac, val;
   for (int z = 1; z <= l.yres_z; ++z)
     for (int a = 1; a <= l.yres_a; ++a) {
@@ -429,6 +486,7 @@ json residuals_object(const TaskReport& ctx, const TallyStatistics& st, int icsn
       bins.push_back(j);
       Z.push_back(z);
       A.push_back(a);
+      names.push_back(nuclide_name(z, a));
       val.push_back(c * f);
       fac.push_back(f);
     }
@@ -436,6 +494,7 @@ json residuals_object(const TaskReport& ctx, const TallyStatistics& st, int icsn
   o["normalisation"] = normalisation_key(icsnon);
   o["Z"] = Z;
   o["A"] = A;
+  o["nuclide"] = names;
   return o;
 }
 
@@ -451,11 +510,12 @@ json selected_object(const TaskReport& ctx, const TallyStatistics& st, int icsno
     o["p"] = p.NSELP(r);
     o["alpha"] = p.NSELA(r);
     if (p.ISEL == 2) {
-      o["residual_Z"] = p.ZSEL(r);
-      o["residual_A"] = p.ASEL(r);
+      o["residual_Z"] = whole(p.ZSEL(r));
+      o["residual_A"] = whole(p.ASEL(r));
+      o["residual"] = nuclide_name(whole(p.ZSEL(r)), whole(p.ASEL(r)));
     }
     const float value = S > 0.0f ? static_cast<float>(ctx.res.NSELCT(r)) * 1000.0f * cs / S : 0.0f;
-    o["cross_section_mb"] = binned(st, value, j, factor, icsnon == 2 ? 0 : -1);
+    o["cross_section_mb"] = binned(st, decimal(value), j, factor, icsnon == 2 ? 0 : -1);
     rows.push_back(o);
   }
   json o;
@@ -480,10 +540,10 @@ json final_states_object(const TaskReport& ctx, const TallyStatistics& st, float
     o["t"] = row.NET;
     o["He3"] = row.NEH;
     o["events"] = row.NEV;
-    o["cross_section_b"] =
-        binned(st, static_cast<float>(row.NEV) * WS, st.layout().nev + k - 1, WS, p);
-    o["displacement_b"] =
-        binned(st, static_cast<float>(row.DSUM) * WS, st.layout().dsum + k - 1, WS, p);
+    o["cross_section_mb"] = binned(st, decimal(static_cast<float>(row.NEV) * WS, 3),
+                                   st.layout().nev + k - 1, 1000.0 * WS, p);
+    o["displacement_mb"] = binned(st, decimal(static_cast<float>(row.DSUM) * WS, 3),
+                                  st.layout().dsum + k - 1, 1000.0 * WS, p);
     rows.push_back(o);
   }
   return rows;
@@ -497,12 +557,13 @@ json task_object(const TaskReport& ctx) {
   const float W = p.KHIST > 0 ? ctx.zone.CSGEOM / static_cast<float>(p.KHIST) : 0.0f;
   json o;
   o["projectile"] = std::string(PROJECTILES[std::clamp(p.IPROJ, 1, 3) - 1]);
-  o["target"] = {{"Z", p.ZT}, {"A", p.AT}};
-  o["T0_MeV"] = p.T0;
+  o["target"] = {{"Z", whole(p.ZT)}, {"A", whole(p.AT)},
+                 {"name", nuclide_name(whole(p.ZT), whole(p.AT))}};
+  o["T0_MeV"] = decimal(p.T0);
   auto count = [&](int k) {
     Grad g{};
     g[static_cast<std::size_t>(k)] = 1.0;
-    return tallied(st, st.final_scalar(k), g);
+    return tallied(st, json(st.final_scalar(k)), g, 1.0);
   };
   o["events"] = {{"asked", p.KHIST0},
                  {"run", p.KHIST},
@@ -513,15 +574,16 @@ json task_object(const TaskReport& ctx) {
   // Every count and sum of the tally list, as the task's events left it.
   json counters;
   for (const TallySlot& slot : st.layout().tallies)
-    if (!slot.table) counters[std::string(slot.name)] = binned(st, st.final_bin(slot.at), slot.at, 1.0, 0);
+    if (!slot.table)
+      counters[std::string(slot.name)] = binned(st, json(st.final_bin(slot.at)), slot.at, 1.0, 0);
   o["counters"] = counters;
-  o["geometric_cross_section_b"] = ctx.zone.CSGEOM;
+  o["geometric_cross_section_mb"] = decimal(ctx.zone.CSGEOM, 3);
 
   json non, dis;
   for (int k = 1; k <= 4; ++k) {
     Grad g{};
     if (k == 2) g[SC_S] = W;
-    non[normalisation_key(k)] = tallied(st, x.CSNON(k), g);
+    non[normalisation_key(k)] = tallied(st, x.CSNON(k), g, 3);
     // CSDNON(k) = CSNON(k) D / S, with CSNON(2) = W S.
     Grad gd{};
     if (x.CSDNON(k) != 0.0f) {
@@ -530,11 +592,11 @@ json task_object(const TaskReport& ctx) {
       else
         gd = scaled(ratio_gradient(st, {{SC_D, 1.0}}), x.CSNON(k));
     }
-    dis[normalisation_key(k)] = tallied(st, x.CSDNON(k), gd);
+    dis[normalisation_key(k)] = tallied(st, x.CSDNON(k), gd, 3);
   }
-  o["nonelastic_b"] = non;
+  o["nonelastic_mb"] = non;
   o["normalisation"] = normalisation_key(p.ICSNON);
-  o["displacement_b"] = dis;
+  o["displacement_mb"] = dis;
   o["displacements_per_interaction"] =
       tallied(st, ratio(t.D, t.S), ratio_gradient(st, {{SC_D, 1.0}}));
   {
@@ -580,7 +642,7 @@ void ResultsDocument::start(std::string_view jobnam, std::string_view deck,
   started_at_ = std::chrono::steady_clock::now();
   doc_ = std::make_unique<Doc>();
   doc_->head["format"] = "velmo-results";
-  doc_->head["format_version"] = 2;
+  doc_->head["format_version"] = 3;
   doc_->head["run"] = run_object(jobnam, deck, run);
   path_.clear();
   started_ = true;

@@ -9,7 +9,7 @@ command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
 # the validation report (validation/run_validation.py) runs on Debian's Python with matplotlib
-/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need+=(python3 python3-matplotlib)
+/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need+=(python3 python3-matplotlib python3-numpy)
 [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 # tools/velmo-plot runs on the same Python.
 # The MPI build (VELMO_MPI) and its tests under mpirun.

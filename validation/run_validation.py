@@ -30,6 +30,9 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "python"))
+import velmo  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
 DECKS = os.path.join(HERE, "decks")
@@ -82,11 +85,7 @@ class Deck:
 
 
 # ----------------------------------------------------------------------------------------------
-# Readers of velmo's text files
-
-SHO_HEAD = re.compile(r"^\s*(\d+\.\d+)\s+(NEUTRON|PROTON|ALPHA)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*$")
-PRODUCTION = re.compile(r"^\s*(NEUTRON|PROTON|ALPHA|H-2|H-3|HE-3) PRODUCTION\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)")
-PROD_KEY = {"NEUTRON": "n", "PROTON": "p", "ALPHA": "a", "H-2": "d", "H-3": "t", "HE-3": "h"}
+# Reading velmo's results file JOBNAM.json (through the module of python/velmo)
 
 
 def read_text(path):
@@ -94,120 +93,46 @@ def read_text(path):
         return f.read().splitlines()
 
 
-def read_sho(path):
-    """Per task: T0, the four nonelastic values and the production rows (barn)."""
-    tasks = []
-    for line in read_text(path):
-        m = SHO_HEAD.match(line)
-        if m:
-            tasks.append({"T0": float(m.group(1)), "csnon": [float(m.group(k)) for k in range(3, 7)],
-                          "prod": {}})
-            continue
-        m = PRODUCTION.match(line)
-        if m and tasks:
-            tasks[-1]["prod"][PROD_KEY[m.group(1)]] = [float(m.group(k)) for k in range(2, 6)]
-    return tasks
+KIND = {"n": "n", "p": "p", "alpha": "a", "d": "d", "t": "t", "He3": "h"}  # JSON key: report key
 
 
-def read_ful(path):
-    """Per task: events and geometric cross-section (barn)."""
-    events, geom = [], []
-    for line in read_text(path):
-        m = re.match(r"^\s*Events\s+(\d+)", line)
-        if m:
-            events.append(int(m.group(1)))
-        m = re.search(r"Geometry cross-section=\s*([\d.]+) b", line)
-        if m:
-            geom.append(float(m.group(1)))
-    return events, geom
-
-
-LIB_HEAD = re.compile(r"^\s*(\d+)\s+(\d+)\s+([\d.]+) MEV.{8}\s*([\d.]+)([BGOC])\s+\(\s*(\d+)Z\)\s+VELMO\s*(\d+)")
-
-
-def read_lib(path):
-    """Per task: residual cross-sections {(Z, A): mb}, the normalising value (mb) and the events."""
-    tasks = []
-    z = None
-    masses = None
-    for line in read_text(path):
-        if line.startswith("1***"):
-            tasks.append({"yields": {}})
-            continue
-        m = LIB_HEAD.match(line)
-        if m:
-            tasks[-1]["s"] = float(m.group(4))
-            tasks[-1]["code"] = m.group(5)
-            tasks[-1]["interacting"] = int(m.group(7))
-            continue
-        m = re.match(r"^\s*(\d+)\s+\(\s*(\d+)A\)\s*$", line)
-        if m:
-            z = int(m.group(1))
-            continue
-        fields = line.split()
-        if not fields:
-            continue
-        if "E" in line:
-            for a, v in zip(masses, fields):
-                tasks[-1]["yields"][(z, a)] = float(v)
-        else:
-            masses = [int(v) for v in fields]
-    return tasks
-
-
-def read_table_file(path):
-    """Per task of a .nnn/.ppp/.aaa file: the window angles and, per window, the bins (lo, hi, value)."""
-    tasks = []
-    rows = None
-    for line in read_text(path):
-        if line.startswith(' " T0='):
-            rows = []
-            tasks.append({"T0": float(line.split("=")[1].split('"')[0]), "rows": rows})
-            continue
-        if '"NEQ"' in line:
-            tasks[-1]["angles"] = [float(v) for v in re.findall(r'"\s*([\d.]+)\xf8"', line)]
-            continue
-        if rows is not None and len(line) >= 191:
-            rows.append([float(line[1 + 10 * k: 11 + 10 * k]) for k in range(19)])
-    for task in tasks:
-        rows = task.pop("rows")
-        windows = {}
-        for w, angle in enumerate(task["angles"]):
-            bins = []
-            for k in range(1, len(rows) - 1, 2):
-                value = rows[k][4 + w]
-                bins.append((rows[k][0], rows[k + 1][0], 0.0 if value <= 1e-12 else value))
-            windows[angle] = bins
-        task["ddx"] = windows
-    return tasks
-
-
-JSON_KIND = {"n": "n", "p": "p", "alpha": "a", "d": "d", "t": "t", "He3": "h"}
-
-
-def read_stages(path):
-    """Per task of JOBNAM.json, what tells the cascade stage from the evaporation:
+def read_tasks(path):
+    """Per task of JOBNAM.json: T0, the four nonelastic values and the production rows (mb), the
+    events run and interacting, the residual yields {(Z, A): mb} normalised with the first
+    nonelastic column (BARASH, Chatterjee below 14 MeV), the neutron double-differential bins
+    {angle: [(lo, hi, mb/sr/MeV)]}, and what tells the cascade stage from the evaporation:
     "multiplicity": per particle kind, (cascade, all) emitted particles per interacting event;
     "final_states": per row of the final-state table (present when IREAC > 0), the particles
     emitted in all and in the cascade ({kind: count}, {kind: count}) and its cross-section;
     "spectrum_n": the neutron energy spectrum when the deck asks for spectra, (edges, cascade, all)."""
-    with open(path, encoding="utf-8") as f:
-        tasks = json.load(f)["tasks"]
     out = []
-    for task in tasks:
-        mult = {JSON_KIND[k]: (v["multiplicity"]["pre_equilibrium"]["value"],
-                               v["multiplicity"]["total"]["value"]) for k, v in task["particles"].items()}
+    for task in velmo.load(path).tasks:
+        raw = task.raw
+        csnon = [task.nonelastic[k].value for k in velmo.results.NORMALISATIONS]
+        t = {"T0": task.T0, "csnon": csnon, "events": task.events["run"],
+             "interacting": int(task.events["interacting"]["value"]),
+             "prod": {KIND[k]: task.production(k, "barashenkov").value for k in KIND}}
+        res = task.residuals
+        norm = task.nonelastic[res.normalisation].value if res is not None else 0.0
+        rescale = csnon[0] / norm if norm > 0 else 0.0
+        t["yields"] = {(int(z), int(a)): v * rescale for z, a, v in zip(res.Z, res.A, res.value)} \
+            if res is not None else {}
+        if "n" in task.spectra:
+            sp = task.spectra["n"]
+            e = sp.energy_edges
+            t["ddx"] = {w.angle: [(e[k], e[k + 1], float(w.value[k])) for k in range(len(w.value))]
+                        for w in sp.double_differential}
+            t["spectrum_n"] = (e, sp.pre_equilibrium.value, sp.total.value)
+        t["multiplicity"] = {KIND[k]: (v["multiplicity"]["pre_equilibrium"]["value"],
+                                       v["multiplicity"]["total"]["value"])
+                             for k, v in raw["particles"].items()}
         states = []
-        for row in task.get("final_states", []):
-            emitted = {JSON_KIND[k]: row[k] for k in JSON_KIND if row[k]}
-            cascade = {JSON_KIND[k]: row["cascade_" + k] for k in ("n", "p", "alpha") if row["cascade_" + k]}
-            states.append((emitted, cascade, row["cross_section_b"]["value"]))
-        stage = {"multiplicity": mult, "final_states": states}
-        spectrum = task.get("spectra", {}).get("n")
-        if spectrum:
-            stage["spectrum_n"] = (spectrum["energy_edges_MeV"], spectrum["pre_equilibrium_mb_per_MeV"]["value"],
-                                   spectrum["total_mb_per_MeV"]["value"])
-        out.append(stage)
+        for row in raw.get("final_states", []):
+            emitted = {KIND[k]: row[k] for k in KIND if row[k]}
+            cascade = {KIND[k]: row["cascade_" + k] for k in ("n", "p", "alpha") if row["cascade_" + k]}
+            states.append((emitted, cascade, row["cross_section_mb"]["value"]))
+        t["final_states"] = states
+        out.append(t)
     return out
 
 
@@ -306,23 +231,7 @@ def run_deck(velmo, deck, workdir, replicas, events, threads, runs):
         if status != 1 or expected is None or expected not in result["message"]:
             raise VelmoStopped(deck.name, workdir, status, "\n".join(console + [l for l in ful if l not in console]))
         return result
-    sho = read_sho(os.path.join(workdir, job + ".sho"))
-    khist, geom = read_ful(os.path.join(workdir, job + ".ful"))
-    lib = read_lib(os.path.join(workdir, job + ".lib"))
-    nnn_path = os.path.join(workdir, job + ".nnn")
-    nnn = read_table_file(nnn_path) if os.path.getsize(nnn_path) > 0 else []
-    stages = read_stages(os.path.join(workdir, job + ".json"))
-    for k, task in enumerate(sho):
-        task["events"] = khist[k]
-        task["geometry"] = geom[k]
-        rescale = 1000.0 * task["csnon"][0] / lib[k]["s"] if lib[k]["s"] > 0 else 0.0
-        # residual cross-sections renormalised to the first column (BARASH, Chatterjee below 14 MeV)
-        task["yields"] = {key: v * rescale for key, v in lib[k]["yields"].items()}
-        task["interacting"] = lib[k]["interacting"]
-        if nnn:
-            task["ddx"] = nnn[k]["ddx"]
-        task.update(stages[k])
-        result["tasks"].append(task)
+    result["tasks"] = read_tasks(os.path.join(workdir, job + ".json"))
     expected = replicas * len(deck.energies)
     if len(result["tasks"]) != expected:
         raise RuntimeError("%s: %d tasks read, %d expected" % (deck.name, len(result["tasks"]), expected))
@@ -369,16 +278,16 @@ class Results:
         """The cross-section of one interacting event, over all replicas (mb)."""
         tasks = self.tasks_at(e)
         n = sum(t["interacting"] for t in tasks)
-        return 1000.0 * tasks[0]["csnon"][0] / n if n else float("nan")
+        return tasks[0]["csnon"][0] / n if n else float("nan")
 
     def nonelastic_cascade(self, e):
-        return self.get(e, lambda t: 1000.0 * t["csnon"][1])
+        return self.get(e, lambda t: t["csnon"][1])
 
     def nonelastic_norm(self, e):
-        return self.get(e, lambda t: 1000.0 * t["csnon"][0])
+        return self.get(e, lambda t: t["csnon"][0])
 
     def production(self, e, particle):
-        return self.get(e, lambda t: 1000.0 * t["prod"][particle][0])
+        return self.get(e, lambda t: t["prod"][particle])
 
     def residual(self, e, z, a, cumulative=False):
         def value(t):
@@ -399,7 +308,7 @@ class Results:
         """The production cross-section of the particles of a kind that evaporate (mb)."""
         def value(t):
             cascade, total = t["multiplicity"][kind]
-            return 1000.0 * t["prod"][kind][0] * (1 - cascade / total) if total else 0.0
+            return t["prod"][kind] * (1 - cascade / total) if total else 0.0
         return self.get(e, value)
 
     def cascade_share(self, e, kind):
@@ -418,7 +327,7 @@ class Results:
         """The share of the neutron spectrum's bin holding energy_out that the cascade emits."""
         def share(t):
             edges, cascade, total = t["spectrum_n"]
-            k = next(k for k in range(1, len(edges)) if edges[k - 1] < energy_out <= edges[k])
+            k = next(k for k in range(len(edges) - 1) if edges[k] < energy_out <= edges[k + 1])
             return ratio(cascade[k], total[k])
         return self.get_share(e, share)
 
@@ -571,7 +480,7 @@ class Report:
 
     def save(self, fig, name, caption):
         path = os.path.join(self.figdir, name)
-        fig.tight_layout()
+        fig.tight_layout(rect=getattr(fig, "velmo_rect", (0, 0, 1, 1)))  # room for a figure legend
         fig.savefig(path, dpi=40 if self.quick else 110)
         plt.close(fig)
         self.figures.append(path)
@@ -854,21 +763,27 @@ class Report:
             for lo, hi, v, _ in bins:
                 xs += [lo, hi]
                 ys += [v, v]
-            ax.plot(xs, [max(y, 1e-4) for y in ys], "-", color=color, label="velmo %g°" % angle)
-            ax.errorbar([(lo + hi) / 2 for lo, hi, _, _ in bins], [max(v, 1e-4) for _, _, v, _ in bins],
-                        yerr=[0 if math.isnan(e) else e for _, _, _, e in bins], fmt="none",
+            ax.plot(xs, [y if y > 0 else math.nan for y in ys], "-", color=color,
+                    label="velmo %g°" % angle)
+            # lower bars stop short of zero: a bin of one or two events would stretch the axis
+            shown = [(lo, hi, v, e) for lo, hi, v, e in bins if v > 0]
+            ax.errorbar([(lo + hi) / 2 for lo, hi, _, _ in shown], [v for _, _, v, _ in shown],
+                        yerr=[[min(0 if math.isnan(e) else e, 0.95 * v) for _, _, v, e in shown],
+                              [0 if math.isnan(e) else e for _, _, _, e in shown]], fmt="none",
                         ecolor=color, capsize=2)
             mp = [p for p in pts if p[0] == angle]
             ax.errorbar([p[1] for p in mp], [p[4] * scale for p in mp], yerr=[p[5] * scale for p in mp],
                         fmt="^" if angle == 7.5 else "v", color=color, mec="k", ms=8, capsize=3,
-                        label="measured × k, %g°" % angle)
+                        label="measured × k, %g° (k = %.3g)" % (angle, scale))
         ax.set_yscale("log")
         ax.set_ylim(bottom=0.05)
         ax.set_xlabel("neutron energy (MeV)")
         ax.set_ylabel("d²σ/dE dΩ (mb/sr/MeV)")
-        ax.set_title("p + Fe-56 at 113 MeV, emitted neutrons (data: natural Fe, as shape)")
+        ax.set_title("p + Fe-56 at 113 MeV, emitted neutrons\n(data: natural Fe, as a shape "
+                     "× k = %.3g)" % scale, fontsize=10)
         ax.grid(alpha=0.3, which="both")
-        ax.legend(fontsize=8)
+        ax.legend(fontsize=8, loc="upper left", bbox_to_anchor=(1.01, 1))
+        fig.tight_layout()
         self.save(fig, "ddx-113mev.png", "Neutron double-differential cross-sections for p + Fe "
                   "at 113 MeV at 7.5° and 30°: velmo's histograms with statistical 1σ bars, and "
                   "the measured shape multiplied by the common factor k.")
@@ -919,7 +834,15 @@ class Report:
                         label="TALYS-2 (nat. Fe)")
             ms = [m for m in self.measured if "(p,x)%s" % name in m["quantity"]]
             plot_measured(ax, ms, "measured (nat. Fe)")
-            decorate(ax, name + (" cumulative" if cum else ""), "cross-section (mb)", 7)
+            # logarithmic: a factor of 3 between velmo and measurement shows as such
+            ax.set_yscale("log")
+            ax.set_title(name + (" cumulative" if cum else ""))
+            ax.set_xlabel("incident energy (MeV)")
+            ax.set_ylabel("cross-section (mb)")
+            ax.grid(alpha=0.3, which="both")
+        handles, labels = axes[1].get_legend_handles_labels()
+        fig.legend(handles, labels, loc="lower center", ncol=len(labels), fontsize=8)
+        fig.velmo_rect = (0, 0.08, 1, 1)
         self.save(fig, "residuals-p-fe.png", "Residual-nuclide cross-sections of p + Fe against "
                   "incident energy: velmo (statistical 1σ), measurement and, for the independent "
                   "yields, TALYS-2.")
@@ -954,7 +877,7 @@ class Report:
         prod_ratios = {}
         evap_ratios = {}
         cascade_shares = {}
-        fig, axes = plt.subplots(1, 2, figsize=(13, 4.8))
+        fig, axes = plt.subplots(1, 2, figsize=(17, 5))
         for ax, deck, talys, label in ((axes[0], "p-fe56", self.talys_fe, "p + Fe"),
                                        (axes[1], "n-sn120", self.talys_sn, "n + Sn-120")):
             res = self.r[deck]
@@ -990,7 +913,8 @@ class Report:
             ax.set_ylabel("production cross-section (mb)")
             ax.set_title(label + (" (velmo: Fe-56, TALYS: natural Fe)" if deck == "p-fe56" else ""))
             ax.grid(alpha=0.3, which="both")
-            ax.legend(fontsize=7, ncol=2)
+            ax.legend(fontsize=7, ncol=1, loc="upper left", bbox_to_anchor=(1.01, 1))
+        fig.tight_layout()
         self.summary["production"] = prod_ratios
         self.summary["production_evaporated"] = evap_ratios
         self.summary["production_cascade"] = cascade_shares
@@ -1114,9 +1038,9 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "from the EXFOR database and the TALYS-2 peer calculation. It is regenerated, runs and "
         "figures included, by\n")
     add("    bash tools/build.sh build && /usr/bin/python3 validation/run_validation.py\n")
-    add("which runs every deck of `validation/decks/` with `build/velmo`, reads the text files "
-        "velmo writes (.sho, .ful, .lib, .nnn) and, for the split by stage, its results file "
-        "`JOBNAM.json`, and writes this file and the figures of "
+    add("which runs every deck of `validation/decks/` with `build/velmo`, reads its results file "
+        "`JOBNAM.json` (through the Python module of `python/velmo/`), and writes this file and "
+        "the figures of "
         "`docs/validation/`. The reference values, with their sources, are in "
         "`validation/reference/`. This run: %s events in all (%s per incident energy, %s for the "
         "113 MeV spectra), %.0f s of wall time with %s, %.0f s of CPU time in velmo.\n"

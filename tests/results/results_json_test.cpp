@@ -11,6 +11,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -62,12 +64,17 @@ void expect_printed(double printed, double value, int digits, const std::string&
 const char* const NORMS[] = {"barashenkov", "geometry", "optical", "chatterjee"};
 
 // The proton deck has two tasks, spectra, the residual library and selected reactions.
-TEST(ResultsJson, ValuesAreThoseOfTheTextFiles) {
-  TempDir dir;
+// Runs the proton golden deck in dir and gives its document.
+json proton_run(const TempDir& dir) {
   dir.write("velmo.dat", golden_deck("proton"));
   std::ostringstream console;
-  ASSERT_EQ(run_velmo(dir.path(), console), 0) << console.str();
-  const json doc = json::parse(dir.read("goldprot.json"));
+  EXPECT_EQ(run_velmo(dir.path(), console), 0) << console.str();
+  return json::parse(dir.read("goldprot.json"));
+}
+
+TEST(ResultsJson, ValuesAreThoseOfTheTextFiles) {
+  TempDir dir;
+  const json doc = proton_run(dir);
   const std::string ful = dir.read("goldprot.ful"), sho = dir.read("goldprot.sho");
   const std::string lib = dir.read("goldprot.lib"), nnn = dir.read("goldprot.nnn");
   ASSERT_EQ(doc["tasks"].size(), 2u);
@@ -82,12 +89,12 @@ TEST(ResultsJson, ValuesAreThoseOfTheTextFiles) {
   const std::vector<double> csnon_sho = numbers_after(sho, "PROTON  ");
   ASSERT_EQ(csnon_sho.size(), 4u);
   for (int k = 0; k < 4; ++k) {
-    const double v = task["nonelastic_b"][NORMS[k]]["value"];
+    const double v = task["nonelastic_mb"][NORMS[k]]["value"].get<double>() / 1000;
     expect_printed(csnon[static_cast<std::size_t>(k) + 1], v, 4, NORMS[k]);
     expect_printed(csnon_sho[static_cast<std::size_t>(k)], v, 4, NORMS[k]);
   }
-  EXPECT_GT(task["nonelastic_b"]["geometry"]["sigma"].get<double>(), 0.0);
-  EXPECT_EQ(task["nonelastic_b"]["barashenkov"]["sigma"], 0.0);
+  EXPECT_GT(task["nonelastic_mb"]["geometry"]["sigma"].get<double>(), 0.0);
+  EXPECT_EQ(task["nonelastic_mb"]["barashenkov"]["sigma"], 0.0);
   const std::pair<const char*, const char*> rows[] = {
       {" NEUTRON PRODUCTION", "n"}, {"  PROTON PRODUCTION", "p"}, {"   ALPHA PRODUCTION", "alpha"},
       {"     H-2 PRODUCTION", "d"}, {"     H-3 PRODUCTION", "t"}, {"    HE-3 PRODUCTION", "He3"}};
@@ -95,19 +102,21 @@ TEST(ResultsJson, ValuesAreThoseOfTheTextFiles) {
     const std::vector<double> printed = numbers_after(ful, label);
     ASSERT_EQ(printed.size(), 4u) << label;
     for (int k = 0; k < 4; ++k)
-      expect_printed(printed[static_cast<std::size_t>(k)],
-                     task["particles"][key]["production_b"][NORMS[k]]["total"]["value"], 4,
-                     label);
+      expect_printed(
+          printed[static_cast<std::size_t>(k)],
+          task["particles"][key]["production_mb"][NORMS[k]]["total"]["value"].get<double>() / 1000,
+          4, label);
   }
   const json& n = task["particles"]["n"];
-  EXPECT_GT(n["production_b"]["optical"]["total"]["sigma"].get<double>(), 0.0);
+  EXPECT_GT(n["production_mb"]["optical"]["total"]["sigma"].get<double>(), 0.0);
   EXPECT_NEAR(n["multiplicity"]["total"]["value"].get<double>(),
               n["multiplicity"]["pre_equilibrium"]["value"].get<double>() +
                   n["multiplicity"]["equilibrium"]["value"].get<double>(),
               1e-5);
 
-  // One spectrum bin: the third row of the neutron table steps the bin 0 .. 3.1 MeV; its columns
-  // B, C, D are the pre-equilibrium, equilibrium and total values.
+  // One spectrum bin: the third row of the neutron table steps the bin 0 .. 3.1 MeV, the first of
+  // the document's series; its columns B, C, D are the pre-equilibrium, equilibrium and total
+  // values.
   std::istringstream table(nnn);
   std::string line;
   for (int r = 0; r < 4; ++r) std::getline(table, line);  // T0 line, heading, rows 1 and 2
@@ -117,10 +126,10 @@ TEST(ResultsJson, ValuesAreThoseOfTheTextFiles) {
   row >> e >> pre >> eq >> tot;
   const json& sp = task["spectra"]["n"];
   expect_printed(e, sp["energy_edges_MeV"][1], 2, "edge");
-  expect_printed(pre, sp["pre_equilibrium_mb_per_MeV"]["value"][1], 2, "pre");
-  expect_printed(eq, sp["equilibrium_mb_per_MeV"]["value"][1], 2, "eq");
-  expect_printed(tot, sp["total_mb_per_MeV"]["value"][1], 2, "total");
-  EXPECT_GT(sp["total_mb_per_MeV"]["sigma"][1].get<double>(), 0.0);
+  expect_printed(pre, sp["pre_equilibrium_mb_per_MeV"]["value"][0], 2, "pre");
+  expect_printed(eq, sp["equilibrium_mb_per_MeV"]["value"][0], 2, "eq");
+  expect_printed(tot, sp["total_mb_per_MeV"]["value"][0], 2, "total");
+  EXPECT_GT(sp["total_mb_per_MeV"]["sigma"][0].get<double>(), 0.0);
 
   // One residual yield: the first nuclide of the library, Z = 27, A = 56.
   const json& res = task["residual_yields_mb"];
@@ -129,11 +138,82 @@ TEST(ResultsJson, ValuesAreThoseOfTheTextFiles) {
   bool found = false;
   for (std::size_t i = 0; i < res["Z"].size(); ++i)
     if (res["Z"][i] == 27 && res["A"][i] == 56) {
+      EXPECT_EQ(res["nuclide"][i], "Co-56");
       expect_printed(yield[0], res["value"][i], 3, "yield of Co-56");
       EXPECT_GT(res["sigma"][i].get<double>(), 0.0);
       found = true;
     }
   EXPECT_TRUE(found);
+}
+
+// The series of an object and those below it, each with the edges it stands on: the nearest
+// "energy_edges_MeV" or "angle_edges_deg" at its level or above.
+void each_series(const json& o, const json* energy, const json* angle,
+                 const std::function<void(const json&, const json&, const std::string&)>& f,
+                 const std::string& at) {
+  if (!o.is_object() && !o.is_array()) return;
+  if (o.is_object()) {
+    if (o.contains("energy_edges_MeV")) energy = &o["energy_edges_MeV"];
+    if (o.contains("angle_edges_deg")) angle = &o["angle_edges_deg"];
+    if (o.contains("value") && o["value"].is_array() && !o.contains("Z"))
+      f(o, at.find("angular_distributions") != std::string::npos ? *angle : *energy, at);
+  }
+  for (auto it = o.begin(); it != o.end(); ++it)
+    each_series(*it, energy, angle, f, at + "/" + (o.is_object() ? it.key() : "[]"));
+}
+
+// A document a program can use directly: every series has one value fewer than its edges; the
+// numbers carry no noise of single precision (3.1, not 3.0999999046325684: at most 9 significant
+// digits, the most a single-precision number needs); cross-sections are all in mb; charge and
+// mass numbers are integers and nuclides are named.
+TEST(ResultsJson, SeriesStandOnTheirEdgesInOneUnit) {
+  TempDir dir;
+  const json doc = proton_run(dir);
+  EXPECT_EQ(doc["format_version"], 3);
+  const json none;
+  int series = 0;
+  for (const json& task : doc["tasks"]) {
+    each_series(
+        task, &none, &none,
+        [&](const json& o, const json& edges, const std::string& at) {
+          ++series;
+          EXPECT_EQ(edges.size(), o["value"].size() + 1) << at;
+          for (const char* key : {"sigma", "hits", "one_event"})
+            EXPECT_EQ(o[key].size(), o["value"].size()) << at << " " << key;
+        },
+        "");
+    json shown = task;
+    shown.erase("counters");  // counts, whole numbers of double precision
+    const std::string text = shown.dump();
+    const std::regex real(R"([-+]?\d+\.\d*(?:[eE][-+]?\d+)?|[-+]?\d+[eE][-+]?\d+)");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), real); m != std::sregex_iterator();
+         ++m) {
+      std::string digits;
+      for (char c : m->str()) {
+        if (c == 'e' || c == 'E') break;
+        if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+      }
+      digits.erase(0, digits.find_first_not_of('0'));
+      digits.erase(digits.find_last_not_of('0') + 1);
+      EXPECT_LE(digits.size(), 9u) << m->str();
+    }
+    EXPECT_EQ(text.find("_b\""), std::string::npos) << "a key in barn";
+    EXPECT_TRUE(task["target"]["Z"].is_number_integer());
+    EXPECT_EQ(task["target"]["name"], "Fe-56");
+    const json& res = task["residual_yields_mb"];
+    const std::map<int, std::string> symbols = {{24, "Cr"}, {25, "Mn"}, {26, "Fe"}, {27, "Co"}};
+    for (std::size_t i = 0; i < res["Z"].size(); ++i) {
+      ASSERT_TRUE(res["Z"][i].is_number_integer() && res["A"][i].is_number_integer());
+      const int z = res["Z"][i], a = res["A"][i];
+      if (symbols.count(z)) {
+        EXPECT_EQ(res["nuclide"][i], symbols.at(z) + "-" + std::to_string(a));
+      }
+    }
+    EXPECT_EQ(task["selected_reactions"]["reactions"][3]["residual"], "Mn-53");
+  }
+  const json& sp = doc["tasks"][0]["spectra"]["n"];
+  EXPECT_EQ(sp["energy_edges_MeV"][1].dump(), "3.1") << "the step of p + Fe-56 at 62 MeV";
+  EXPECT_GE(series, 2 * (2 * (3 + 9 + 5) + 1));  // n and p: 3 spectra, 9 angles, 5 windows; recoil
 }
 
 // p + Fe-56 with the spectra of all three particle types, the library of residual nuclides,
@@ -220,6 +300,7 @@ void expect_particle_table(const std::string& part, const json& sp, const std::s
     rows.push_back(fields(lines[r].substr(0, 191), 1, 10));
   const json& edges = sp["energy_edges_MeV"];
   ASSERT_EQ(edges.size(), 21u);
+  ASSERT_EQ(sp["total_mb_per_MeV"]["value"].size(), 20u);
   const std::pair<int, const char*> energy_columns[] = {
       {1, "pre_equilibrium_mb_per_MeV"}, {2, "equilibrium_mb_per_MeV"}, {3, "total_mb_per_MeV"}};
   const json& dd = sp["double_differential_mb_per_sr_MeV"];
@@ -228,11 +309,12 @@ void expect_particle_table(const std::string& part, const json& sp, const std::s
     const std::size_t r = b == 0 ? 0 : 2 * b;
     const std::string at = name + " energy bin " + std::to_string(b);
     expect_printed(rows[r][0], number(edges[b], at), 3, at + " edge");
+    // The table's bin 0 holds E <= 0, which no particle reaches; the document leaves it out.
     for (const auto& [col, key] : energy_columns)
-      expect_table_value(rows[r][static_cast<std::size_t>(col)], sp[key]["value"][b],
-                         at + " " + key);
+      expect_table_value(rows[r][static_cast<std::size_t>(col)],
+                         b == 0 ? json(0.0) : sp[key]["value"][b - 1], at + " " + key);
     for (std::size_t w = 0; w < 9; ++w)
-      expect_table_value(rows[r][4 + w], dd[w]["value"][b],
+      expect_table_value(rows[r][4 + w], b == 0 ? json(0.0) : dd[w]["value"][b - 1],
                          at + " window " + std::to_string(w + 1));
   }
   const json& ang = sp["angular_distributions_mb_per_sr_MeV"];
@@ -260,11 +342,17 @@ void expect_recoil(const std::string& part, const json& rec) {
   ASSERT_EQ(mid.size(), 21u);
   ASSERT_EQ(value.size(), 21u);
   const json& edges = rec["energy_edges_MeV"];
+  ASSERT_EQ(edges.size(), 21u);
+  ASSERT_EQ(rec["value"].size(), 20u);
   for (std::size_t i = 0; i < 21; ++i) {
     const std::string at = "recoil bin " + std::to_string(i);
     const double lo = number(edges[i == 0 ? 0 : i - 1], at), hi = number(edges[i], at);
     EXPECT_NEAR(mid[i], (lo + hi) / 2, 0.0006) << at;
-    expect_printed(value[i], number(rec["value"][i], at), 4, at);
+    // The table's first bin is the residuals at rest (E = 0) divided by the step.
+    const double v = i == 0 ? number(rec["at_rest_mb"]["value"], at) /
+                                  (number(edges[1], at) - number(edges[0], at))
+                            : number(rec["value"][i - 1], at);
+    expect_printed(value[i], v, 4, at);
   }
   EXPECT_GT(value[0], 0.0);  // the residuals at rest
 }
@@ -371,10 +459,12 @@ TEST(ResultsJson, EverySeriesIsItsPrintedTable) {
     expect_printed(csdnon[0], number(task["displacements_per_interaction"]["value"], "dpa"), 4,
                    "displacements per interaction");
     for (std::size_t k = 0; k < 4; ++k) {
-      expect_printed(csnon[k + 1], number(task["nonelastic_b"][NORMS[k]]["value"], NORMS[k]), 4,
+      expect_printed(csnon[k + 1],
+                     number(task["nonelastic_mb"][NORMS[k]]["value"], NORMS[k]) / 1000, 4,
                      std::string("nonelastic ") + NORMS[k]);
-      expect_printed(csdnon[k + 1], number(task["displacement_b"][NORMS[k]]["value"], NORMS[k]),
-                     4, std::string("displacement ") + NORMS[k]);
+      expect_printed(csdnon[k + 1],
+                     number(task["displacement_mb"][NORMS[k]]["value"], NORMS[k]) / 1000, 4,
+                     std::string("displacement ") + NORMS[k]);
     }
     const std::pair<const char*, const char*> rows[] = {
         {" NEUTRON PRODUCTION", "n"}, {"  PROTON PRODUCTION", "p"},
@@ -386,8 +476,9 @@ TEST(ResultsJson, EverySeriesIsItsPrintedTable) {
       for (std::size_t k = 0; k < 4; ++k)
         expect_printed(
             printed[k],
-            number(task["particles"][key]["production_b"][NORMS[k]]["total"]["value"], label), 4,
-            std::string(label) + " " + NORMS[k]);
+            number(task["particles"][key]["production_mb"][NORMS[k]]["total"]["value"], label) /
+                1000,
+            4, std::string(label) + " " + NORMS[k]);
     }
 
     // The .mlt line, 3 decimals: N(SUM) P(SUM) T(SUM) N(PRE) P(PRE) T(PRE) N(EQU) P(EQU) T(EQU)
@@ -430,16 +521,17 @@ TEST(ResultsJson, UncertaintiesMatchTheSpreadOverSeeds) {
     int bin;                   // index into their arrays, or -1
   };
   const Quantity quantities[] = {
-      {"geometry nonelastic", json::json_pointer("/nonelastic_b/geometry"), -1},
+      {"geometry nonelastic", json::json_pointer("/nonelastic_mb/geometry"), -1},
       {"neutron multiplicity", json::json_pointer("/particles/n/multiplicity/total"), -1},
-      {"proton production", json::json_pointer("/particles/p/production_b/barashenkov/total"), -1},
-      {"alpha production", json::json_pointer("/particles/alpha/production_b/barashenkov/total"), -1},
+      {"proton production", json::json_pointer("/particles/p/production_mb/barashenkov/total"), -1},
+      {"alpha production", json::json_pointer("/particles/alpha/production_mb/barashenkov/total"),
+       -1},
       {"displacements", json::json_pointer("/displacements_per_interaction"), -1},
-      {"neutrons 3-6 MeV", json::json_pointer("/spectra/n/total_mb_per_MeV"), 2},
+      {"neutrons 3-6 MeV", json::json_pointer("/spectra/n/total_mb_per_MeV"), 1},
       {"pre-equilibrium neutrons 15-18 MeV",
-       json::json_pointer("/spectra/n/pre_equilibrium_mb_per_MeV"), 6},
+       json::json_pointer("/spectra/n/pre_equilibrium_mb_per_MeV"), 5},
       {"neutrons at 30 degrees, 3-6 MeV",
-       json::json_pointer("/spectra/n/double_differential_mb_per_sr_MeV/1"), 2},
+       json::json_pointer("/spectra/n/double_differential_mb_per_sr_MeV/1"), 1},
       {"neutrons 1-5 MeV at 40-50 degrees",
        json::json_pointer("/spectra/n/angular_distributions_mb_per_sr_MeV/0"), 4},
   };

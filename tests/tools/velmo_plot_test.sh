@@ -29,7 +29,7 @@ for t0 in 30MeV 62MeV; do
   done
   expected+=("recoil_$t0" "residuals_$t0")
 done
-expected+=(excitation)
+expected+=(excitation excitation_residuals)
 fail=0
 for name in "${expected[@]}"; do
   for ext in png svg; do

@@ -1,0 +1,91 @@
+"""Running the program on a deck and loading its results."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+from .deck import Deck
+from .results import load
+
+
+class VelmoError(RuntimeError):
+    """A run of velmo that did not end normally: `status` is its exit status, `message` what it
+    said, `folder` where its files are, `console` its standard output."""
+
+    def __init__(self, message, status, folder, console=""):
+        super().__init__("velmo ended with status %d in %s: %s" % (status, folder, message))
+        self.message = message
+        self.status = status
+        self.folder = folder
+        self.console = console
+
+
+def find_program(velmo=None):
+    """The velmo program: the one given, $VELMO, or the one on PATH."""
+    program = velmo or os.environ.get("VELMO") or shutil.which("velmo")
+    if not program:
+        raise FileNotFoundError("no velmo program: give its path (velmo=...), set VELMO, or put it "
+                                "on PATH")
+    return program
+
+
+def _job_name(text):
+    first = text.split("\n", 1)[0]
+    return first[:8].ljust(8)
+
+
+def run(deck, folder=None, threads=None, seed=None, model=None, velmo=None, progress=None,
+        options=()):
+    """Runs velmo on `deck` (a Deck, or the text of a velmo.dat) in `folder` (a new temporary
+    folder when None, left in place with the files) and returns its results (velmo.load).
+
+    threads, seed, model: --threads, --seed and --model, passed only when given.
+    progress: called as progress(tasks_done, tasks_total) while the run goes on.
+    A run that does not end with status 0 raises VelmoError with velmo's message and status."""
+    text = deck.text() if isinstance(deck, Deck) else str(deck)
+    folder = folder or tempfile.mkdtemp(prefix="velmo-")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "velmo.dat"), "w", encoding="utf-8") as f:
+        f.write(text)
+    command = [find_program(velmo), "--quiet"]
+    if threads is not None:
+        command += ["--threads", str(threads)]
+    if seed is not None:
+        command += ["--seed", str(seed)]
+    if model is not None:
+        command += ["--model", str(model)]
+    command += list(options) + [folder]
+    total = len(deck.energies) if isinstance(deck, Deck) else None
+    job = _job_name(text)
+    journal = os.path.join(folder, job + ".jsonl")
+    with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:
+        process = subprocess.Popen(command, stdout=out, stderr=err, stdin=subprocess.DEVNULL)
+        done = -1
+        while process.poll() is None:
+            if progress is not None:
+                try:
+                    with open(journal, encoding="utf-8") as j:
+                        now = j.read().count("\n")
+                except OSError:
+                    now = 0
+                if now != done:
+                    done = now
+                    progress(done, total)
+            time.sleep(0.1)
+        out.seek(0)
+        err.seek(0)
+        console, errors = out.read(), err.read()
+    status = process.returncode
+    status = 128 - status if status < 0 else status
+    if status != 0:
+        said = [l[len("velmo:"):].strip() for l in errors.splitlines() if l.startswith("velmo:")]
+        message = said[-1] if said else (errors.strip() or console.strip().splitlines()[-1:] or [""])
+        if isinstance(message, list):
+            message = message[0]
+        raise VelmoError(message, status, folder, console)
+    results = load(os.path.join(folder, job + ".json"))
+    if progress is not None:
+        progress(len(results.tasks), total if total is not None else len(results.tasks))
+    return results
