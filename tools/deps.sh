@@ -1,22 +1,36 @@
 #!/usr/bin/env bash
-# Installs the build tools and libraries velmo needs when they are missing (Debian packages).
+# Installs the build tools and libraries velmo needs, and the Debian packages named as arguments,
+# when they are missing: each is looked for first (command -v, its header, dpkg-query), so that a
+# machine that has them all runs no apt-get at all.
 set -euo pipefail
 
 need=()
-command -v cmake >/dev/null 2>&1 || need+=(cmake)
-command -v g++ >/dev/null 2>&1 || need+=(g++)
-command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -f /usr/include/CLI/CLI.hpp ] || need+=(libcli11-dev)
+want() {
+  local pkg
+  for pkg in "$@"; do
+    case " ${need[*]} " in *" $pkg "*) ;; *) need+=("$pkg") ;; esac
+  done
+}
+# Installed, not merely known to dpkg (a removed package whose configuration files are left is not).
+installed() {
+  [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+}
+
+command -v cmake >/dev/null 2>&1 || want cmake
+command -v g++ >/dev/null 2>&1 || want g++
+command -v ninja >/dev/null 2>&1 || want ninja-build
+[ -f /usr/include/gtest/gtest.h ] || want libgtest-dev
+[ -f /usr/include/CLI/CLI.hpp ] || want libcli11-dev
 # the validation report (validation/run_validation.py) runs on Debian's Python with matplotlib
-/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need+=(python3 python3-matplotlib python3-numpy)
-[ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+/usr/bin/python3 -c 'import matplotlib, numpy' >/dev/null 2>&1 ||
+  want python3 python3-matplotlib python3-numpy
+[ -f /usr/include/nlohmann/json.hpp ] || want nlohmann-json3-dev
 # tools/velmo-plot runs on the same Python.
 # The MPI build (VELMO_MPI) and its tests under mpirun.
-dpkg -s libopenmpi-dev >/dev/null 2>&1 || need+=(libopenmpi-dev)
-command -v mpirun >/dev/null 2>&1 || need+=(openmpi-bin)
+installed libopenmpi-dev || want libopenmpi-dev
+command -v mpirun >/dev/null 2>&1 || want openmpi-bin
 for pkg in "$@"; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+  installed "$pkg" || want "$pkg"
 done
 
 if [ ${#need[@]} -gt 0 ]; then
