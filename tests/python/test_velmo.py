@@ -19,7 +19,7 @@ import velmo  # noqa: E402
 from velmo import plots  # noqa: E402
 
 VELMO = os.path.abspath(os.environ.get("VELMO", os.path.join(TOP, "build", "velmo")))
-GOLDEN = os.path.join(TOP, "tests", "output", "golden", "proton", "velmo.dat")
+GOLDEN = os.path.join(TOP, "tests", "results", "golden", "proton", "velmo.dat")
 
 
 def run_in(folder, deck_text, *options):
