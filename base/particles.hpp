@@ -17,8 +17,14 @@ inline constexpr float CLUSTER_UNIT = 931.5f;       // cluster masses 1863, 2794
 inline constexpr float NUCLEON_MASS = 938.92633f;   // average nucleon mass of the cascade
 inline constexpr float TWO_NUCLEON_MASS = 1877.8527f;
 inline constexpr float TWO_ALPHA_MASS = 7452.0f;
+// pi, and 2 pi, as the program writes them (6 decimals): every angle and azimuth.
 inline constexpr float TWOPI = 6.283185f;
 inline constexpr float PI = 3.141593f;
+// The alpha-cluster angular law samples its angle with pi written to 7 decimals (a float one unit
+// in the last place below PI); kept, so that the law draws the angles it always drew.
+inline constexpr float ALPHA_LAW_PI = 3.1415925f;
+// pi/100: the geometric cross-section pi r^2 in barn for r in fm (1 fm^2 = 0.01 b).
+inline constexpr float PI_FM2_IN_BARN = 0.031415924f;
 inline constexpr float HBARC = 197.4f;              // MeV fm
 inline constexpr float XS_MASS_UNIT = 930.63f;      // elementary cross-sections
 inline constexpr float XS_ALPHA_MASS = 3722.52f;

@@ -9,6 +9,7 @@
 #include "cascade/treat.hpp"
 #include "cascade/context.hpp"
 #include "base/errors.hpp"
+#include "base/stop.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -74,7 +75,7 @@ bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float
 namespace {
 
 // The particle has crossed the surface: sums, tallies, counts.
-int escape(const CascadeContext& ctx) {
+Next escape(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   Particle& p = ev.cur;
   ev.PXOUT += p.px;
@@ -95,7 +96,7 @@ int escape(const CascadeContext& ctx) {
     ++ev.NCASP;
   else
     ++ev.NCASA;
-  return ev.NSTACK > 0 ? 0 : -1;
+  return ev.NSTACK > 0 ? Next::from_stack : Next::cascade_ends;
 }
 
 }  // namespace
@@ -111,10 +112,8 @@ FlightResult CHOPAR(const CascadeContext& ctx) {
   for (;;) {
     int k = p.zone;  // the zone does not change during the steps below
     if (k > n) {
-      const Format& f = "(1X,' INTPOP  FALSE  J1=',I4,' K=',I4)"_f;
-      ctx.console().write(f, k, n);
-      ctx.iout().write(f, k, n);
-      throw RunStop("zone index beyond the nucleus");
+      stop_run(ctx.console(), ctx.iout(), "zone index beyond the nucleus",
+               "(1X,' INTPOP  FALSE  J1=',I4,' K=',I4)"_f, k, n);
     }
     bool inner = false;
     float d = boundary_distance(zm, p, inner);
@@ -123,10 +122,8 @@ FlightResult CHOPAR(const CascadeContext& ctx) {
     do {
       float sigma = SIGCOL(ctx, k, zs);
       if (ev.KPART == 0) {
-        const Format& f = "(1X,' ERROR IN CHOPAR: M=',I5,' MX=',I5,' L=',I5)"_f;
-        ctx.console().write(f, p.type, ev.KPART, ev.KIND);
-        ctx.iout().write(f, p.type, ev.KPART, ev.KIND);
-        throw RunStop("no collision partner");
+        stop_run(ctx.console(), ctx.iout(), "no collision partner",
+                 "(1X,' ERROR IN CHOPAR: M=',I5,' MX=',I5,' L=',I5)"_f, p.type, ev.KPART, ev.KIND);
       }
       float lambda = 1.0f / (sigma * zm.DENZ(k));
       float h = std::min(d, lambda);
@@ -137,17 +134,17 @@ FlightResult CHOPAR(const CascadeContext& ctx) {
         float back = (tau == 0.0f && d == 0.0f) ? 0.001f : lambda * tau;
         move(p, -back);
         FERMOM(ctx, k);
-        return {1, false};
+        return {Next::collision, false};
       }
     } while (std::fabs(d) > 0.0001f);
 
     if (inner || k + 1 <= n) {
       int next = inner ? k - 1 : k + 1;
-      if (!cross_boundary(ctx, p, zm.TF(ty, next), zm.TF(ty, k), next)) return {0, true};
+      if (!cross_boundary(ctx, p, zm.TF(ty, next), zm.TF(ty, k), next)) return {Next::from_stack, true};
       continue;
     }
     // The outer surface.
-    if (!cross_boundary(ctx, p, zm.TF(ty, n + 1), zm.TF(ty, n), n + 1)) return {0, true};
+    if (!cross_boundary(ctx, p, zm.TF(ty, n + 1), zm.TF(ty, n), n + 1)) return {Next::from_stack, true};
     if (p.zone == n + 1) return {escape(ctx), false};
   }
 }

@@ -2,6 +2,8 @@
 // nucleus, or the event has had too many reflections.
 #pragma once
 
+#include "cascade/collision.hpp"
+
 namespace velmo {
 
 struct CascadeContext;
@@ -9,9 +11,9 @@ struct ZoneModel;
 struct Particle;
 
 struct FlightResult {
-  // 1: a collision at the current position (kind, partner and its momentum are set);
-  // 0: the particle left and the stack is not empty; -1: it left and the stack is empty.
-  int status = 0;
+  // Next::collision at the current position (kind, partner and its momentum are set); the
+  // particle left: Next::from_stack, or Next::cascade_ends when the stack is empty.
+  Next status = Next::from_stack;
   bool reject = false;  // more than REFMAX reflections in this event
 };
 

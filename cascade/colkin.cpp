@@ -47,7 +47,7 @@ void isotropic_angle(const CascadeContext& ctx, float& c, float& phi) {
 constexpr float ALPHA_LAW_EMIN = 1.0e-4f;
 
 // Pick-up of the struck mass-3 cluster by the current nucleon: an alpha is formed.
-int pickup(const CascadeContext& ctx) {
+Next pickup(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   const ZoneModel& z = ctx.zone;
   Particle& cur = ev.cur;
@@ -60,18 +60,18 @@ int pickup(const CascadeContext& ctx) {
   const Vec3 pv = sn > 0.0f ? (p / sn) * sum : Vec3{0.0f, 0.0f, p};
   const int k = cur.zone;
 
-  if (T < z.TF(3, k)) return 1;
+  if (T < z.TF(3, k)) return Next::flies_on;
   if (T <= z.BONCUT(3) + z.TF(3, k)) {
-    if (ev.NSTACK > 0) return 0;
+    if (ev.NSTACK > 0) return Next::from_stack;
     ev.INTER = 1;
-    return -1;
+    return Next::cascade_ends;
   }
   // The orbital rule, whatever IMOM says.
   const float tout = T - z.TF(3, k) + z.TF(3, k + 1);
   if (tout >= 0.0f && std::sqrt(tout * (tout + constants::TWO_ALPHA_MASS)) * z.RZ(k) <
                           norm(cross(position(cur), pv))) {
     ++ctx.coll.LIMIT;
-    return 1;
+    return Next::flies_on;
   }
   const float ma = rest_mass_c(3);
   cur.mass = ma;
@@ -83,7 +83,7 @@ int pickup(const CascadeContext& ctx) {
   cur.t = T;
   cur.e = T + ma;
   ev.INTER = 1;
-  return 3;
+  return Next::interacted;
 }
 
 }  // namespace
@@ -108,11 +108,10 @@ void alpha_cluster_angle(const CascadeContext& ctx, float e, float& c, float& ph
   if (!(e > 0.0f)) e = ALPHA_LAW_EMIN;
   const float q = std::sqrt(e);
   const float h = 1.91f - 0.238f * std::log(e);
-  constexpr float pi = 3.1415925f;
   for (;;) {
     const float theta = 180.0f * ctx.rng.RAN();
     const float u2 = ctx.rng.RAN();
-    const float rad = pi * theta / 180.0f;
+    const float rad = constants::ALPHA_LAW_PI * theta / 180.0f;
     if (alpha_law_g(theta) * std::sin(rad) * std::exp(-q * alpha_law_f(theta)) - u2 * h >= 0.0f) {
       c = std::cos(rad);
       return;
@@ -220,7 +219,7 @@ void scatter_cm(const CascadeContext& ctx, float c, float phi, float& T1, float&
   T2 = w.G2 - w.AM2 - w.GAMMA * w.BPS;
 }
 
-int COLKIN(const CascadeContext& ctx) {
+Next COLKIN(const CascadeContext& ctx) {
   const int kind = ctx.ev.KIND;
   if (kind == 6) return pickup(ctx);
 

@@ -11,11 +11,10 @@ namespace velmo {
 struct CascadeContext;
 
 // Final state of the collision chosen by SIGCOL/FERMOM (KIND, KPART, partner momentum).
-// Returns  3: the interaction happened (the current particle is the outgoing one),
-//          1: rejected, the current particle flies on unchanged,
-//          0: both outgoing particles absorbed, take the next particle from the stack,
-//         -1: both absorbed and the stack is empty, the cascade ends.
-int COLKIN(const CascadeContext& ctx);
+// Returns Next::interacted (the current particle is the outgoing one), Next::flies_on (rejected:
+// the current particle flies on unchanged), or, when both outgoing particles are absorbed,
+// Next::from_stack or Next::cascade_ends (the stack is empty).
+Next COLKIN(const CascadeContext& ctx);
 
 // The pieces of COLKIN, for the kinematics tests.
 // Step 1-3 of the kinematics: beta, gamma, p*, TREL and the partner mass and type into ctx.coll.w.

@@ -13,6 +13,15 @@ namespace velmo {
 
 struct CascadeContext;
 
+// What a step of the current particle leaves behind.
+enum class Next {
+  cascade_ends = -1,   // the particle is gone and the stack is empty: the cascade ends
+  from_stack = 0,      // the particle is gone: the next one comes from the stack
+  collision = 1,       // CHOPAR: the particle collides at its current position
+  flies_on = 2,        // COLKIN: the interaction is rejected, the particle flies on unchanged
+  interacted = 3,      // COLKIN: the interaction happened; the current particle is the outgoing one
+};
+
 struct Vec3 {
   float x = 0, y = 0, z = 0;
 };

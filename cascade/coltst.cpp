@@ -11,9 +11,9 @@ namespace velmo {
 namespace {
 
 // A rejected interaction: the current particle flies on, a broken alpha is restored.
-int reject(const CascadeContext& ctx) {
+Next reject(const CascadeContext& ctx) {
   if (ctx.ev.IBRK == 1) MEMDEC(ctx, 2);
-  return 1;
+  return Next::flies_on;
 }
 
 // A slow proton of lab energy T tunnels through the Coulomb barrier (one random number, drawn
@@ -89,7 +89,7 @@ bool SETOUT(const CascadeContext& ctx, int dest, int sign, float T, float m, int
   return true;
 }
 
-int COLTST(const CascadeContext& ctx, float T1, float T2) {
+Next COLTST(const CascadeContext& ctx, float T1, float T2) {
   EventState& ev = ctx.ev;
   const ZoneModel& z = ctx.zone;
   const CollisionWork& w = ctx.coll.w;
@@ -112,25 +112,25 @@ int COLTST(const CascadeContext& ctx, float T1, float T2) {
     if (!SETOUT(ctx, 1, -1, T2, m2, t2)) return reject(ctx);
     MEMIN(ctx);
     ev.INTER = 1;
-    return 3;
+    return Next::interacted;
   }
   if (fast1) {
     if (imom && !limitation_rules(ctx, -1, T2, m2, t2)) return reject(ctx);
     if (!SETOUT(ctx, 0, +1, T1, m1, t1)) return reject(ctx);
     ev.INTER = 1;
-    return 3;
+    return Next::interacted;
   }
   if (fast2) {
     if (imom && !limitation_rules(ctx, +1, T1, m1, t1)) return reject(ctx);
     if (!SETOUT(ctx, 0, -1, T2, m2, t2)) return reject(ctx);
     ev.INTER = 1;
-    return 3;
+    return Next::interacted;
   }
   if (imom && (!limitation_rules(ctx, +1, T1, m1, t1) || !limitation_rules(ctx, -1, T2, m2, t2)))
     return reject(ctx);
-  if (ev.NSTACK > 0) return 0;
+  if (ev.NSTACK > 0) return Next::from_stack;
   ev.INTER = 1;
-  return -1;
+  return Next::cascade_ends;
 }
 
 }  // namespace velmo

@@ -12,7 +12,7 @@ struct CascadeContext;
 
 // Tests the outgoing particles of the collision in ctx.coll.w, with lab kinetic energies T1 of
 // particle 1 (the current one) and T2 of particle 2 (the partner).  Returns the status of COLKIN.
-int COLTST(const CascadeContext& ctx, float T1, float T2);
+Next COLTST(const CascadeContext& ctx, float T1, float T2);
 
 // Stores one outgoing particle: dest 0 the current particle, 1 the secondary record; sign +1 for
 // particle 1, -1 for particle 2; T its lab kinetic energy, m its mass, type its type.  Under IMOM

@@ -2,6 +2,7 @@
 
 #include "cascade/context.hpp"
 #include "base/errors.hpp"
+#include "base/stop.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -13,10 +14,8 @@ void MEMIN(const CascadeContext& ctx) {
     ev.stack(ev.NSTACK) = ctx.coll.SEC;
     return;
   }
-  const Format& f = "(' SUBR MEMIN. ARRAYS LIMIT EXCEEDED. N=',I4)"_f;
-  ctx.console().write(f, ev.NSTACK);
-  ctx.iout().write(f, ev.NSTACK);
-  throw RunStop("cascade particle stack full");
+  stop_run(ctx.console(), ctx.iout(), "cascade particle stack full",
+           "(' SUBR MEMIN. ARRAYS LIMIT EXCEEDED. N=',I4)"_f, ev.NSTACK);
 }
 
 void MEMDEC(const CascadeContext& ctx, int M) {
@@ -30,10 +29,8 @@ void MEMDEC(const CascadeContext& ctx, int M) {
     ev.saved_alpha.type = 0;
     return;
   }
-  const Format& f = "('ERROR IN MEMDEC    M1=',I3)"_f;
-  ctx.console().write(f, ev.saved_alpha.type);
-  ctx.out.unit(8).write(f, ev.saved_alpha.type);
-  throw RunStop("no saved alpha to restore");
+  stop_run(ctx.console(), ctx.iout(), "no saved alpha to restore",
+           "('ERROR IN MEMDEC    M1=',I3)"_f, ev.saved_alpha.type);
 }
 
 }  // namespace velmo

@@ -7,6 +7,7 @@
 #include "cascade/emission_tallies.hpp"
 #include "nucdata/invcrs.hpp"
 #include "base/errors.hpp"
+#include "base/stop.hpp"
 #include "base/particles.hpp"
 
 namespace velmo {
@@ -143,10 +144,8 @@ void EVAPAR(const EventContext& ctx) {
     for (int j = 1; j <= 6 && ch == 0; ++j)
       if (cum[j] > cum[j - 1] && u <= P[j]) ch = j;
     if (ch == 0) {
-      const Format& f = "('CONTROL SUBR EVAPAR:',6G12.5,G12.5)"_f;
-      ctx.console().write(f, P[1], P[2], P[3], P[4], P[5], P[6], u);
-      ctx.iout().write(f, P[1], P[2], P[3], P[4], P[5], P[6], u);
-      throw RunStop("no evaporation channel chosen");
+      stop_run(ctx.console(), ctx.iout(), "no evaporation channel chosen",
+               "('CONTROL SUBR EVAPAR:',6G12.5,G12.5)"_f, P[1], P[2], P[3], P[4], P[5], P[6], u);
     }
     ++*counter[ch];
     float e = EVSAMP(ctx, ch, U[ch]);

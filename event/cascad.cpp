@@ -21,14 +21,14 @@ EventStatus CASCAD(const EventContext& ctx) {
   ev = EventState{};
   INIPAR(ctx);
   for (;;) {
-    FlightResult flight = CHOPAR(ctx);
+    const FlightResult flight = CHOPAR(ctx);
     if (flight.reject) return EventStatus::rejected;
-    int status = flight.status;
-    if (status == -1) break;
-    if (status == 1) {
-      status = COLKIN(ctx);
-      if (status == -1) break;
-      if (status == 1 || status == 3) continue;
+    Next next = flight.status;
+    if (next == Next::cascade_ends) break;
+    if (next == Next::collision) {
+      next = COLKIN(ctx);
+      if (next == Next::cascade_ends) break;
+      if (next == Next::flies_on || next == Next::interacted) continue;
     }
     // The current particle is gone: the next one comes from the stack.
     if (ev.NSTACK == 0) break;

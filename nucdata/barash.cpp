@@ -4,6 +4,7 @@
 
 #include "nucdata/barash_table.hpp"
 #include "base/errors.hpp"
+#include "base/stop.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -23,10 +24,8 @@ float line(float x1, float x2, float y1, float y2, float x) {
 
 float BARASH(int IPROJ, float A, float E, Printer& console, Printer& sho, Printer& ful) {
   if (!(A > 0.0f && A <= BARASH_MAX_A)) {
-    const Format& f = "(1X,'SUBROUTINE BARASH: NO INFORMATION ABOUT A =',G12.5)"_f;
-    console.write(f, A);
-    ful.write(f, A);
-    throw RunStop("BARASH: target outside the table");
+    stop_run(console, ful, "BARASH: target outside the table",
+             "(1X,'SUBROUTINE BARASH: NO INFORMATION ABOUT A =',G12.5)"_f, A);
   }
   const float A0 = A;
   const bool light = A < 23.0f;

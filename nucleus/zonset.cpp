@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/errors.hpp"
+#include "base/stop.hpp"
 #include "base/particles.hpp"
 
 namespace velmo {
@@ -58,10 +59,8 @@ void ZONSET(const TaskSetup& ctx, int& KZONESC) {
   // 1. Scheme.
   if (KZONESC == 0) KZONESC = 1;
   if (KZONESC != 1 && KZONESC != 2) {
-    const Format& f = "(' Parameter KZONESC =',I5,' is not valid')"_f;
-    ctx.console().write(f, KZONESC);
-    ctx.iout().write(f, KZONESC);
-    throw RunStop("invalid zone scheme");
+    stop_run(ctx.console(), ctx.iout(), "invalid zone scheme",
+             "(' Parameter KZONESC =',I5,' is not valid')"_f, KZONESC);
   }
   z.NZONE = KZONESC == 1 ? 10 : 33;
   for (int k = 1; k <= z.NZONE; ++k) z.DENREL(k) = KZONESC == 1 ? DENREL_10[k - 1] : DENREL_33[k - 1];
@@ -110,7 +109,7 @@ void ZONSET(const TaskSetup& ctx, int& KZONESC) {
   // 7. Geometric cross-section, barn.
   float r = z.RZ(z.NZONE);
   float rr = r + 4.552f / std::sqrt(p.T0);
-  z.CSGEOM = 0.031415924f * (rr * rr);
+  z.CSGEOM = constants::PI_FM2_IN_BARN * (rr * rr);
 
   // 8. Outside region and the separation energies of the compound nucleus.
   const int out = z.NZONE + 1;

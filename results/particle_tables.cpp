@@ -75,11 +75,17 @@ void write_table_row(Printer& out, const RunParams& p, int t, int r, const Row& 
 
 }  // namespace
 
+// 2 pi times one degree in radians: a band of the sphere w degrees wide at the polar angle theta
+// covers about 2 pi sin(theta) w (pi/180) sr.
+constexpr float TWOPI_PER_DEGREE = 0.1096558f;
+
+// The solid angle of the window of half-width dtheta degrees around theta: a cap about either
+// pole (2 pi (1 - cos dtheta)), else a band cut short at 0 or 180 degrees.
 float window_solid_angle(float theta, float dtheta) {
   if (theta <= 0.0f || theta >= 180.0f) return constants::TWOPI * (1.0f - std::cos(dtheta * DEG));
   const float w =
       theta + dtheta <= 180.0f ? dtheta + std::min(dtheta, theta) : dtheta + (180.0f - theta);
-  return 0.1096558f * w * std::sin(theta * DEG);
+  return TWOPI_PER_DEGREE * w * std::sin(theta * DEG);
 }
 
 void SPECOUT(const TaskReport& ctx, float F, int t) {

@@ -57,10 +57,16 @@ constexpr std::string_view ELEMENTS[] = {
 
 // The name of a nuclide, "Mn-54" (charge numbers beyond the table: "Z119-300").
 std::string nuclide_name(int z, int a) {
-  const std::string symbol = z >= 0 && z < static_cast<int>(std::size(ELEMENTS))
-                                 ? std::string(ELEMENTS[z])
-                                 : "Z" + std::to_string(z);
-  return symbol + "-" + std::to_string(a);
+  std::string name;
+  if (z >= 0 && z < static_cast<int>(std::size(ELEMENTS))) {
+    name = ELEMENTS[z];
+  } else {
+    name = "Z";
+    name += std::to_string(z);
+  }
+  name += '-';
+  name += std::to_string(a);
+  return name;
 }
 
 // A whole number given as a real (a charge or mass number of the deck).
@@ -72,12 +78,13 @@ int whole(float x) { return static_cast<int>(std::lround(x)); }
 json decimal(float x, int shift = 0) {
   if (!std::isfinite(x)) return nullptr;
   char text[48];
-  const auto end = std::to_chars(text, text + sizeof text - 8, x, std::chars_format::scientific).ptr;
-  *end = '\0';
-  char* e = std::strchr(text, 'e');
-  const int exponent = std::atoi(e + 1) + shift;
-  std::snprintf(e, 8, "e%d", exponent);
-  return std::strtod(text, nullptr);
+  const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific).ptr;
+  std::string digits(text, end);
+  const std::size_t e = digits.find('e');
+  const int exponent = std::stoi(digits.substr(e + 1)) + shift;
+  digits.resize(e + 1);
+  digits += std::to_string(exponent);
+  return std::strtod(digits.c_str(), nullptr);
 }
 
 // An uncertainty (double precision) to single precision, null when it cannot be estimated.

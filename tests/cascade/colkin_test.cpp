@@ -356,17 +356,17 @@ TEST_F(PickUp, BelowTheFermiEnergyOrTheCutOff) {
   const ZoneModel& z = ctx.zone;
   collide(z.TF(3, k) - 0.5f, Vec3{1, 0, 0}, 0.0f);
   const Particle before = ctx.ev.cur;
-  EXPECT_EQ(COLKIN(ctx), 1);
+  EXPECT_EQ(COLKIN(ctx), Next::flies_on);
   EXPECT_EQ(ctx.ev.cur.type, before.type);
   EXPECT_EQ(ctx.ev.cur.t, before.t);
   EXPECT_EQ(ctx.ev.INTER, 0);
 
   collide(z.TF(3, k) + z.BONCUT(3) - 0.5f, Vec3{1, 0, 0}, 0.0f);
   ctx.ev.NSTACK = 2;
-  EXPECT_EQ(COLKIN(ctx), 0);
+  EXPECT_EQ(COLKIN(ctx), Next::from_stack);
   EXPECT_EQ(ctx.ev.INTER, 0);
   ctx.ev.NSTACK = 0;
-  EXPECT_EQ(COLKIN(ctx), -1);
+  EXPECT_EQ(COLKIN(ctx), Next::cascade_ends);
   EXPECT_EQ(ctx.ev.INTER, 1);
   EXPECT_EQ(ctx.coll.LIMIT, 0);
 }
@@ -375,7 +375,7 @@ TEST_F(PickUp, FormsAnAlpha) {
   const Vec3 p2{60, 0, 80};
   collide(150.0f, Vec3{1, 0, 0}, 0.5f * ctx.zone.RZ(k), p2);
   const Vec3 sum = momentum(ctx.ev.cur) + p2;
-  EXPECT_EQ(COLKIN(ctx), 3);
+  EXPECT_EQ(COLKIN(ctx), Next::interacted);
   const Particle& a = ctx.ev.cur;
   const float T = 100.0f * 100.0f / (2 * 2794.5f) + 150.0f;
   const float p = std::sqrt(T * (T + 7452));
@@ -396,7 +396,7 @@ TEST_F(PickUp, OrbitalRuleWhateverImom) {
     ctx.coll.LIMIT = 0;
     // Tangential at the outer edge of the zone: more angular momentum than the next zone allows.
     collide(150.0f, Vec3{0, 1, 0}, 0.999f * ctx.zone.RZ(k));
-    EXPECT_EQ(COLKIN(ctx), 1) << imom;
+    EXPECT_EQ(COLKIN(ctx), Next::flies_on) << imom;
     EXPECT_EQ(ctx.ev.cur.type, 1);
     EXPECT_EQ(ctx.coll.LIMIT, 1);
   }

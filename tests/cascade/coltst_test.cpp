@@ -59,7 +59,7 @@ TEST_F(Acceptance, PauliBlockingOfEitherParticle) {
     collision(1, 2);
     const float slow = z.TF(which == 1 ? 1 : 2, k) - 0.01f;
     const Particle before = ctx.ev.cur;
-    EXPECT_EQ(COLTST(ctx, which == 1 ? slow : 200.0f, which == 2 ? slow : 200.0f), 1);
+    EXPECT_EQ(COLTST(ctx, which == 1 ? slow : 200.0f, which == 2 ? slow : 200.0f), Next::flies_on);
     EXPECT_EQ(ctx.coll.PAULI, 1);
     EXPECT_EQ(ctx.ev.cur.t, before.t);
     EXPECT_EQ(ctx.ev.NSTACK, 0);
@@ -73,7 +73,7 @@ TEST_F(Acceptance, RejectionRestoresTheBrokenAlpha) {
   const Particle alpha = ctx.ev.cur;
   collision(2, 1);  // one nucleon of it collides
   ctx.ev.IBRK = 1;
-  EXPECT_EQ(COLTST(ctx, 0.0f, 200.0f), 1);
+  EXPECT_EQ(COLTST(ctx, 0.0f, 200.0f), Next::flies_on);
   EXPECT_EQ(ctx.ev.cur.type, 3);
   EXPECT_EQ(ctx.ev.cur.mass, alpha.mass);
   EXPECT_EQ(ctx.ev.saved_alpha.type, 0);
@@ -84,7 +84,7 @@ TEST_F(Acceptance, FourOutcomes) {
   const float fast = cut(1) + 5, slow = cut(1) - 1;
 
   collision(1, 1, p);  // both fast: particle 1 goes on, particle 2 onto the stack
-  EXPECT_EQ(COLTST(ctx, fast, fast + 1), 3);
+  EXPECT_EQ(COLTST(ctx, fast, fast + 1), Next::interacted);
   EXPECT_EQ(ctx.ev.INTER, 1);
   ASSERT_EQ(ctx.ev.NSTACK, 1);
   const Particle& s = ctx.ev.stack(1);
@@ -99,13 +99,13 @@ TEST_F(Acceptance, FourOutcomes) {
 
   ctx.ev = EventState{};
   collision(1, 1, p);  // only particle 1 fast
-  EXPECT_EQ(COLTST(ctx, fast, slow), 3);
+  EXPECT_EQ(COLTST(ctx, fast, slow), Next::interacted);
   EXPECT_EQ(ctx.ev.NSTACK, 0);
   EXPECT_EQ(ctx.ev.cur.t, fast);
 
   ctx.ev = EventState{};
   collision(3, 1, p);  // only particle 2 fast: it becomes the current particle
-  EXPECT_EQ(COLTST(ctx, z.TF(3, k) + 1, fast), 3);
+  EXPECT_EQ(COLTST(ctx, z.TF(3, k) + 1, fast), Next::interacted);
   EXPECT_EQ(ctx.ev.cur.type, 1);
   EXPECT_EQ(ctx.ev.cur.mass, 939.5731f);
   EXPECT_EQ(ctx.ev.cur.t, fast);
@@ -116,10 +116,10 @@ TEST_F(Acceptance, FourOutcomes) {
   ctx.ev = EventState{};
   collision(1, 1, p);  // both slow, with the stack holding particles: take the next one
   ctx.ev.NSTACK = 3;
-  EXPECT_EQ(COLTST(ctx, slow, slow), 0);
+  EXPECT_EQ(COLTST(ctx, slow, slow), Next::from_stack);
   EXPECT_EQ(ctx.ev.INTER, 0);
   ctx.ev.NSTACK = 0;  // ... and with the stack empty: the cascade ends
-  EXPECT_EQ(COLTST(ctx, slow, slow), -1);
+  EXPECT_EQ(COLTST(ctx, slow, slow), Next::cascade_ends);
   EXPECT_EQ(ctx.ev.INTER, 1);
 }
 
@@ -137,7 +137,7 @@ TEST_F(Acceptance, SlowProtonTunnelling) {
   const float bound = z.TF(2, k) - z.TF(2, out);
   collision(2, 1);
   const Rng before = ctx.rng;
-  EXPECT_EQ(COLTST(ctx, bound, fast), 3);
+  EXPECT_EQ(COLTST(ctx, bound, fast), Next::interacted);
   EXPECT_EQ(ctx.rng.state, before.state);
   EXPECT_EQ(ctx.ev.cur.type, 1);  // only the neutron went on
   EXPECT_EQ(ctx.ev.NSTACK, 0);
@@ -151,7 +151,7 @@ TEST_F(Acceptance, SlowProtonTunnelling) {
     ctx.ev = EventState{};
     collision(2, 1);
     set_next_uniform(ctx.rng, u);
-    EXPECT_EQ(COLTST(ctx, T, fast), 3);
+    EXPECT_EQ(COLTST(ctx, T, fast), Next::interacted);
     EXPECT_EQ(ctx.ev.NSTACK, u < p ? 1 : 0) << u;
     EXPECT_EQ(ctx.ev.cur.type, u < p ? 2 : 1) << u;
   }
@@ -160,7 +160,7 @@ TEST_F(Acceptance, SlowProtonTunnelling) {
   ctx.ev = EventState{};
   collision(2, 1);
   set_next_uniform(ctx.rng, 0.9999);
-  EXPECT_EQ(COLTST(ctx, cut(2), fast), 3);
+  EXPECT_EQ(COLTST(ctx, cut(2), fast), Next::interacted);
   EXPECT_EQ(ctx.ev.NSTACK, 1);
 
   // Two slow protons: particle 1 draws first.  Find a place in the stream where exactly one of
@@ -177,7 +177,7 @@ TEST_F(Acceptance, SlowProtonTunnelling) {
         break;
       }
     }
-    EXPECT_EQ(COLTST(ctx, T, T), 3);
+    EXPECT_EQ(COLTST(ctx, T, T), Next::interacted);
     EXPECT_EQ(ctx.ev.NSTACK, 0);
     EXPECT_EQ(ctx.ev.cur.pz, first == 1 ? 300.0f : -300.0f);
   }
@@ -195,7 +195,7 @@ TEST_F(Acceptance, EnergyRuleUnderImom) {
       ctx.ev = EventState{};
       collision(1, 1, Vec3{300, 0, 0});
       const float T1 = z.TF(1, k) - z.TF(1, out) + outside;
-      const int expected = imom == 1 && outside > 14.0f ? 1 : 3;
+      const Next expected = imom == 1 && outside > 14.0f ? Next::flies_on : Next::interacted;
       EXPECT_EQ(COLTST(ctx, T1, cut(1) - 1), expected) << outside << " IMOM=" << imom;
       EXPECT_EQ(ctx.coll.PAULI, 0);
       EXPECT_EQ(ctx.coll.LIMIT, 0);
@@ -213,7 +213,7 @@ TEST_F(Acceptance, OrbitalRuleUnderImom) {
     ctx.coll.LIMIT = 0;
     ctx.ev = EventState{};
     collision(1, 1, p, edge);
-    EXPECT_EQ(COLTST(ctx, T, T), imom == 1 ? 1 : 3);
+    EXPECT_EQ(COLTST(ctx, T, T), imom == 1 ? Next::flies_on : Next::interacted);
     EXPECT_EQ(ctx.coll.LIMIT, imom == 1 ? 1 : 0);  // counted once, for particle 2
     EXPECT_EQ(ctx.ev.NSTACK, imom == 1 ? 0 : 1);
   }
@@ -221,7 +221,7 @@ TEST_F(Acceptance, OrbitalRuleUnderImom) {
   ctx.fixed.IMOM = 1;
   ctx.ev = EventState{};
   collision(1, 1, p, Vec3{0.3f * z.RZ(k), 0, 0});
-  EXPECT_EQ(COLTST(ctx, T, T), 3);
+  EXPECT_EQ(COLTST(ctx, T, T), Next::interacted);
 }
 
 // The bound of the energy rule is the energy available to the outgoing nucleon: T0 plus the

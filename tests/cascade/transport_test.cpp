@@ -79,7 +79,7 @@ TEST_F(Transport, EscapeBookkeeping) {
   ev.INTER = 1;
   FlightResult r = CHOPAR(*f.ctx);
   EXPECT_FALSE(r.reject);
-  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.status, Next::cascade_ends);
   EXPECT_EQ(ev.cur.zone, z.NZONE + 1);
   EXPECT_EQ(ev.NCASN, 1);
   EXPECT_FLOAT_EQ(ev.BOUT, 11.2f);  // QBON(1, 1, 1)
@@ -113,7 +113,7 @@ TEST_F(Transport, CollisionsHappenInsideTheirZone) {
     while (k < z.NZONE && r > z.RZ(k)) ++k;
     ev.cur.zone = k;
     FlightResult res = CHOPAR(*f.ctx);
-    if (res.status != 1) continue;
+    if (res.status != Next::collision) continue;
     ++collisions;
     const int kz = ev.cur.zone;
     ASSERT_GE(ev.cur.r, z.rz(kz - 1) - 1e-3f) << i;
