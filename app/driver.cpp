@@ -133,11 +133,11 @@ void run_tasks(RunContext& ctx, EventRoutine event) {
       run_events(ctx, event);
     }
     if (follower) {
-      settle_normalisation(p);  // as the summary does: the choice carries over to later tasks
+      settle_normalisation(p);  // as rank 0 does: the choice carries over to later tasks
       ctx.counters.events_done += static_cast<std::uint64_t>(p.KHIST);
       continue;
     }
-    SUMMARY(ctx);
+    summarise_task(ctx);
     ctx.counters.events_done += static_cast<std::uint64_t>(p.KHIST);
     if (!ctx.mode.parallel) {
       check_random_window(ctx);

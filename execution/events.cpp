@@ -3,11 +3,18 @@
 #include "base/errors.hpp"
 #include "event/worker_tallies.hpp"
 #include "execution/stop_signals.hpp"
+#include "results/summary.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
 
 void reset_tallies(RunContext& ctx) { zero_tallies(ctx, false); }
+
+void summarise_task(RunContext& ctx) {
+  settle_normalisation(ctx.params);
+  task_cross_sections(ctx, ctx.xs);
+  SUMMARY(ctx);
+}
 
 void run_events(RunContext& ctx, EventRoutine event) {
   RunParams& p = ctx.params;

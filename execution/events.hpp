@@ -14,4 +14,9 @@ void reset_tallies(RunContext& ctx);
 // SIGTERM ends it between two events (Interrupted).
 void run_events(RunContext& ctx, EventRoutine event);
 
+// After the events of a task, on the rank that writes: settles the task's normalisation (a choice
+// that carries over to later tasks; the other ranks settle it with the same function), computes
+// its cross-sections once, then writes its summary.
+void summarise_task(RunContext& ctx);
+
 }  // namespace velmo

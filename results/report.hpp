@@ -12,8 +12,8 @@ namespace velmo {
 class TallyStatistics;
 
 struct TaskReport {
-  // The task's data.  The summary settles the task's normalisation (ICSNON) in params.
-  RunParams& params;
+  // The task's data.
+  const RunParams& params;
   const FixedSettings& fixed;
   const NucData& nuc;
   const ZoneModel& zone;
@@ -27,8 +27,8 @@ struct TaskReport {
   const ResidualTables& res;
   const EmissionTallies& tally;
   const EvapCounters& evapc;
-  // What the writers fill or use.
-  CrossSections& xs;
+  // What the writers use.
+  const CrossSections& xs;  // computed by task_cross_sections
   const TallyStatistics& stats;
   OutputFiles& out;
 

@@ -3,6 +3,8 @@
 // table.
 #pragma once
 
+#include <string>
+
 #include "base/tables.hpp"
 
 namespace velmo {
@@ -15,6 +17,11 @@ struct CrossSections {
   Table1<float, 1, 4> CSNON;       // nonelastic
   Table1<float, 1, 4> CSDNON;      // displacement (displaced atoms times barn)
   Table2<float, 1, 6, 1, 4> PROD;  // production PROD(row, k)
+  // With INFDM = 1, the non-equilibrium triton and helium-3 production by column, which the PROD
+  // rows include, and the two rows' column 1 without it.
+  Table1<float, 1, 4> NEQT, NEQH;
+  float PRODT_EQ = 0, PRODH_EQ = 0;
+  std::string ful_notes;  // the notices of their computation for the .ful file
 };
 
 }  // namespace velmo

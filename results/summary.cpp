@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ TableSums table_sums(const ResidualTables& r, bool rows_hold_sums) {
     s.NCA += row.NCA * w;
   }
   return s;
+}
+
+// The weight of one event, barn: the geometric cross-section over the events of the task.
+float event_weight(const RunParams& p, const ZoneModel& z) {
+  return p.KHIST > 0 ? z.CSGEOM / static_cast<float>(p.KHIST) : 0.0f;
 }
 
 // a/b, and 0 when there is nothing to divide by.
@@ -109,16 +115,16 @@ void write_counters(const TaskReport& ctx) {
   iout.write(alpha_cluster_lines(), p.RALPHA0, p.PPICK, p.KZALF);
 }
 
-// The four nonelastic cross-sections, barn.
-void nonelastic(const TaskReport& ctx, const TableSums& s, float W) {
+// The four nonelastic cross-sections, barn; the notices for the .ful file go to `ful`.
+void nonelastic(const TaskReport& ctx, CrossSections& x, const TableSums& s, float W,
+                Printer& ful) {
   const RunParams& p = ctx.params;
-  CrossSections& x = ctx.xs;
   x.CSNON.fill(0.0f);
   if (p.IPROJ == 3) {
     const float sigma = SIGION(4.0f, 2.0f, p.AT, p.ZT, p.T0, ctx.console());
     x.CSNON(1) = sigma > 0.0f ? sigma * 0.001f : 0.0f;
   } else {
-    x.CSNON(1) = BARASH(p.IPROJ, p.AT, p.T0, ctx.console(), ctx.out.unit(1), ctx.out.unit(8)) * 0.001f;
+    x.CSNON(1) = BARASH(p.IPROJ, p.AT, p.T0, ctx.console(), ctx.out.unit(1), ful) * 0.001f;
   }
   x.CSNON(2) = W * real(s.S);
   x.CSNON(3) = p.IOPTIC == 1 ? p.CSOPTIC : 0.0f;
@@ -131,7 +137,7 @@ void nonelastic(const TaskReport& ctx, const TableSums& s, float W) {
       const Format& f =
           "(1X,'T0 =',F6.1,' MeV is below the Coulomb barrier: the CHATTERJEE ','cross-section (',F7.4,' b) is taken as 0')"_f;
       ctx.console().write(f, p.T0, c);
-      ctx.iout().write(f, p.T0, c);
+      ful.write(f, p.T0, c);
     }
   }
   // Below 14 MeV the nucleon systematics give way to the CHATTERJEE value; the alpha-nucleus
@@ -161,76 +167,96 @@ Multiplicities multiplicities(const TableSums& s) {
   return m;
 }
 
-// Non-equilibrium cluster production (.mlt and .alp) and its addition to the triton and helium-3
-// rows.
-void clusters(const TaskReport& ctx, const Multiplicities& m) {
-  const RunParams& p = ctx.params;
-  CrossSections& x = ctx.xs;
-  const NucData& nd = ctx.nuc;
-  const float rr0 = m.n_pre + m.p_pre;
-  const float u = rr0 / p.AT;
-  const float M0 = 0.06f;
-  const float VT = 0.1f * p.ZT + 0.8f, VH = 0.21f * p.ZT, VAL = 0.21f * p.ZT + 2.5f;
-  // The term of column k follows that column's nonelastic cross-section (0 where it is 0); the
-  // .mlt file shows the BARASH one.  Without pre-equilibrium nucleons there is no
-  // non-equilibrium cluster.
+// The non-equilibrium cluster model's terms for the task: the pre-equilibrium nucleons per
+// interacting event (RR0) and, for alphas, tritons and helium-3, N0, CLD and EPSD with the
+// Coulomb terms.
+struct ClusterTerms {
+  float rr0, u, M0, VT, VH, VAL;
+  float n0t, cldt, epsdt, n0h, cldh, epsdh, n0a, clda, epsda;
+};
+
+ClusterTerms cluster_terms(const RunParams& p, const NucData& nd, const Multiplicities& m) {
+  ClusterTerms c{};
+  c.rr0 = m.n_pre + m.p_pre;
+  c.u = c.rr0 / p.AT;
+  c.M0 = 0.06f;
+  c.VT = 0.1f * p.ZT + 0.8f, c.VH = 0.21f * p.ZT, c.VAL = 0.21f * p.ZT + 2.5f;
+  c.n0t = 0.050064f, c.cldt = c.n0t * p.AT / 3.0f, c.epsdt = nd.QBON(1, 1, 4) + c.VT;
+  c.n0h = 0.106281f, c.cldh = c.n0h * p.AT / 3.0f, c.epsdh = nd.QBON(1, 1, 5) + c.VH;
+  c.n0a = 0.2718f, c.clda = 0.06795f * p.AT, c.epsda = nd.QBON(1, 1, 6) + c.VAL;
+  return c;
+}
+
+// The non-equilibrium triton and helium-3 production (INFDM = 1), added to their rows.  The term
+// of column k follows that column's nonelastic cross-section (0 where it is 0).  Without
+// pre-equilibrium nucleons there is no non-equilibrium cluster.
+void add_clusters(const ClusterTerms& c, CrossSections& x) {
   auto csd = [&](int k, float cld, float epsd) {
-    return u > 0.0f ? x.CSNON(k) * cld * std::pow(u, M0 * epsd) : 0.0f;
+    return c.u > 0.0f ? x.CSNON(k) * cld * std::pow(c.u, c.M0 * epsd) : 0.0f;
   };
-  const float n0t = 0.050064f, cldt = n0t * p.AT / 3.0f, epsdt = nd.QBON(1, 1, 4) + VT;
-  const float csdt = csd(1, cldt, epsdt);
-  const float n0h = 0.106281f, cldh = n0h * p.AT / 3.0f, epsdh = nd.QBON(1, 1, 5) + VH;
-  const float csdh = csd(1, cldh, epsdh);
-  const float n0a = 0.2718f, clda = 0.06795f * p.AT, epsda = nd.QBON(1, 1, 6) + VAL;
+  x.PRODT_EQ = x.PROD(PROD_T, 1);
+  x.PRODH_EQ = x.PROD(PROD_HE3, 1);
+  for (int k = 1; k <= 4; ++k) {
+    x.NEQT(k) = csd(k, c.cldt, c.epsdt);
+    x.NEQH(k) = csd(k, c.cldh, c.epsdh);
+    x.PROD(PROD_T, k) += x.NEQT(k);
+    x.PROD(PROD_HE3, k) += x.NEQH(k);
+  }
+}
+
+// The non-equilibrium cluster production on the .mlt and .alp files; the .mlt file shows the
+// BARASH column.
+void write_clusters(const TaskReport& ctx, const Multiplicities& m) {
+  const RunParams& p = ctx.params;
+  const CrossSections& x = ctx.xs;
+  const NucData& nd = ctx.nuc;
+  const ClusterTerms c = cluster_terms(p, nd, m);
   const float alpha_neq = x.CSNON(1) * m.alpha_pre;
   const float alpha_tot = x.PROD(PROD_ALPHA, 1);
-  const float cst = x.PROD(PROD_T, 1), csh = x.PROD(PROD_HE3, 1);
+  const float csdt = x.NEQT(1), csdh = x.NEQH(1);
+  const float cst = x.PRODT_EQ, csh = x.PRODH_EQ;
 
   Printer& mlt = ctx.out.unit(10);
   mlt.write(alpha_cluster_lines(), p.RALPHA0, p.PPICK, p.KZALF);
-  const std::array<float, 33> v = {rr0,
-                                   M0,
-                                   n0a,
-                                   clda,
+  const std::array<float, 33> v = {c.rr0,
+                                   c.M0,
+                                   c.n0a,
+                                   c.clda,
                                    0.0f,
                                    alpha_tot,
                                    alpha_tot,
-                                   epsda,
+                                   c.epsda,
                                    nd.QBON(1, 1, 6),
-                                   VAL,
+                                   c.VAL,
                                    alpha_neq,
                                    alpha_tot,
                                    alpha_tot,
-                                   rr0,
-                                   M0,
-                                   n0t,
-                                   cldt,
+                                   c.rr0,
+                                   c.M0,
+                                   c.n0t,
+                                   c.cldt,
                                    csdt,
                                    cst,
                                    cst + csdt,
-                                   epsdt,
+                                   c.epsdt,
                                    nd.QBON(1, 1, 4),
-                                   VT,
-                                   rr0,
-                                   M0,
-                                   n0h,
-                                   cldh,
+                                   c.VT,
+                                   c.rr0,
+                                   c.M0,
+                                   c.n0h,
+                                   c.cldh,
                                    csdh,
                                    csh,
                                    csh + csdh,
-                                   epsdh,
+                                   c.epsdh,
                                    nd.QBON(1, 1, 5),
-                                   VH};
+                                   c.VH};
   mlt.write(
       "(/,1X,' Alpha-particles :',/,1X,'RR0=',F6.1,' M0=',F5.3,' N0=',F5.3,' CLD=',F5.1,' CSD=',F5.3,' CSA=',F5.3,' SUM=',F5.3,/,1X,' EPSD =',F7.1,' QBON(1,1,6)=',F7.1,' VAL=',F7.1,/,1X,F9.5,' Production cross-sect for non-eq alphas [b] ','(CSnon-Barashenkov)',/,1X,F9.5,' Total product cross-secti','on for alphas without Denisov-Mekhedov correction (CSnon-B)',/,1X,F9.5,' Total product cross-section for a-particles ',' + D-M correction (CSnon-B)',/,/,1X,'   Tritons    :',/,1X,'RR0=',F6.1,' M0=',F5.3,' N0=',F5.3,' CLD=',F5.1,' CSD=',F5.3,' CST=',F5.3,' SUM=',F5.3,/,1X,' EPSD =',F7.1,' QBON(1,1,4)=',F7.1,' VT =',F7.1,/,/,1X,'   He-3       :',/,1X,'RR0=',F6.1,' M0=',F5.3,' N0=',F5.3,' CLD=',F5.1,' CSD=',F5.3,' CSH=',F5.3,' SUM=',F5.3,/,1X,' EPSD =',F7.1,' QBON(1,1,5)=',F7.1,' VH =',F7.1)"_f,
       std::span<const float>(v));
   ctx.out.unit(14).write(
       "(1X,F8.2,3G12.5,2F6.1,'   T0, Alpha(mbarn):Pre, Pre+','Eq, Pre+Eq+Denisov')"_f, p.T0,
       1000.0f * alpha_neq, 1000.0f * alpha_tot, 1000.0f * alpha_tot, p.ZT, p.AT);
-  for (int k = 1; k <= 4; ++k) {
-    x.PROD(PROD_T, k) += csd(k, cldt, epsdt);
-    x.PROD(PROD_HE3, k) += csd(k, cldh, epsdh);
-  }
 }
 
 void write_multiplicities(const TaskReport& ctx, const Multiplicities& m) {
@@ -344,19 +370,13 @@ float chatterjee(int IPROJ, float ZT, float AT, float T0) {
          (0.223f * x2 * x2 + 0.673f * x2 + 617.4f) / T0;
 }
 
-void SUMMARY(const TaskReport& ctx) {
-  RunParams& p = ctx.params;
-  CrossSections& x = ctx.xs;
-
-  // Header and counters.
-  const float W = p.KHIST > 0 ? ctx.zone.CSGEOM / static_cast<float>(p.KHIST) : 0.0f;
-  write_header(ctx, W);
-  write_counters(ctx);
-
-  // Cross-sections.
+void task_cross_sections(const TaskReport& ctx, CrossSections& x) {
+  const RunParams& p = ctx.params;
   const TableSums s = table_sums(ctx.res, p.IREAC == 0);
-  nonelastic(ctx, s, W);
-  settle_normalisation(p);
+  std::ostringstream notes;
+  Printer ful(&notes);
+  nonelastic(ctx, x, s, event_weight(p, ctx.zone), ful);
+  x.ful_notes = notes.str();
   x.CSDNON.fill(0.0f);
   for (int k = 1; k <= 4; ++k) {
     const bool kept = k <= 2 || (k == 3 && p.IOPTIC == 1) || (k == 4 && p.T0 <= 50.0f);
@@ -366,7 +386,23 @@ void SUMMARY(const TaskReport& ctx) {
   const float per_row[6] = {m.n, m.p, m.alpha, m.d, m.t, m.h};
   for (int row = 1; row <= 6; ++row)
     for (int k = 1; k <= 4; ++k) x.PROD(row, k) = per_row[row - 1] * x.CSNON(k);
-  if (p.INFDM == 1) clusters(ctx, m);
+  if (p.INFDM == 1) add_clusters(cluster_terms(p, ctx.nuc, m), x);
+}
+
+void SUMMARY(const TaskReport& ctx) {
+  const RunParams& p = ctx.params;
+  const CrossSections& x = ctx.xs;
+
+  // Header and counters.
+  const float W = event_weight(p, ctx.zone);
+  write_header(ctx, W);
+  write_counters(ctx);
+
+  // The notices of the cross-sections, where they were computed before they were computed apart.
+  ctx.iout().raw(x.ful_notes);
+  const TableSums s = table_sums(ctx.res, p.IREAC == 0);
+  const Multiplicities m = multiplicities(s);
+  if (p.INFDM == 1) write_clusters(ctx, m);
   write_multiplicities(ctx, m);
 
   if (p.IREAC != 0) MULOUT(ctx);

@@ -6,6 +6,7 @@
 
 namespace velmo {
 
+struct CrossSections;
 struct TaskReport;
 struct RunParams;
 
@@ -14,10 +15,15 @@ struct RunParams;
 // whose BARASH column holds their own value), above 50 MeV the reverse.
 void settle_normalisation(RunParams& p);
 
-// Called once per task after its events.  Fills ctx.xs and may change ICSNON for this and the
-// later tasks (below 14 MeV BARASH gives way to CHATTERJEE except for alphas, above 50 MeV the
-// reverse), before any output of the task uses it.  A task without interacting events (or
-// without events) prints zeros.
+// The cross-sections of a task, computed once after its events and before any writer: the four
+// nonelastic values, the displacement and the production cross-sections.  The notices of BARASH
+// and of the Chatterjee formula reach the console and the .sho file as they arise; their lines of
+// the .ful file are kept in x.ful_notes for the summary to print in their place.
+void task_cross_sections(const TaskReport& ctx, CrossSections& x);
+
+// Writes the summary of a task from its tallies and ctx.xs (task_cross_sections), under the
+// normalisation settled for it.  A task without interacting events (or without events) prints
+// zeros.
 void SUMMARY(const TaskReport& ctx);
 
 // The Chatterjee nonelastic cross-section (mb) of projectile IPROJ at T0 (MeV) on (ZT, AT); 0 for

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "event/cascad.hpp"
+#include "execution/events.hpp"
 #include "results/summary.hpp"
 #include "execution/context.hpp"
 #include "app/deck.hpp"
 #include "app/driver.hpp"
+#include "execution/events.hpp"
 #include "base/errors.hpp"
 #include "support/json_text.hpp"
 
@@ -108,7 +110,7 @@ Outcome exercise_deck(std::string_view text) {
         // results, its summary and its part of the JSON document.
         prepare_task(*ctx);
         run_events(*ctx, checked_event);
-        SUMMARY(*ctx);
+        summarise_task(*ctx);
         ctx->results.add_task(*ctx);
         ++tasks_run;
       }

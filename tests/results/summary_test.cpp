@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "execution/events.hpp"
 #include "results/output_fixture.hpp"
 #include "results/particle_tables.hpp"
 #include "base/particles.hpp"
@@ -42,7 +43,7 @@ TEST(Summary, WithoutInteractingEventsEverythingIsZero) {
     p.ISEL = 1;
     p.NSEL = 1;
     for (int t = 0; t <= 3; ++t) p.ISTORE(t) = 1;
-    SUMMARY(ctx);
+    summarise_task(ctx);
     for (auto& [unit, text] : f.units) {
       SCOPED_TRACE(unit);
       EXPECT_FALSE(contains(text.str(), "NaN")) << text.str();
@@ -68,7 +69,7 @@ TEST(Summary, ShortenedTask) {
   ctx.zone.CSGEOM = 2.0f;
   ctx.casc.NTRANS = 20;
   f.add_row(1, 0, 1, 0, 20);
-  SUMMARY(ctx);
+  summarise_task(ctx);
   EXPECT_TRUE(
       contains(f.text(8),
                "\n KHIST   100 can not be treated: arrays of C-blocks MASOUT are overfilled\n"
@@ -87,7 +88,7 @@ TEST(Summary, OneSummedRowWithoutReactionTypes) {
   ctx.zone.EDISP = 0.04f;
   FinalState& row = f.add_row(2, 1, 6, 2, 4);  // 4 events: 6 neutrons (2 cascade), 2 protons (1)
   row.NTA = 1;
-  SUMMARY(ctx);
+  summarise_task(ctx);
   EXPECT_TRUE(contains(
       f.text(10),
       "\n   1.500  0.500  2.000  0.500  0.250  0.750  1.000  0.250  1.250  0.000  0.250\n"))
@@ -111,7 +112,7 @@ TEST(Summary, CountsOfLongRunsPrintInFull) {
   ctx.evapc.EXCSUM = 19.509 * 4.0e9;
   f.add_row(1, 0, 1, 0, 0).NEV = 3000000000;  // 3e9 events with one neutron
   f.add_row(2, 0, 2, 0, 0).NEV = 1000000000;  // 1e9 with two
-  SUMMARY(ctx);
+  summarise_task(ctx);
   const std::string ful = f.text(8);
   EXPECT_TRUE(contains(ful, "\n  PAULI PRINCIPLE WAS APPLIED  0.19000E+08 TIMES\n")) << ful;
   EXPECT_TRUE(contains(ful, "\n  REFLECTION TOOK PLACE  0.50000E+10 TIMES\n")) << ful;
@@ -175,7 +176,7 @@ TEST(Summary, OneNormalisationForEveryOutputOfTheTask) {
       SCOPED_TRACE(::testing::Message() << "IPROJ " << run.iproj << " at " << t.t0 << " MeV");
       for (auto& [unit, text] : f.units) text.str("");
       p.T0 = t.t0;
-      SUMMARY(ctx);
+      summarise_task(ctx);
       EXPECT_EQ(p.ICSNON, t.icsnon);
       EXPECT_NEAR(ctx.xs.CSNON(t.icsnon), t.column, 5e-4f);
       const std::string ful = f.text(8);
@@ -203,7 +204,7 @@ TEST(Summary, ProtonBelowTheCoulombBarrier) {
   p.IREAC = 2;
   p.T0 = 3;
   f.add_row(0, 1, 0, 1, 5).DSUM = 100;
-  SUMMARY(ctx);
+  summarise_task(ctx);
   const std::string notice =
       " T0 =   3.0 MeV is below the Coulomb barrier: the CHATTERJEE cross-section (-0.7116 b) is "
       "taken as 0\n";
@@ -220,7 +221,7 @@ TEST(Summary, ProtonBelowTheCoulombBarrier) {
   OutputFixture g;
   g.ctx->params.IPROJ = 2;
   g.ctx->params.T0 = 5;
-  SUMMARY(*g.ctx);
+  summarise_task(*g.ctx);
   EXPECT_NEAR(g.ctx->xs.CSNON(4), 0.2621f, 5e-4f);
   EXPECT_FALSE(contains(g.console.str(), "Coulomb barrier"));
 }
@@ -248,7 +249,7 @@ TEST(Summary, ClusterTermsFollowEachColumn) {
     p.CSOPTIC = 1.2f;
     ctx.zone.CSGEOM = 2.0f;  // 10 events: 0.2 b each
     f.add_row(2, 1, 2, 1, 4);
-    SUMMARY(ctx);
+    summarise_task(ctx);
     for (int k = 1; k <= 4; ++k) {
       SCOPED_TRACE(k);
       const float cs = c.csnon[k - 1];
@@ -274,7 +275,7 @@ TEST(Summary, LumpedGroupsInOrderOfFirstAppearance) {
   f.add_row(0, 0, 1, 0, 2);
   f.add_row(0, 0, 2, 0, 5).DSUM = 3.0f;  // same totals as the first row
   f.add_row(0, 1, 0, 1, 1);
-  SUMMARY(ctx);
+  summarise_task(ctx);
   EXPECT_TRUE(contains(f.text(8),
                        " Lumped cross-sections ( CSnon -  OPTIC   ) :\n"
                        " ----------------------------------------------------------------------\n"
