@@ -145,6 +145,11 @@ TEST(Target, AnIsotopeOutsideTheModelIsRefusedBeforeAnyFile) {
     EXPECT_NE(v.message.find("--target " + std::string(text) + " gives"), std::string::npos)
         << v.message;
     EXPECT_NE(v.message.find("the model's range"), std::string::npos) << v.message;
+    if (std::string(text).find("U-238") != std::string::npos) {
+      EXPECT_NE(v.message.find("fission competes with the evaporation and the model has no fission)"),
+                std::string::npos)
+          << v.message;
+    }
     TempDir dir;
     dir.write("velmo.dat", deck("26. 56.", 10));
     RunOptions options;
