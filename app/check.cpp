@@ -10,6 +10,7 @@
 #include "execution/context.hpp"
 #include "app/deck.hpp"
 #include "app/driver.hpp"
+#include "app/target.hpp"
 #include "base/errors.hpp"
 
 namespace velmo {
@@ -97,7 +98,7 @@ std::string lines_of(const std::ostringstream& s) {
 
 }  // namespace
 
-Verdict judge_deck(std::string_view text, const DeckAccount& account) {
+Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixture* target) {
   // The console and every unit write into streams of their own, read only for a stop's message.
   std::ostringstream streams[1 + 9];
   std::ostream* const sinks[1 + 9] = {&streams[0], &streams[1], &streams[2], &streams[3],
@@ -122,17 +123,27 @@ Verdict judge_deck(std::string_view text, const DeckAccount& account) {
                   "dots, and no '/' or control character";
       return v;
     }
-    read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
+    HeaderLines lines;
+    read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2(), &lines);
     if (account.header) account.header(*ctx);
     ctx->driver.task = 0;
+    // Each deck task once per isotope of --target, as the run prepares them.
+    const std::size_t isotopes = target ? target->isotopes.size() : 1;
     do {
-      for (auto& s : streams) s.str(std::string());
       ++ctx->driver.task;
       read_task_group(ctx->deck, p);
-      adjust_icsnon(p);
-      prepare_task(*ctx);
-      settle_normalisation(p);  // as the summary does: the choice carries over to later tasks
-      if (account.task) account.task(*ctx, ctx->driver.task);
+      const RunParams group = p;
+      for (std::size_t k = 0; k < isotopes; ++k) {
+        for (auto& s : streams) s.str(std::string());
+        p = group;
+        if (target)
+          set_target(ctx->deck, lines, p, target->isotopes[k].Z, target->isotopes[k].A,
+                     target->name);
+        adjust_icsnon(p);
+        prepare_task(*ctx);
+        settle_normalisation(p);  // as the summary does: the choice carries over to later tasks
+        if (account.task) account.task(*ctx, ctx->driver.task);
+      }
     } while (p.NEXTT0 == 1);
   } catch (const InputError& e) {
     v.accepted = false;
@@ -148,7 +159,7 @@ Verdict judge_deck(std::string_view text, const DeckAccount& account) {
   return v;
 }
 
-int check_deck(const std::filesystem::path& dir, std::ostream& out) {
+int check_deck(const std::filesystem::path& dir, std::ostream& out, const Mixture* target) {
   std::string text;
   if (!InputUnit::read_file(dir / "velmo.dat", text)) {
     out << " ERROR: the input deck velmo.dat cannot be read in " << dir.string() << "\n";
@@ -158,12 +169,15 @@ int check_deck(const std::filesystem::path& dir, std::ostream& out) {
   account.header = [&](const RunContext& ctx) {
     out << "velmo.dat in " << dir.string() << "\n";
     describe_header(ctx.params, ctx.fixed, out);
+    if (target) out << "--target" << mixture_account(*target).substr(7) << "\n";
   };
   int tasks = 0;
   account.task = [&](const RunContext& ctx, int task) {
     tasks = task;
     const RunParams& p = ctx.params;
-    out << "task " << task << ": T0 = " << num(p.T0) << " MeV, normalised by ";
+    out << "task " << task;
+    if (target) out << " (" << nuclide_name(static_cast<int>(p.ZT), static_cast<int>(p.AT)) << ")";
+    out << ": T0 = " << num(p.T0) << " MeV, normalised by ";
     if (p.ICSNON >= 1 && p.ICSNON <= 4)
       out << NORMALISATIONS[p.ICSNON - 1] << " (ICSNON " << p.ICSNON << ")";
     else
@@ -171,7 +185,7 @@ int check_deck(const std::filesystem::path& dir, std::ostream& out) {
     if (p.IOPTIC == 1) out << ", optical-model cross-section " << num(p.CSOPTIC) << " b";
     out << "\n";
   };
-  const Verdict v = judge_deck(text, account);
+  const Verdict v = judge_deck(text, account, target);
   if (!v.accepted) {
     if (!v.message.empty()) out << v.message << "\n";
     out << "deck refused" << (v.stop.empty() ? "" : ": " + v.stop) << "\n";

@@ -14,6 +14,7 @@
 namespace velmo {
 
 struct RunContext;
+struct Mixture;
 
 struct Verdict {
   bool accepted = true;
@@ -31,11 +32,15 @@ struct DeckAccount {
   std::function<void(const RunContext&, int)> task;
 };
 
-// Judges the text of velmo.dat.  The context it reads into is its own: the run's is not touched.
-Verdict judge_deck(std::string_view deck, const DeckAccount& account = {});
+// Judges the text of velmo.dat, with `target` (--target) in place of the deck's target when
+// given: every deck task is prepared for each of its isotopes.  The context it reads into is its
+// own: the run's is not touched.
+Verdict judge_deck(std::string_view deck, const DeckAccount& account = {},
+                   const Mixture* target = nullptr);
 
 // Checks dir/velmo.dat, writing the account (or the refusal) to `out`.  Returns 0 when the deck
 // is accepted, 1 when it is refused or cannot be read.
-int check_deck(const std::filesystem::path& dir, std::ostream& out);
+int check_deck(const std::filesystem::path& dir, std::ostream& out,
+               const Mixture* target = nullptr);
 
 }  // namespace velmo

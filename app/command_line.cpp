@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/target.hpp"
 #include "base/version.hpp"
 
 namespace velmo {
@@ -52,6 +53,11 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
                      "Run in the parallel mode on N worker threads (0: one per core); every event "
                      "has its own random stream and the files are the same for any N")
           ->check(thread_count());
+  std::string target;
+  auto* target_opt = app.add_option("--target", target,
+                                    "The target in place of the deck's ZT and AT: " +
+                                        target_forms() +
+                                        "; every task of the deck runs once per isotope");
   app.add_flag("--quiet", options.quiet,
                "No progress bar on standard error (it is drawn only when standard error is a "
                "terminal)");
@@ -65,6 +71,11 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
                                                " is not a seed of the serial run: 1.." +
                                                std::to_string(STREAM_SEEDS) + " (1.." +
                                                std::to_string(PARALLEL_SEEDS) + " with --threads)");
+    if (*target_opt) {
+      std::string why;
+      options.target = parse_target(target, why);
+      if (!options.target) throw CLI::ValidationError("--target", why);
+    }
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? 0 : EXIT_USAGE;
   }

@@ -132,6 +132,27 @@ void convert_residual_list(RunParams& p) {
   }
 }
 
+// The header's rules on the target ZT, AT (record 7), which RALPHA (record 5) and INFDEN
+// (record 3) must suit; `given` opens the value found when --target chose the target.
+void check_target(const InputUnit& deck, const HeaderLines& at, const RunParams& p,
+                  const std::string& given) {
+  if (!(p.ZT >= 0.0f && p.AT > 0.0f && p.ZT <= p.AT))
+    deck.refuse(at.rec7, "a target charge ZT from 0 to its mass number AT, and AT above 0",
+                given + "ZT = " + short_number(p.ZT) + " and AT = " + short_number(p.AT));
+  // Alpha clusters take two protons and two neutrons each: no more than the target holds.
+  const float clustered = 2.0f * p.RALPHA * p.AT;
+  if (!(p.RALPHA >= 0 && clustered <= p.ZT && clustered <= p.AT - p.ZT))
+    deck.refuse(at.rec5,
+                "RALPHA from 0 to min(ZT, AT - ZT)/(2 AT), so that the alpha clusters hold no more "
+                "protons and neutrons than the target",
+                given + "RALPHA = " + short_number(p.RALPHA));
+  if (p.INFDEN == 2 && p.AT > 219.0f)
+    deck.refuse(at.rec3, "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
+                given + "INFDEN = 2 with AT = " + short_number(p.AT));
+  if (const std::string outside = target_outside_model(p); !outside.empty())
+    deck.refuse(at.rec7, "a target inside the model's range", given + outside + "; " + model_range());
+}
+
 }  // namespace
 
 std::string read_job_name(InputUnit& deck) {
@@ -141,7 +162,7 @@ std::string read_job_name(InputUnit& deck) {
 }
 
 void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& console,
-                 Printer& iout, Printer& iout2) {
+                 Printer& iout, Printer& iout2, HeaderLines* lines) {
   fixed = FixedSettings{};
   std::string t[9];
   deck.read_formatted("(9A8)"_f, "record 2 (the title, columns 1-72)", t[0], t[1], t[2], t[3], t[4],
@@ -197,21 +218,8 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
     deck.refuse(deck.line(), "IPROJ 1 (neutron), 2 (proton) or 3 (alpha)",
                 "IPROJ = " + short_number(p.IPROJ));
   const int line7 = deck.line();
-  if (!(p.ZT >= 0.0f && p.AT > 0.0f && p.ZT <= p.AT))
-    deck.refuse(line7, "a target charge ZT from 0 to its mass number AT, and AT above 0",
-                "ZT = " + short_number(p.ZT) + " and AT = " + short_number(p.AT));
-  // Alpha clusters take two protons and two neutrons each: no more than the target holds.
-  const float clustered = 2.0f * p.RALPHA * p.AT;
-  if (!(p.RALPHA >= 0 && clustered <= p.ZT && clustered <= p.AT - p.ZT))
-    deck.refuse(line5,
-                "RALPHA from 0 to min(ZT, AT - ZT)/(2 AT), so that the alpha clusters hold no more "
-                "protons and neutrons than the target",
-                "RALPHA = " + short_number(p.RALPHA));
-  if (p.INFDEN == 2 && p.AT > 219.0f)
-    deck.refuse(line3, "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
-                "INFDEN = 2 with AT = " + short_number(p.AT));
-  if (const std::string outside = target_outside_model(p); !outside.empty())
-    deck.refuse(line7, "a target inside the model's range", outside + "; " + model_range());
+  if (lines) *lines = {line3, line5, line7};
+  check_target(deck, {line3, line5, line7}, p, {});
   if (p.IPROJ == 3) p.ICSNON = 1;
   bool icsnon_ok = (p.ICSNON >= 1 && p.ICSNON <= 4) || (p.ICSNON == 0 && p.IREAC > 1);
   if (!icsnon_ok)
@@ -260,6 +268,14 @@ void read_task_group(InputUnit& deck, RunParams& p) {
   if (p.NEXTT0 != 0 && p.NEXTT0 != 1)
     deck.refuse(deck.line(), "NEXTT0 0 (the last task) or 1 (another task follows)",
                 "NEXTT0 = " + short_number(p.NEXTT0));
+}
+
+void set_target(const InputUnit& deck, const HeaderLines& lines, RunParams& p, int Z, int A,
+                const std::string& given) {
+  p.ZT = static_cast<float>(Z);
+  p.AT = static_cast<float>(A);
+  check_target(deck, lines, p, "--target " + given + " gives ");
+  if (p.ISEL == 2) convert_residual_list(p);
 }
 
 void adjust_icsnon(RunParams& p) {

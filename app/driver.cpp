@@ -6,6 +6,7 @@
 #include <streambuf>
 
 #include "app/deck.hpp"
+#include "app/target.hpp"
 #include "event/cascad.hpp"
 #include "cascade/colkin.hpp"
 #include "cascade/collision.hpp"
@@ -106,47 +107,88 @@ void prepare_task(RunContext& ctx) {
   ctx.stats.start_task(ctx);
 }
 
-void run_tasks(RunContext& ctx, EventRoutine event) {
+namespace {
+
+// A target of several isotopes (or with isotopes left out) is told; a single isotope is the deck's
+// target changed, and its files are those of a deck naming it.
+bool told(const TargetPlan& target) {
+  return target.mixture != nullptr &&
+         (target.mixture->isotopes.size() > 1 || !target.mixture->dropped.empty());
+}
+
+}  // namespace
+
+void announce_mixture(RunContext& ctx, const TargetPlan& target) {
+  if (!told(target)) return;
+  const std::string text = mixture_account(*target.mixture);
+  write_lines(ctx.console(), text);
+  write_lines(ctx.iout(), text);
+}
+
+void run_tasks(RunContext& ctx, EventRoutine event, const TargetPlan& target) {
   RunParams& p = ctx.params;
   // A rank other than 0 of a job prepares every task as rank 0 does and runs its share of the
   // batches; rank 0 alone writes.
   Cluster* const cluster = ctx.mode.cluster;
   const bool follower = cluster != nullptr && cluster->rank() != 0;
+  const std::size_t isotopes = target.mixture ? target.mixture->isotopes.size() : 1;
+  // Each deck task runs once per isotope, every run from the task's group as read.
+  std::unique_ptr<RunParams> group;
   ctx.driver.task = 0;
   do {
     ++ctx.driver.task;
-    if (follower) {
-      cluster->await_task();
-    } else if (const int sig = pending_stop_signal(); sig != 0) {
-      throw Interrupted(sig, ctx.driver.task, 1);
-    }
-    read_task_group(ctx.deck, p);
-    ctx.console().write("(1X,' T0=',F7.1,' BONNE=',F5.3,' KHIST=',I6,/,1X,' XPARAM=',F7.3)"_f,
-                        p.T0, ctx.fixed.BONNE, p.KHIST, p.XPARAM);
-    adjust_icsnon(p);
-    nn_law_notice(ctx);
-    prepare_task(ctx);
-    if (ctx.mode.parallel) {
-      run_events_parallel(ctx, event);
-      if (!follower) report_overruns(ctx);
-    } else {
-      run_events(ctx, event);
-    }
-    if (follower) {
-      settle_normalisation(p);  // as rank 0 does: the choice carries over to later tasks
+    for (std::size_t k = 0; k < isotopes; ++k) {
+      if (follower) {
+        cluster->await_task();
+      } else if (const int sig = pending_stop_signal(); sig != 0) {
+        throw Interrupted(sig, ctx.driver.task, 1);
+      }
+      if (k == 0) {
+        read_task_group(ctx.deck, p);
+        if (isotopes > 1) group = std::make_unique<RunParams>(p);
+      } else {
+        p = *group;
+      }
+      if (target.mixture) {
+        const MixtureIsotope& iso = target.mixture->isotopes[k];
+        set_target(ctx.deck, target.lines, p, iso.Z, iso.A, target.mixture->name);
+        if (told(target)) {
+          const std::string text = " TARGET " + nuclide_name(iso.Z, iso.A) + " (ZT = " +
+                                   std::to_string(iso.Z) + ", AT = " + std::to_string(iso.A) +
+                                   "), FRACTION " + short_number(static_cast<float>(iso.fraction)) +
+                                   " OF " + target.mixture->name;
+          ctx.console().line(text);
+          ctx.iout().line(text);
+        }
+      }
+      ctx.console().write("(1X,' T0=',F7.1,' BONNE=',F5.3,' KHIST=',I6,/,1X,' XPARAM=',F7.3)"_f,
+                          p.T0, ctx.fixed.BONNE, p.KHIST, p.XPARAM);
+      adjust_icsnon(p);
+      nn_law_notice(ctx);
+      prepare_task(ctx);
+      if (ctx.mode.parallel) {
+        run_events_parallel(ctx, event);
+        if (!follower) report_overruns(ctx);
+      } else {
+        run_events(ctx, event);
+      }
+      if (follower) {
+        settle_normalisation(p);  // as rank 0 does: the choice carries over to later tasks
+        ctx.counters.events_done += static_cast<std::uint64_t>(p.KHIST);
+        continue;
+      }
+      summarise_task(ctx);
       ctx.counters.events_done += static_cast<std::uint64_t>(p.KHIST);
-      continue;
+      if (!ctx.mode.parallel) {
+        check_random_window(ctx);
+        check_random_period(ctx);
+      }
+      // A finished task is on disk before the next one starts: a later stop cannot take it.  It
+      // reaches JOBNAM.json only once every text file holds it.
+      ctx.out.commit();
+      ctx.results.add_task(ctx);
     }
-    summarise_task(ctx);
-    ctx.counters.events_done += static_cast<std::uint64_t>(p.KHIST);
-    if (!ctx.mode.parallel) {
-      check_random_window(ctx);
-      check_random_period(ctx);
-    }
-    // A finished task is on disk before the next one starts: a later stop cannot take it.  It
-    // reaches JOBNAM.json only once every text file holds it.
-    ctx.out.commit();
-    ctx.results.add_task(ctx);
+    if (!follower) ctx.results.combine_isotopes();
   } while (p.NEXTT0 == 1);
   if (follower) {
     cluster->await_task();  // rank 0 ends the run here
@@ -232,9 +274,17 @@ int follow_run(Cluster& cluster, EventRoutine event) {
   ctx->deck = InputUnit("velmo.dat", start.deck);
   RunParams& p = ctx->params;
   p.JOBNAM = read_job_name(ctx->deck);
+  std::optional<Mixture> mixture;
+  if (!start.target.empty()) {
+    std::string why;
+    mixture = parse_target(start.target, why);
+    if (!mixture) throw std::runtime_error("rank 0 sent a target this rank refuses: " + why);
+  }
   try {
-    read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
-    run_tasks(*ctx, event);
+    TargetPlan target{mixture ? &*mixture : nullptr, {}};
+    read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2(),
+                &target.lines);
+    run_tasks(*ctx, event, target);
   } catch (const RunFinished& end) {
     return end.status();
   }
@@ -289,7 +339,8 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     }
     // The whole deck is judged before any output file is opened: a deck refused for a value or
     // a limit of the model leaves the files of the last run as they are.
-    if (const Verdict verdict = judge_deck(deck); !verdict.accepted) {
+    const Mixture* const mixture = options.target ? &*options.target : nullptr;
+    if (const Verdict verdict = judge_deck(deck, {}, mixture); !verdict.accepted) {
       write_lines(console, verdict.message);
       const std::string unopened = "; no output file was opened";
       if (!verdict.stop.empty())
@@ -319,14 +370,18 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
       ctx->results.start(p.JOBNAM, deck, run);
       ctx->results.write_to(dir / ResultsDocument::file_name(p.JOBNAM));
     });
-    read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2());
+    TargetPlan target{mixture, {}};
+    read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2(), &target.lines);
     ctx->results.set_title(p.TITLE);
+    if (mixture) ctx->results.set_mixture(*mixture);
+    announce_mixture(*ctx, target);
     // The deck's own progress lines (IPROGR = 1) on the same terminal as the bar would break it
     // up line by line: they take its place.
     if (p.IPROGR == 1 && on_stdout && ProgressBar::stdout_is_terminal())
       ctx->progress = ProgressBar();
-    if (cluster) cluster->start({deck, ctx->mode.seed, *options.threads});
-    run_tasks(*ctx, event);
+    if (cluster)
+      cluster->start({deck, ctx->mode.seed, *options.threads, mixture ? mixture->name : ""});
+    run_tasks(*ctx, event, target);
     ctx->out.close();
     ending = {Status::Complete, EXIT_NORMAL, {}, {}};
   } catch (const RunStop& e) {

@@ -7,6 +7,8 @@
 #include "event/cascad.hpp"
 #include "execution/context.hpp"
 #include "execution/events.hpp"
+#include "app/deck.hpp"
+#include "results/mixture.hpp"
 #include "app/options.hpp"
 
 namespace velmo {
@@ -34,9 +36,20 @@ int run_velmo(const std::filesystem::path& dir, std::ostream& console);
 // before or during the run.  It opens no file and writes only notes on standard error.
 int follow_run(Cluster& cluster, EventRoutine event);
 
+// The target of --target, for the task loop: every deck task runs once per isotope, in its
+// place.  No mixture: the deck's own target.
+struct TargetPlan {
+  const Mixture* mixture = nullptr;
+  HeaderLines lines;  // the header records the target must suit
+};
+
 // The task loop over a context whose header has been read; the event routine is a parameter so
 // that the loop can be exercised on its own.
-void run_tasks(RunContext& ctx, EventRoutine event);
+void run_tasks(RunContext& ctx, EventRoutine event, const TargetPlan& target = {});
+
+// With a target of several isotopes (or isotopes left out), its composition on the console and
+// in the main output, before the first task.
+void announce_mixture(RunContext& ctx, const TargetPlan& target);
 
 // The preparation of a task once its group is read: separation energies, zeroed tallies, the zone
 // model, the residual rest masses and the evaporation tables.

@@ -31,7 +31,8 @@ int run(int argc, char** argv, velmo::Cluster* cluster) {
   velmo::RunOptions options;
   if (auto status = velmo::parse_command_line(argc, argv, options, std::cout, std::cerr))
     return *status;
-  if (options.check) return velmo::check_deck(options.dir, std::cout);
+  if (options.check)
+    return velmo::check_deck(options.dir, std::cout, options.target ? &*options.target : nullptr);
   if (ranks > 1 && !options.threads) {
     std::cerr << "velmo: a run over " << ranks
               << " MPI ranks runs in the parallel mode: give --threads N (N worker threads on "

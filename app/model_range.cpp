@@ -27,7 +27,8 @@ std::string model_range() {
   return "the model's range: a compound nucleus (target plus projectile) of " +
          short_number(MIN_COMPOUND) + " to " + short_number(MAXN) + " neutrons and " +
          short_number(MIN_COMPOUND) + " to " + short_number(MAXP) +
-         " protons, a target of mass number AT up to " + short_number(BARASH_MAX_A) +
+         " protons (heavier nuclei fission, and the model has no fission), a target of mass number "
+         "AT up to " + short_number(BARASH_MAX_A) +
          " with neutrons and protons and up to " + short_number(SIGION_MAX_A) +
          " with alphas, at most " + short_number(YRES_Z) + " protons and mass number " +
          short_number(YRES_A) +
@@ -38,9 +39,17 @@ std::string model_range() {
 std::string target_outside_model(const RunParams& p) {
   const std::string target = "ZT = " + short_number(p.ZT) + " and AT = " + short_number(p.AT);
   const Compound c = compound_nucleus(p);
+  // Past the heavy end of the tables lie the actinides, where fission competes with the
+  // evaporation, which the model does not have.
+  const std::string heavy =
+      c.N > MAXN || c.Z > MAXP
+          ? " (past the heavy end of the model's range: there, as for the actinides, fission "
+            "competes with the evaporation and the model has no fission)"
+          : "";
   if (c.N < MIN_COMPOUND || c.N > MAXN || c.Z < MIN_COMPOUND || c.Z > MAXP)
     return "the compound nucleus of " + target + " with " + projectile_name(p.IPROJ) +
-           " holds " + short_number(c.N) + " neutrons and " + short_number(c.Z) + " protons";
+           " holds " + short_number(c.N) + " neutrons and " + short_number(c.Z) + " protons" +
+           heavy;
   if (p.AT > max_target_a(p.IPROJ))
     return target + " with " + projectile_name(p.IPROJ);
   // The compound nucleus itself, which an event that removes no nucleon leaves.

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/random.hpp"
+#include "results/mixture.hpp"
 #include "execution/workers.hpp"
 
 namespace velmo {
@@ -19,6 +20,8 @@ struct RunOptions {
   // Workers of the parallel mode (0: one per core, 1 .. MAX_THREADS); empty: the serial run with
   // one stream.
   std::optional<int> threads;
+  // --target: the target in place of the deck's ZT and AT, every deck task run once per isotope.
+  std::optional<Mixture> target;
   // No progress bar on standard error, even when it is a terminal.
   bool quiet = false;
   // Only read the deck, apply every refusal and tell what it holds; no event is run.

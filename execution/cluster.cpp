@@ -38,6 +38,8 @@ void Cluster::start(const RunStart& run) {
   put_bytes(buf_, START);
   put_bytes(buf_, run.seed);
   put_bytes(buf_, static_cast<std::int32_t>(run.threads));
+  put_bytes(buf_, static_cast<std::int32_t>(run.target.size()));
+  buf_ += run.target;
   buf_ += run.deck;
   for (int r = 1; r < ranks_; ++r) t_.post(r, buf_);
   started_ = true;
@@ -106,7 +108,11 @@ bool Cluster::await_start(RunStart& run, int& status) {
   if (kind != START) out_of_step("the run did not begin with its deck");
   run.seed = get<std::uint64_t>(buf_, 1);
   run.threads = get<std::int32_t>(buf_, 1 + sizeof run.seed);
-  run.deck.assign(buf_, 1 + sizeof run.seed + sizeof(std::int32_t));
+  std::size_t at = 1 + sizeof run.seed + sizeof(std::int32_t);
+  const auto target = static_cast<std::size_t>(get<std::int32_t>(buf_, at));
+  at += sizeof(std::int32_t);
+  run.target.assign(buf_, at, target);
+  run.deck.assign(buf_, at + target);
   return true;
 }
 

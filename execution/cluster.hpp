@@ -60,6 +60,7 @@ struct RunStart {
   std::string deck;        // the text of velmo.dat
   std::uint64_t seed = 0;  // the family of per-event streams
   int threads = 0;         // --threads: workers on each rank (0: one per core of the rank)
+  std::string target;      // --target as given (empty: the deck's target)
 };
 
 class Cluster {

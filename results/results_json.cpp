@@ -12,8 +12,10 @@
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
+#include "results/mixture.hpp"
 #include "results/particle_tables.hpp"
 #include "results/report.hpp"
 #include "results/tally_statistics.hpp"
@@ -30,6 +32,11 @@ struct ResultsDocument::Doc {
   std::vector<std::string> tasks;  // each task's text as it stands in the document
   std::uint64_t file_bytes = 0;    // size of the file as last written
   std::uint64_t lacking = 0;       // text of the tasks added since
+  // A target of several isotopes: its description, the isotopes' tasks of the deck task under
+  // way, and the combination of each finished deck task.
+  std::optional<Mixture> mixture;
+  std::vector<json> pending;
+  std::vector<std::string> combined;
 };
 
 namespace {
@@ -42,31 +49,6 @@ constexpr std::string_view PROJECTILES[] = {"neutron", "proton", "alpha"};
 
 std::string normalisation_key(int k) {
   return k >= 1 && k <= 4 ? std::string(NORMALISATIONS[k - 1]) : std::string("none");
-}
-
-// Element symbols by charge number, 0 (the neutron) to 118.
-constexpr std::string_view ELEMENTS[] = {
-    "n",  "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si",
-    "P",  "S",  "Cl", "Ar", "K",  "Ca", "Sc", "Ti", "V",  "Cr", "Mn", "Fe", "Co", "Ni", "Cu",
-    "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr", "Y",  "Zr", "Nb", "Mo", "Tc", "Ru",
-    "Rh", "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I",  "Xe", "Cs", "Ba", "La", "Ce", "Pr",
-    "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "W",
-    "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac",
-    "Th", "Pa", "U",  "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr", "Rf",
-    "Db", "Sg", "Bh", "Hs", "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og"};
-
-// The name of a nuclide, "Mn-54" (charge numbers beyond the table: "Z119-300").
-std::string nuclide_name(int z, int a) {
-  std::string name;
-  if (z >= 0 && z < static_cast<int>(std::size(ELEMENTS))) {
-    name = ELEMENTS[z];
-  } else {
-    name = "Z";
-    name += std::to_string(z);
-  }
-  name += '-';
-  name += std::to_string(a);
-  return name;
 }
 
 // A whole number given as a real (a charge or mass number of the deck).
@@ -670,7 +652,16 @@ std::string ResultsDocument::text() const {
     s += i == 0 ? "\n" : ",\n";
     s += doc_->tasks[i];
   }
-  s += doc_->tasks.empty() ? "]\n}\n" : "\n ]\n}\n";
+  s += doc_->tasks.empty() ? "]" : "\n ]";
+  if (doc_->mixture) {
+    s += ",\n \"combined\": [";
+    for (std::size_t i = 0; i < doc_->combined.size(); ++i) {
+      s += i == 0 ? "\n" : ",\n";
+      s += doc_->combined[i];
+    }
+    s += doc_->combined.empty() ? "]" : "\n ]";
+  }
+  s += "\n}\n";
   return s;
 }
 
@@ -686,6 +677,18 @@ int append_synced(int fd, const std::string& line) {
     done += static_cast<std::size_t>(n);
   }
   return ::fdatasync(fd) == 0 || errno == EINVAL ? 0 : errno;
+}
+
+// An object's text in the document, at the depth of the arrays of the top level.
+std::string array_element_text(const json& o) {
+  const std::string flat = o.dump(1);
+  std::string text = "  ";
+  text.reserve(flat.size() + flat.size() / 8);
+  for (char c : flat) {
+    text += c;
+    if (c == '\n') text += "  ";
+  }
+  return text;
 }
 
 [[noreturn]] void cannot_write(const std::filesystem::path& path, int err) {
@@ -714,21 +717,45 @@ void ResultsDocument::write_to(const std::filesystem::path& path) {
 
 void ResultsDocument::add_task(const TaskReport& ctx) {
   if (!started_) return;
-  const json task = task_object(ctx);
-  // The task's text in the document, at the depth of the tasks array.
-  const std::string flat = task.dump(1);
-  std::string text = "  ";
-  text.reserve(flat.size() + flat.size() / 8);
-  for (char c : flat) {
-    text += c;
-    if (c == '\n') text += "  ";
+  json task = task_object(ctx);
+  if (doc_->mixture) {
+    const std::size_t k = doc_->pending.size() % doc_->mixture->isotopes.size();
+    task["isotope"] = {{"of", doc_->mixture->name},
+                       {"fraction", doc_->mixture->isotopes[k].fraction},
+                       {"deck_task", doc_->combined.size() + 1}};
+    doc_->pending.push_back(task);
   }
-  doc_->tasks.push_back(std::move(text));
+  doc_->tasks.push_back(array_element_text(task));
   if (path_.empty()) return;
   if (const int err = append_synced(journal_, task.dump() + "\n"); err != 0)
     cannot_write(journal_path(path_), err);
   doc_->lacking += doc_->tasks.back().size();
   if (2 * doc_->lacking >= doc_->file_bytes) rewrite();
+}
+
+void ResultsDocument::set_mixture(const Mixture& m) {
+  if (!started_) return;
+  doc_->mixture = m;
+  doc_->head["target"] = mixture_object(m);
+}
+
+void ResultsDocument::combine_isotopes() {
+  if (!started_ || !doc_->mixture) return;
+  const Mixture& m = *doc_->mixture;
+  std::vector<double> weights;
+  for (const MixtureIsotope& i : m.isotopes) weights.push_back(i.fraction);
+  if (doc_->pending.size() != weights.size()) return;
+  json c = combine_tasks(doc_->pending, weights);
+  json isotopes = json::array();
+  const std::size_t first = doc_->tasks.size() - weights.size();
+  for (std::size_t k = 0; k < weights.size(); ++k)
+    isotopes.push_back({{"name", nuclide_name(m.isotopes[k].Z, m.isotopes[k].A)},
+                        {"fraction", weights[k]},
+                        {"task", first + k}});
+  c["target"] = {{"name", m.name}, {"isotopes", isotopes}};
+  doc_->pending.clear();
+  doc_->combined.push_back(array_element_text(c));
+  if (!path_.empty()) rewrite();
 }
 
 void ResultsDocument::finish(const RunEnding& ending) {

@@ -20,6 +20,7 @@
 namespace velmo {
 
 struct TaskReport;
+struct Mixture;
 
 // How the run was made, for the document's "run" object.
 struct RunDescription {
@@ -61,6 +62,12 @@ class ResultsDocument {
   // lacks are at least half the size of what it holds.  Does nothing when the document was not
   // started.  Throws OutputError.
   void add_task(const TaskReport& ctx);
+  // A target of several isotopes: the document describes it ("target"), marks each task with its
+  // isotope and holds, in "combined", the abundance-weighted combination of each deck task.
+  void set_mixture(const Mixture& m);
+  // The isotopes' tasks of a deck task are all added: their combination joins the document, which
+  // is rewritten.  Does nothing without a mixture.
+  void combine_isotopes();
   // The end of the run: with a file, it is rewritten with every task and the ending, and the
   // journal removed.  Throws OutputError (the journal is then kept).
   void finish(const RunEnding& ending);

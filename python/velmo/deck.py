@@ -268,6 +268,8 @@ class Deck:
         if not (MIN_COMPOUND <= cn <= MAXN and MIN_COMPOUND <= cz <= MAXP):
             outside = "the compound nucleus of %s with %s holds %d neutrons and %d protons" % (
                 target, who, cn, cz)
+            if cn > MAXN or cz > MAXP:
+                outside += HEAVY
         elif at > (SIGION_MAX_A if self.iproj == 3 else BARASH_MAX_A):
             outside = "%s with %s" % (target, who)
         if outside:
@@ -317,9 +319,13 @@ class Deck:
         return "<Deck %s: %d tasks>" % (self.job.strip(), len(self.energies))
 
 
+HEAVY = (" (past the heavy end of the model's range: there, as for the actinides, fission "
+         "competes with the evaporation and the model has no fission)")
+
 MODEL_RANGE = (
     "the model's range: a compound nucleus (target plus projectile) of 8 to 130 neutrons and 8 to "
-    "130 protons, a target of mass number AT up to 238 with neutrons and protons and up to 240 "
+    "130 protons (heavier nuclei fission, and the model has no fission), a target of mass number "
+    "AT up to 238 with neutrons and protons and up to 240 "
     "with alphas, at most 100 protons and mass number 250 in the compound nucleus when ISEL asks "
     "for the residual-nuclide library, and T0 from 0.001 to 10000 MeV")
 

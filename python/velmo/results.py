@@ -213,7 +213,7 @@ class Task:
         self.target = obj["target"]
         self.target_name = obj["target"].get("name") or nuclide(obj["target"]["Z"], obj["target"]["A"])
         self.T0 = float(obj["T0_MeV"])
-        self.events = obj["events"]
+        self.events = obj.get("events")  # a combination of isotopes has none of its own
         self.normalisation = obj["normalisation"]
         self.nonelastic = {k: Value(v, "mb") for k, v in obj["nonelastic_mb"].items()}
         self.displacement = {k: Value(v, "mb") for k, v in obj["displacement_mb"].items()}
@@ -252,7 +252,9 @@ class Task:
 
 class Results:
     """A run: `tasks` (list of Task), `status`, `exit_status`, `message`, `job_name`, `title`,
-    `deck`, `seed`, `mode`, `path`; `raw` is the whole document."""
+    `deck`, `seed`, `mode`, `path`; `raw` is the whole document.  With a target of several
+    isotopes (--target), `target` describes it and `combined` holds one Task per deck task: the
+    abundance-weighted combination of its isotopes' tasks (cross-sections only)."""
 
     def __init__(self, doc, tasks, path=None):
         if doc.get("format") != "velmo-results":
@@ -275,6 +277,8 @@ class Results:
         self.exit_status = ending.get("exit_status")
         self.message = ending.get("message", "")
         self.tasks = [Task(t) for t in tasks]
+        self.target = doc.get("target")
+        self.combined = [Task(c) for c in doc.get("combined", [])]
 
     @property
     def energies(self):

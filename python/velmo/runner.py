@@ -37,11 +37,13 @@ def _job_name(text):
 
 
 def run(deck, folder=None, threads=None, seed=None, model=None, velmo=None, progress=None,
-        options=()):
+        options=(), target=None):
     """Runs velmo on `deck` (a Deck, or the text of a velmo.dat) in `folder` (a new temporary
     folder when None, left in place with the files) and returns its results (velmo.load).
 
-    threads, seed, model: --threads, --seed and --model, passed only when given.
+    threads, seed, model, target: --threads, --seed, --model and --target, passed only when
+    given (target: "Fe-nat", "Fe-56" or "Fe-54:0.0585,Fe-56:0.9415"; the results then hold one
+    task per isotope and, in `combined`, their combination per deck task).
     progress: called as progress(tasks_done, tasks_total) while the run goes on.
     A run that does not end with status 0 raises VelmoError with velmo's message and status."""
     text = deck.text() if isinstance(deck, Deck) else str(deck)
@@ -56,8 +58,10 @@ def run(deck, folder=None, threads=None, seed=None, model=None, velmo=None, prog
         command += ["--seed", str(seed)]
     if model is not None:
         command += ["--model", str(model)]
+    if target is not None:
+        command += ["--target", str(target)]
     command += list(options) + [folder]
-    total = len(deck.energies) if isinstance(deck, Deck) else None
+    total = len(deck.energies) if isinstance(deck, Deck) and target is None else None
     job = _job_name(text)
     journal = os.path.join(folder, job + ".jsonl")
     with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:

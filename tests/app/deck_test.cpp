@@ -238,16 +238,16 @@ TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
       {deck("1 1 0 0 1 0", "", "2 6. 12."),
        "line 6: expected a target inside the model's range, but the compound nucleus of ZT = 6 "
        "and AT = 12 with a proton holds 6 neutrons and 7 protons; the model's range: a compound "
-       "nucleus (target plus projectile) of 8 to 130 neutrons and 8 to 130 protons, a target of "
-       "mass number AT up to 238 with neutrons and protons and up to 240 with alphas, at most 100 "
+       "nucleus (target plus projectile) of 8 to 130 neutrons and 8 to 130 protons (heavier "
+       "nuclei fission, and the model has no fission), a target of mass number AT up to 238 with neutrons and protons and up to 240 with alphas, at most 100 "
        "protons and mass number 250 in the compound nucleus when ISEL asks for the "
        "residual-nuclide library, and T0 from 0.001 to 10000 MeV\n"},
       {deck("1 1 0 0 1 0", "", "1 3. 7."), "holds 5 neutrons and 3 protons;"},
       {deck("1 1 0 0 1 0", "", "1 7. 14."), "holds 8 neutrons and 7 protons;"},
       {deck("1 1 0 0 1 0", "", "1 8. 14."), "holds 7 neutrons and 8 protons;"},
-      {deck("1 1 0 0 1 0", "", "1 92. 238."), "holds 147 neutrons and 92 protons;"},
-      {deck("1 1 0 0 1 0", "", "1 108. 238."), "holds 131 neutrons and 108 protons;"},
-      {deck("1 1 0 0 1 0", "", "2 130. 238."), "holds 108 neutrons and 131 protons;"},
+      {deck("1 1 0 0 1 0", "", "1 92. 238."), "holds 147 neutrons and 92 protons (past the heavy end of the model's range: there, as for the actinides, fission competes with the evaporation and the model has no fission);"},
+      {deck("1 1 0 0 1 0", "", "1 108. 238."), "holds 131 neutrons and 108 protons (past the heavy end"},
+      {deck("1 1 0 0 1 0", "", "2 130. 238."), "holds 108 neutrons and 131 protons (past the heavy end"},
       {deck("1 1 0 0 1 0", "", "1 110. 239."), "but ZT = 110 and AT = 239 with a neutron;"},
       {deck("1 1 0 0 1 0", "", "3 113. 241."), "but ZT = 113 and AT = 241 with an alpha;"},
       {deck("1 1 0 0 1 10", "", "2 100. 230."),

@@ -220,6 +220,21 @@ class Run(unittest.TestCase):
         self.assertEqual(list(r.energies), [14.0, 20.0])
         self.assertEqual(seen[-1], (2, 2))
 
+    def test_a_natural_target_gives_its_isotopes_and_their_combination(self):
+        d = tempfile.mkdtemp(prefix="velmo-run-")
+        self.addCleanup(shutil.rmtree, d)
+        deck = velmo.Deck(projectile="p", target="Fe-56", energies=[62.0], events=50, job="nat")
+        r = velmo.run(deck, folder=d, velmo=VELMO, target="Cu-nat")
+        self.assertEqual([t.target_name for t in r.tasks], ["Cu-63", "Cu-65"])
+        self.assertEqual(r.target["name"], "Cu-nat")
+        self.assertEqual(len(r.combined), 1)
+        w = [i["fraction"] for i in r.combined[0].target["isotopes"]]
+        expected = sum(wi * t.nonelastic["geometry"].value for wi, t in zip(w, r.tasks))
+        self.assertAlmostEqual(r.combined[0].nonelastic["geometry"].value, expected, delta=1e-6 * expected)
+        with self.assertRaises(velmo.VelmoError) as e:
+            velmo.run(deck, folder=d, velmo=VELMO, target="Xx-nat")
+        self.assertEqual(e.exception.status, 64)
+
     def test_a_failure_raises_with_the_message_and_status(self):
         d = tempfile.mkdtemp(prefix="velmo-run-")
         self.addCleanup(shutil.rmtree, d)
