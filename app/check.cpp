@@ -6,11 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "results/summary.hpp"
-#include "execution/context.hpp"
 #include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "base/errors.hpp"
+#include "execution/context.hpp"
+#include "results/summary.hpp"
 
 namespace velmo {
 
@@ -48,13 +48,13 @@ void describe_header(const RunParams& p, const FixedSettings& fixed, std::ostrea
       << "), normalisation asked ICSNON " << p.ICSNON << ", Coulomb-potential note "
       << (p.ICOUL == 1 ? "printed" : "not printed") << " (ICOUL " << p.ICOUL << ")\n";
   out << "density option INFDEN " << p.INFDEN
-      << " (printed in .ful and .sho, no effect on the results), non-equilibrium triton and helium-3 term "
+      << " (printed in .ful and .sho, no effect on the results), non-equilibrium triton and "
+         "helium-3 term "
       << (p.INFDM == 1 ? "on (INFDEN + 10)" : "off") << "\n";
   out << "model: alpha clusters RALPHA " << num(p.RALPHA0) << " per nucleon from zone " << p.KZALF
       << ", level-density divisor ALDDIV " << num(p.ALDDIV) << " (a = A/" << num(p.ALDDIV)
-      << "), pick-up probability PPICK " << num(p.PPICK) << ", "
-      << (p.KZONESC == 2 ? 33 : 10) << " zones of the target density (KZONESC " << p.KZONESC
-      << ")\n";
+      << "), pick-up probability PPICK " << num(p.PPICK) << ", " << (p.KZONESC == 2 ? 33 : 10)
+      << " zones of the target density (KZONESC " << p.KZONESC << ")\n";
   out << "residual-nuclide library: " << (p.ILIB == 1 ? "yes" : "no") << "\n";
   if (p.ISEL == 1 || p.ISEL == 2) {
     out << "selected reactions (" << p.NSEL << "):";

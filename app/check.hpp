@@ -9,8 +9,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 namespace velmo {
 

@@ -84,8 +84,9 @@ void ProgressBar::draw(std::int64_t done) {
     std::snprintf(run, sizeof run, ", run %s left", t);
   }
   char line[256];
-  std::snprintf(line, sizeof line, "\r%s T0 = %.1f MeV [%s] %3d%% %lld/%lld, %.0f events/s, %s left%s\033[K",
-                task, static_cast<double>(T0_), bar, static_cast<int>(frac * 100.0),
+  std::snprintf(line, sizeof line,
+                "\r%s T0 = %.1f MeV [%s] %3d%% %lld/%lld, %.0f events/s, %s left%s\033[K", task,
+                static_cast<double>(T0_), bar, static_cast<int>(frac * 100.0),
                 static_cast<long long>(done), static_cast<long long>(total_), rate, left, run);
   *out_ << line << std::flush;
   drawn_ = true;
@@ -115,8 +116,8 @@ void ProgressBar::finish_task(std::int64_t done) {
     }
     char line[256];
     std::snprintf(line, sizeof line,
-                  "velmo: task %d%s (T0 = %.1f MeV): %lld events in %s, %.0f events/s%s\n",
-                  task_, task, static_cast<double>(T0_), static_cast<long long>(done), took,
+                  "velmo: task %d%s (T0 = %.1f MeV): %lld events in %s, %.0f events/s%s\n", task_,
+                  task, static_cast<double>(T0_), static_cast<long long>(done), took,
                   elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0, run);
     *out_ << line << std::flush;
   }

@@ -50,9 +50,9 @@ class ProgressBar {
   std::ostream* out_ = nullptr;
   Style style_ = Style::bar;
   std::function<Clock::time_point()> now_ = Clock::now;
-  int tasks_ = 0;             // tasks of the run (0: not known)
-  int task_ = 0;              // the current task, from 1
-  std::int64_t run_done_ = 0; // events of the finished tasks
+  int tasks_ = 0;              // tasks of the run (0: not known)
+  int task_ = 0;               // the current task, from 1
+  std::int64_t run_done_ = 0;  // events of the finished tasks
   float T0_ = 0;
   std::int64_t total_ = 0;
   Clock::time_point run_start_, start_, last_;

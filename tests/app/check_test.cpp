@@ -270,7 +270,8 @@ TEST(Check, WarnsOfWhatAnAcceptedDeckDoesUnlikeItsWriterMeant) {
     const char* warning;  // nullptr: none
   };
   const Case cases[] = {
-      {"a line after NEXTT0 0", "20.0\n0\n0\n30.0\n", "velmo.dat, line 10: 1 line after the last task"},
+      {"a line after NEXTT0 0", "20.0\n0\n0\n30.0\n",
+       "velmo.dat, line 10: 1 line after the last task"},
       {"lines after a T0 of 0", "20.0\n0.0\n30.0\n\n40.0\n",
        "velmo.dat, line 9: 2 lines after the last task"},
       {"a T0 of 0 and blank lines end the deck", "20.0\n0.0\n\n", nullptr},
@@ -292,7 +293,8 @@ TEST(Check, WarnsOfWhatAnAcceptedDeckDoesUnlikeItsWriterMeant) {
       EXPECT_EQ(text.find("warning:"), std::string::npos) << c.name << "\n" << text;
     else
       EXPECT_NE(text.find(std::string("warning: ") + c.warning), std::string::npos)
-          << c.name << "\n" << text;
+          << c.name << "\n"
+          << text;
   }
   // Values separated by commas are no decimal comma.
   std::string commas = header + "20.0\n";

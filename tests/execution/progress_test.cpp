@@ -100,8 +100,8 @@ TEST(ProgressBar, TheDecksProgressLinesTakeItsPlaceOnTheSameTerminal) {
 TEST(ProgressBar, ALinePerTaskWhenStandardErrorIsNotATerminalAndNoneWithQuiet) {
   TempDir dir;
   dir.write("velmo.dat", kDeck + "20.0\n");
-  const std::string cmd = "cd '" + dir.path().string() + "' && '" + VELMO_BINARY +
-                          "' >console.txt 2>stderr.txt";
+  const std::string cmd =
+      "cd '" + dir.path().string() + "' && '" + VELMO_BINARY + "' >console.txt 2>stderr.txt";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string err = dir.read("stderr.txt");
   const std::size_t first = err.find("velmo: task 1 of 2 (T0 = 62.0 MeV): 1000 events in ");
@@ -123,9 +123,9 @@ TEST(ProgressBar, ALinePerTaskWhenStandardErrorIsNotATerminalAndNoneWithQuiet) {
 struct FakeClock {
   ProgressBar::Clock::time_point now{};
   void at(double seconds) {
-    now = ProgressBar::Clock::time_point{} +
-          std::chrono::duration_cast<ProgressBar::Clock::duration>(
-              std::chrono::duration<double>(seconds));
+    now =
+        ProgressBar::Clock::time_point{} + std::chrono::duration_cast<ProgressBar::Clock::duration>(
+                                               std::chrono::duration<double>(seconds));
   }
   std::function<ProgressBar::Clock::time_point()> function() {
     return [this] { return now; };
