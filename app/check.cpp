@@ -6,12 +6,12 @@
 #include <sstream>
 #include <string>
 
-#include "results/summary.hpp"
-#include "execution/context.hpp"
 #include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "app/target.hpp"
 #include "base/errors.hpp"
+#include "execution/context.hpp"
+#include "results/summary.hpp"
 
 namespace velmo {
 
@@ -40,13 +40,22 @@ void describe_header(const RunParams& p, const FixedSettings& fixed, std::ostrea
   out << "projectile: " << projectiles[p.IPROJ - 1] << " (IPROJ " << p.IPROJ
       << "), target Z = " << num(p.ZT) << ", A = " << num(p.AT) << "\n";
   out << "events per task: " << p.KHIST0 << "\n";
-  out << "reaction tables: IREAC " << p.IREAC << ", normalisation asked ICSNON " << p.ICSNON
-      << ", Coulomb potential for inverse reactions " << (p.ICOUL == 1 ? "on" : "off")
-      << ", level densities INFDEN " << p.INFDEN
-      << ", non-equilibrium clusters " << (p.INFDM == 1 ? "on" : "off") << "\n";
-  out << "model: RALPHA " << num(p.RALPHA0) << ", level-density divisor " << num(p.ALDDIV)
-      << ", pick-up probability " << num(p.PPICK) << ", alpha clusters from zone " << p.KZALF
-      << ", zone scheme " << p.KZONESC << "\n";
+  constexpr const char* tables[] = {
+      "all events summed in one row", "a row per final state",
+      "a row per final state and the lumped cross-sections",
+      "a row per final state, the lumped cross-sections and the table of every final state's "
+      "cross-section"};
+  out << "reaction tables: IREAC " << p.IREAC << " (" << tables[p.IREAC]
+      << "), normalisation asked ICSNON " << p.ICSNON << ", Coulomb-potential note "
+      << (p.ICOUL == 1 ? "printed" : "not printed") << " (ICOUL " << p.ICOUL << ")\n";
+  out << "density option INFDEN " << p.INFDEN
+      << " (printed in .ful and .sho, no effect on the results), non-equilibrium triton and "
+         "helium-3 term "
+      << (p.INFDM == 1 ? "on (INFDEN + 10)" : "off") << "\n";
+  out << "model: alpha clusters RALPHA " << num(p.RALPHA0) << " per nucleon from zone " << p.KZALF
+      << ", level-density divisor ALDDIV " << num(p.ALDDIV) << " (a = A/" << num(p.ALDDIV)
+      << "), pick-up probability PPICK " << num(p.PPICK) << ", " << (p.KZONESC == 2 ? 33 : 10)
+      << " zones of the target density (KZONESC " << p.KZONESC << ")\n";
   out << "residual-nuclide library: " << (p.ILIB == 1 ? "yes" : "no") << "\n";
   if (p.ISEL == 1 || p.ISEL == 2) {
     out << "selected reactions (" << p.NSEL << "):";
@@ -89,6 +98,52 @@ std::string printable(std::string s) {
   return s;
 }
 
+// The normalisation a task would have as the first task of the deck: ICSNON as the header leaves
+// it, changed only by the task's own optical-model value and energy.
+int own_normalisation(const RunParams& p, int asked) {
+  RunParams q;
+  q.IREAC = p.IREAC;
+  q.ICSNON = asked;
+  q.IOPTIC = p.IOPTIC;
+  q.T0 = p.T0;
+  q.IPROJ = p.IPROJ;
+  adjust_icsnon(q);
+  settle_normalisation(q);
+  return q.ICSNON;
+}
+
+std::string normalisation_name(int icsnon) {
+  return icsnon >= 1 && icsnon <= 4
+             ? std::string(NORMALISATIONS[icsnon - 1]) + " (ICSNON " + std::to_string(icsnon) + ")"
+             : "none (ICSNON 0)";
+}
+
+// Non-blank records after the last task, past a T0 of 0 that ends the run: the first one's line
+// and their number.
+std::pair<int, int> ignored_lines(InputUnit& deck) {
+  std::string rec;
+  if (deck.read_text(rec)) {
+    bool terminator = false;
+    if (rec.substr(0, 80).find('.') != std::string::npos) {
+      deck.backspace();
+      try {
+        float v = 1;
+        deck.read_list("", v);
+        terminator = v == 0;
+      } catch (const InputError&) {
+      }
+    }
+    if (!terminator) deck.backspace();
+  }
+  int first = 0, count = 0;
+  while (deck.read_text(rec)) {
+    if (rec.find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (first == 0) first = deck.line();
+    ++count;
+  }
+  return {first, count};
+}
+
 // The text of a stream, without its last line end.
 std::string lines_of(const std::ostringstream& s) {
   std::string t = s.str();
@@ -114,6 +169,9 @@ Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixt
   ctx->deck = InputUnit("velmo.dat", text);
   RunParams& p = ctx->params;
   Verdict v;
+  // The task that first changed the normalisation for the tasks after it.
+  int changed_by = 0;
+  float changed_T0 = 0;
   try {
     p.JOBNAM = read_job_name(ctx->deck);
     if (unusable_job_name(p.JOBNAM)) {
@@ -126,11 +184,13 @@ Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixt
     HeaderLines lines;
     read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2(), &lines);
     if (account.header) account.header(*ctx);
+    const int asked = p.ICSNON;
     ctx->driver.task = 0;
     // Each deck task once per isotope of --target, as the run prepares them.
     const std::size_t isotopes = target ? target->isotopes.size() : 1;
     do {
       ++ctx->driver.task;
+      const int before = p.ICSNON;
       read_task_group(ctx->deck, p);
       const RunParams group = p;
       for (std::size_t k = 0; k < isotopes; ++k) {
@@ -141,10 +201,36 @@ Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixt
                      target->name);
         adjust_icsnon(p);
         prepare_task(*ctx);
-        settle_normalisation(p);  // as the summary does: the choice carries over to later tasks
+        settle_normalisation(p);  // as the run does: the choice carries over to later tasks
+        if (k == 0) {
+          if (const int own = own_normalisation(p, asked); own != p.ICSNON && changed_by > 0)
+            v.warnings.push_back(
+                "task " + std::to_string(ctx->driver.task) + " (T0 = " + num(p.T0) +
+                " MeV) is normalised by " + normalisation_name(p.ICSNON) +
+                ", carried over from task " + std::to_string(changed_by) + " (T0 = " +
+                num(changed_T0) + " MeV); as the first task it would be normalised by " +
+                normalisation_name(own) +
+                ": a task's choice holds for the tasks after it (put the energies below 14 MeV "
+                "last)");
+          if (p.ICSNON != before && p.ICSNON != asked && changed_by == 0) {
+            changed_by = ctx->driver.task;
+            changed_T0 = p.T0;
+          }
+        }
         if (account.task) account.task(*ctx, ctx->driver.task);
       }
     } while (p.NEXTT0 == 1);
+    v.tasks = ctx->driver.task;
+    for (const auto& split : ctx->deck.split_numbers())
+      v.warnings.push_back("velmo.dat, line " + std::to_string(split.line) + ": \"" + split.text +
+                           "\" is read as " + split.read +
+                           " (a comma separates values; the rest of the line is ignored): write "
+                           "a decimal point");
+    if (const auto [first, count] = ignored_lines(ctx->deck); count > 0)
+      v.warnings.push_back("velmo.dat, line " + std::to_string(first) + ": " +
+                           std::to_string(count) + (count == 1 ? " line" : " lines") +
+                           " after the last task (NEXTT0 0, or a T0 of 0) " +
+                           (count == 1 ? "is" : "are") + " ignored");
   } catch (const InputError& e) {
     v.accepted = false;
     v.message = e.what();
@@ -177,11 +263,7 @@ int check_deck(const std::filesystem::path& dir, std::ostream& out, const Mixtur
     const RunParams& p = ctx.params;
     out << "task " << task;
     if (target) out << " (" << nuclide_name(static_cast<int>(p.ZT), static_cast<int>(p.AT)) << ")";
-    out << ": T0 = " << num(p.T0) << " MeV, normalised by ";
-    if (p.ICSNON >= 1 && p.ICSNON <= 4)
-      out << NORMALISATIONS[p.ICSNON - 1] << " (ICSNON " << p.ICSNON << ")";
-    else
-      out << "none (ICSNON 0)";
+    out << ": T0 = " << num(p.T0) << " MeV, normalised by " << normalisation_name(p.ICSNON);
     if (p.IOPTIC == 1) out << ", optical-model cross-section " << num(p.CSOPTIC) << " b";
     out << "\n";
   };
@@ -191,6 +273,7 @@ int check_deck(const std::filesystem::path& dir, std::ostream& out, const Mixtur
     out << "deck refused" << (v.stop.empty() ? "" : ": " + v.stop) << "\n";
     return 1;
   }
+  for (const std::string& w : v.warnings) out << "warning: " << w << "\n";
   out << "deck accepted: " << tasks << (tasks == 1 ? " task" : " tasks") << ", no event run\n";
   return 0;
 }

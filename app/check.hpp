@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmo {
 
@@ -23,6 +24,12 @@ struct Verdict {
   std::string message;
   // The reason of such a stop (empty when the deck reader refused a value).
   std::string stop;
+  // The tasks of an accepted deck.
+  int tasks = 0;
+  // What an accepted deck does that its writer most likely did not mean (--check prints them):
+  // lines after the last task, a normalisation carried over from an earlier task, a number
+  // with a decimal comma.  Each names the line.
+  std::vector<std::string> warnings;
 };
 
 // What the judge has understood, told as it goes: after the header, and after each task is

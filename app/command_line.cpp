@@ -59,8 +59,8 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
                                         target_forms() +
                                         "; every task of the deck runs once per isotope");
   app.add_flag("--quiet", options.quiet,
-               "No progress bar on standard error (it is drawn only when standard error is a "
-               "terminal)");
+               "No progress on standard error (a bar when it is a terminal, else a line per "
+               "task)");
   app.add_flag("--check", options.check,
                "Read DIR/velmo.dat, apply every refusal and print what the deck asks for, without "
                "running an event or writing a file; exit status 0 (accepted) or 1 (refused)");

@@ -205,7 +205,7 @@ std::string_view first_line(std::string_view text) { return text.substr(0, text.
 // `stderr_line` when given), and the main output file.
 void report(RunContext& ctx, const std::string& text, bool to_stderr, bool to_ful,
             std::string_view stderr_line = {}) {
-  ctx.progress.finish_task();  // the bar's line is cleared first
+  ctx.progress.clear();  // the bar's line is cleared first
   try {
     write_lines(ctx.console(), text);
   } catch (const OutputError&) {
@@ -300,7 +300,11 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
   const StopSignals signals;
   const RunFolder folder(dir);
   auto ctx = std::make_unique<RunContext>(console_stream);
-  if (!options.quiet && ProgressBar::stderr_is_terminal()) ctx->progress = ProgressBar(&std::cerr);
+  // The progress: the bar on a terminal; else a line per task, for the program's own console.
+  if (!options.quiet && ProgressBar::stderr_is_terminal())
+    ctx->progress = ProgressBar(&std::cerr);
+  else if (!options.quiet && &console_stream == &std::cout)
+    ctx->progress = ProgressBar(&std::cerr, ProgressBar::Style::lines);
   ctx->mode.seed = static_cast<std::uint64_t>(options.seed.value_or(1));
   if (options.threads) {
     ctx->mode.parallel = true;
@@ -340,7 +344,8 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     // The whole deck is judged before any output file is opened: a deck refused for a value or
     // a limit of the model leaves the files of the last run as they are.
     const Mixture* const mixture = options.target ? &*options.target : nullptr;
-    if (const Verdict verdict = judge_deck(deck, {}, mixture); !verdict.accepted) {
+    const Verdict verdict = judge_deck(deck, {}, mixture);
+    if (!verdict.accepted) {
       write_lines(console, verdict.message);
       const std::string unopened = "; no output file was opened";
       if (!verdict.stop.empty())
@@ -381,6 +386,9 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
       ctx->progress = ProgressBar();
     if (cluster)
       cluster->start({deck, ctx->mode.seed, *options.threads, mixture ? mixture->name : ""});
+    // Each task of the deck runs once per isotope of a mixture.
+    ctx->progress.start_run(verdict.tasks *
+                            static_cast<int>(mixture ? mixture->isotopes.size() : 1));
     run_tasks(*ctx, event, target);
     ctx->out.close();
     ending = {Status::Complete, EXIT_NORMAL, {}, {}};

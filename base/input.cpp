@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -198,6 +199,7 @@ void InputUnit::read_list_targets(std::string_view expected, std::span<const InT
   const std::string* rec = &next_record(expected);
   std::size_t pos = 0;
   bool after_value = false;  // a value was read and its separator not yet passed
+  std::string_view last;     // the token of the last number read
   for (std::size_t filled = 0; filled < total;) {
     while (pos < rec->size() && is_blank((*rec)[pos])) ++pos;
     if (pos >= rec->size()) {
@@ -237,9 +239,21 @@ void InputUnit::read_list_targets(std::string_view expected, std::span<const InT
       if (st == Stored::NotReal) fail_text(expected, not_a(tok, kind_name(t.kind())));
       if (st == Stored::TooLarge) fail_text(expected, too_large(tok, t));
     }
+    last = t.kind() == InTarget::Kind::Text ? std::string_view() : tok;
     advance();
     ++filled;
     after_value = true;
+  }
+  // "14,5": the last number is followed at once by a comma and a digit, in the rest of the record
+  // that is not read.
+  if (!last.empty() && pos + 1 < rec->size() && (*rec)[pos] == ',' &&
+      std::isdigit(static_cast<unsigned char>((*rec)[pos + 1]))) {
+    std::size_t end = pos + 1;
+    while (end < rec->size() && std::isdigit(static_cast<unsigned char>((*rec)[end]))) ++end;
+    const SplitNumber split{line(), std::string(last) + rec->substr(pos, end - pos),
+                            std::string(last)};
+    if (split_numbers_.empty() || split_numbers_.back().line != split.line)
+      split_numbers_.push_back(split);
   }
 }
 

@@ -76,6 +76,15 @@ class InputUnit {
   // 1-based number of the record read last (0 before the first read).
   int line() const { return static_cast<int>(next_); }
 
+  // A number whose list-directed read stopped at a comma followed by digits ("14,5" read as 14,
+  // the rest of the record ignored): a decimal comma, most likely.
+  struct SplitNumber {
+    int line;
+    std::string text;  // "14,5"
+    std::string read;  // "14"
+  };
+  const std::vector<SplitNumber>& split_numbers() const { return split_numbers_; }
+
  private:
   [[noreturn]] void fail_eof(std::string_view expected) const;
   [[noreturn]] void fail_text(std::string_view expected, std::string found) const;
@@ -84,6 +93,7 @@ class InputUnit {
   std::string name_;
   std::vector<std::string> records_;
   std::size_t next_ = 0;
+  std::vector<SplitNumber> split_numbers_;
 };
 
 }  // namespace velmo

@@ -357,7 +357,7 @@ void run_events_parallel(RunContext& ctx, EventRoutine event) {
   }
   if (cluster) cluster->end_task();
   ctx.stats.finish_task(ctx, p.KHIST);
-  ctx.progress.finish_task();
+  ctx.progress.finish_task(p.KHIST);
 }
 
 }  // namespace velmo

@@ -36,7 +36,7 @@ void run_events(RunContext& ctx, EventRoutine event) {
     if (ctx.stats.after_event(ctx, i)) ctx.progress.update(i);
   }
   ctx.stats.finish_task(ctx, p.KHIST);
-  ctx.progress.finish_task();
+  ctx.progress.finish_task(p.KHIST);
 }
 
 }  // namespace velmo

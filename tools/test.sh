@@ -5,6 +5,8 @@
 # under ThreadSanitizer.  Every build treats warnings as errors.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+# The tests also run the plot tool, the Python module and the validation report, and mpirun.
+bash "$top/tools/deps.sh" --plot --mpi
 bash "$top/tools/build.sh" "$top/build" -DVELMO_WERROR=ON
 (cd "$top/build" && ctest --output-on-failure -j 2 --timeout 600)
 echo "velmo: the test suite again in the MPI build, with the job tests under mpirun"

@@ -346,6 +346,8 @@ def excitation_figures(w, tasks, reference=None, nuclides=None):
                "incident energies or more" % len(tasks))
         selected_figure(w, tasks[0], reference)
         return
+    # Curves run along the energy, whatever the order of the tasks in the deck.
+    tasks = sorted(tasks, key=lambda t: t.T0)
     t0 = [t.T0 for t in tasks]
     norm = tasks[-1]._norm()
     fig, (ax1, ax2) = plt.subplots(1, 2, figsize=(13, 5))

@@ -254,5 +254,54 @@ TEST(Check, TheCornersOfTheRangeGiveFiniteTablesAndResults) {
   }
 }
 
+// A deck the program accepts but most likely not as its writer meant it: --check says so with a
+// warning naming the line (status 0), and says nothing for the same deck written as meant.
+TEST(Check, WarnsOfWhatAnAcceptedDeckDoesUnlikeItsWriterMeant) {
+  const std::string header =
+      "warn\n"
+      "p + Cu-63\n"
+      "1 1 0 0 1 0\n"
+      "0.05 8.0 0.2 4 1\n"
+      "10\n"
+      "2 29.0 63.0\n";
+  struct Case {
+    const char* name;
+    std::string tasks;
+    const char* warning;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"a line after NEXTT0 0", "20.0\n0\n0\n30.0\n",
+       "velmo.dat, line 10: 1 line after the last task"},
+      {"lines after a T0 of 0", "20.0\n0.0\n30.0\n\n40.0\n",
+       "velmo.dat, line 9: 2 lines after the last task"},
+      {"a T0 of 0 and blank lines end the deck", "20.0\n0.0\n\n", nullptr},
+      {"blank lines after the last task", "20.0\n\n  \n", nullptr},
+      {"a task below 14 MeV first: Chatterjee carried to 15 MeV", "10.0\n15.0\n",
+       "task 2 (T0 = 15 MeV) is normalised by Chatterjee systematics (ICSNON 4), carried over from "
+       "task 1 (T0 = 10 MeV); as the first task it would be normalised by Barashenkov systematics "
+       "(ICSNON 1)"},
+      {"a task below 14 MeV last", "15.0\n10.0\n", nullptr},
+      {"Chatterjee dropped again above 50 MeV", "10.0\n60.0\n20.0\n", nullptr},
+      {"a decimal comma", "14,5\n", "velmo.dat, line 7: \"14,5\" is read as 14"},
+      {"a comma and a blank before a comment", "14.5, 2 comment\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    const std::string text = check(header + c.tasks, status);
+    EXPECT_EQ(status, 0) << c.name << "\n" << text;
+    if (c.warning == nullptr)
+      EXPECT_EQ(text.find("warning:"), std::string::npos) << c.name << "\n" << text;
+    else
+      EXPECT_NE(text.find(std::string("warning: ") + c.warning), std::string::npos)
+          << c.name << "\n"
+          << text;
+  }
+  // Values separated by commas are no decimal comma.
+  std::string commas = header + "20.0\n";
+  commas.replace(commas.find("1 1 0 0 1 0"), 11, "1,1,0,0,1,0");
+  int status = -1;
+  EXPECT_EQ(check(commas, status).find("warning:"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmo

@@ -159,7 +159,10 @@ TEST(RunFailures, AWriteFailureEndsTheRunWithItsOwnStatus) {
   const std::string says =
       " ERROR: the output file \"full    .ful\" cannot be written: File too large";
   EXPECT_NE(console.find(says), std::string::npos) << console;
-  EXPECT_EQ(elsewhere.read("stderr"), "velmo:" + says + "\n");
+  // The task's progress line comes first; the message is the last line, said once.
+  const std::string said = elsewhere.read("stderr");
+  EXPECT_TRUE(said.ends_with("velmo:" + says + "\n")) << said;
+  EXPECT_EQ(said.find(says), said.rfind(says)) << said;
   EXPECT_FALSE(dir.exists("full    .json.tmp"));
   // A console that cannot be written: the message reaches standard error.
   TempDir dir2;

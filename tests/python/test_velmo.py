@@ -114,6 +114,26 @@ class ProtonRun(unittest.TestCase):
             self.assertIn(name, names)
         self.assertEqual(w.skipped, [])
 
+    def test_excitation_curves_run_along_the_energy_whatever_the_task_order(self):
+        import matplotlib.pyplot as plt
+        self.assertEqual([t.T0 for t in self.r.tasks], [62.0, 30.0])  # the deck's order
+        out = tempfile.mkdtemp(prefix="velmo-fig-")
+        self.addCleanup(shutil.rmtree, out)
+        w = plots.Figures(out, "o", ("png",))
+        curves = {}
+
+        def keep(fig, name):
+            curves[name] = [list(line.get_xdata()) for ax in fig.axes for line in ax.get_lines()
+                            if len(line.get_xdata()) > 1]
+            plt.close(fig)
+        w.save = keep
+        plots.excitation_figures(w, self.r.tasks)
+        self.assertIn("excitation", curves)
+        for name, lines in curves.items():
+            self.assertTrue(lines, name)
+            for x in lines:
+                self.assertEqual(x, sorted(x), name)
+
     def test_zero_yields_and_a_single_task_say_why_nothing_is_drawn(self):
         doc = json.loads(json.dumps(self.r.raw))
         for t in doc["tasks"]:

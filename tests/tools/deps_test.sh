@@ -7,6 +7,8 @@
 #   no argument                  no apt-get call at all
 #   a package that is installed  no apt-get call
 #   the two made-up packages     one update, then one install of exactly those two, once each
+#   OpenMPI made absent          no apt-get call without --mpi (a plain build needs no MPI); with
+#                                --mpi one install of libopenmpi-dev
 # deps_test.sh SOURCE_DIR
 set -euo pipefail
 top=$1
@@ -26,6 +28,7 @@ real_query=$(command -v dpkg-query)
 cat >"$stubs/dpkg-query" <<STUB
 #!/usr/bin/env bash
 case "\${*: -1}" in
+  libopenmpi-dev) [ -n "\${VELMO_NO_OPENMPI:-}" ] && exit 1 || exec "$real_query" "\$@" ;;
   velmo-made-up-removed) printf 'config-files' ;;
   velmo-made-up-absent) echo "dpkg-query: no packages found matching \${*: -1}" >&2; exit 1 ;;
   *) exec "$real_query" "\$@" ;;
@@ -63,5 +66,9 @@ run installed-argument "" cmake
 run missing-arguments "apt-get update -qq
 apt-get install -y -qq velmo-made-up-removed velmo-made-up-absent" \
   velmo-made-up-removed cmake velmo-made-up-absent velmo-made-up-removed
+export VELMO_NO_OPENMPI=1
+run no-mpi-asked ""
+run mpi-asked "apt-get update -qq
+apt-get install -y -qq libopenmpi-dev" --mpi
 [ $fail -eq 0 ] && echo "tools/deps.sh installs only what is missing"
 exit $fail

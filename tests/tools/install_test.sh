@@ -18,6 +18,8 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1
   exit 1
 fi
 doc=$prefix/share/doc/velmo
+# shellcheck source=installed_example.sh
+source "$(dirname "$0")/installed_example.sh"
 fail=0
 complain() {
   echo "$*"
@@ -59,15 +61,7 @@ case $check in
       complain "the installed velmo --version says '$installed', the built one '$expected'"
     ;;
   ExampleDeck)
-    run=$scratch/run
-    mkdir "$run"
-    cp "$doc/examples/n-fe56-14mev/velmo.dat" "$run/velmo.dat"
-    status=0
-    (cd "$run" && "$prefix/bin/velmo" >"$scratch/stdout" 2>&1) || status=$?
-    [ $status -eq 0 ] || complain "the installed velmo ended with status $status: $(tail -5 "$scratch/stdout")"
-    # The job name is the first eight columns of the deck's first line.
-    sho="$run/$(head -n 1 "$run/velmo.dat" | cut -c 1-8).sho"
-    [ -s "$sho" ] || complain "no .sho file written: $(ls "$run")"
+    run_installed_example "$prefix/bin/velmo" "$doc" "$scratch"
     ;;
   *)
     echo "unknown check $check"
