@@ -207,9 +207,9 @@ Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixt
             v.warnings.push_back(
                 "task " + std::to_string(ctx->driver.task) + " (T0 = " + num(p.T0) +
                 " MeV) is normalised by " + normalisation_name(p.ICSNON) +
-                ", carried over from task " + std::to_string(changed_by) + " (T0 = " +
-                num(changed_T0) + " MeV); as the first task it would be normalised by " +
-                normalisation_name(own) +
+                ", carried over from task " + std::to_string(changed_by) +
+                " (T0 = " + num(changed_T0) +
+                " MeV); as the first task it would be normalised by " + normalisation_name(own) +
                 ": a task's choice holds for the tasks after it (put the energies below 14 MeV "
                 "last)");
           if (p.ICSNON != before && p.ICSNON != asked && changed_by == 0) {

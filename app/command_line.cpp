@@ -54,10 +54,10 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
                      "has its own random stream and the files are the same for any N")
           ->check(thread_count());
   std::string target;
-  auto* target_opt = app.add_option("--target", target,
-                                    "The target in place of the deck's ZT and AT: " +
-                                        target_forms() +
-                                        "; every task of the deck runs once per isotope");
+  auto* target_opt =
+      app.add_option("--target", target,
+                     "The target in place of the deck's ZT and AT: " + target_forms() +
+                         "; every task of the deck runs once per isotope");
   app.add_flag("--quiet", options.quiet,
                "No progress on standard error (a bar when it is a terminal, else a line per "
                "task)");

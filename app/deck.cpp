@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "base/errors.hpp"
 #include "app/model_range.hpp"
+#include "base/errors.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -37,8 +37,8 @@ void read_emission_list(InputUnit& deck, RunParams& p, const FixedSettings& fixe
       stop_selection_overflow("(1X,' SUBR INSEP.  NUMBER OF REACTIONS REQUIRED > 100')"_f, fixed,
                               iout, iout2);
     int n = 0, pr = 0, a = 0;
-    deck.read_list("a selected reaction: three integers (emitted neutrons, protons, alphas)", n,
-                   pr, a);
+    deck.read_list("a selected reaction: three integers (emitted neutrons, protons, alphas)", n, pr,
+                   a);
     if (std::max({std::abs(static_cast<long long>(n)), std::abs(static_cast<long long>(pr)),
                   std::abs(static_cast<long long>(a))}) > MAXSELVAL)
       deck.refuse(deck.line(), kSelectedNumbers,
@@ -81,8 +81,8 @@ void read_angular_blocks(InputUnit& deck, RunParams& p, Printer& console) {
   p.ISTORE.fill(0);
   for (;;) {
     std::string c;
-    deck.read_formatted("(A1)"_f, "record 5 (RALPHA ALDDIV PPICK KZALF KZONESC) or an angular block",
-                        c);
+    deck.read_formatted("(A1)"_f,
+                        "record 5 (RALPHA ALDDIV PPICK KZALF KZONESC) or an angular block", c);
     int k = c == "N" ? 1 : c == "P" ? 2 : c == "A" ? 3 : 0;
     deck.backspace();
     if (k == 0) break;
@@ -115,7 +115,8 @@ void read_angular_blocks(InputUnit& deck, RunParams& p, Printer& console) {
   if (p.ISTORE(1) == 1 || p.ISTORE(2) == 1 || p.ISTORE(3) == 1) {
     p.ISTORE(0) = 1;
   } else {
-    console.write("(1X,60('*'),/,1X,10X,'Characteritics of secondary particl','es are not stored',/,1X,60('*'))"_f);
+    console.write(
+        "(1X,60('*'),/,1X,10X,'Characteritics of secondary particl','es are not stored',/,1X,60('*'))"_f);
   }
 }
 
@@ -150,7 +151,8 @@ void check_target(const InputUnit& deck, const HeaderLines& at, const RunParams&
     deck.refuse(at.rec3, "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
                 given + "INFDEN = 2 with AT = " + short_number(p.AT));
   if (const std::string outside = target_outside_model(p); !outside.empty())
-    deck.refuse(at.rec7, "a target inside the model's range", given + outside + "; " + model_range());
+    deck.refuse(at.rec7, "a target inside the model's range",
+                given + outside + "; " + model_range());
 }
 
 }  // namespace
@@ -198,7 +200,8 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
                     " (below, the level densities overflow; the summary shows it in four columns)",
                 "ALDDIV = " + short_number(p.ALDDIV));
   if (!(p.PPICK >= 0 && p.PPICK <= 1))
-    deck.refuse(line5, "a pick-up probability PPICK from 0 to 1", "PPICK = " + short_number(p.PPICK));
+    deck.refuse(line5, "a pick-up probability PPICK from 0 to 1",
+                "PPICK = " + short_number(p.PPICK));
   if (p.KZONESC < 0 || p.KZONESC > 2)
     deck.refuse(line5, "a zone scheme KZONESC 1 (10 zones) or 2 (33 zones), 0 meaning 1",
                 "KZONESC = " + short_number(p.KZONESC));

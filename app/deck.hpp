@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/input.hpp"
-#include "base/printer.hpp"
 #include "base/params.hpp"
+#include "base/printer.hpp"
 
 namespace velmo {
 

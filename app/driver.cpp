@@ -5,24 +5,24 @@
 #include <stdexcept>
 #include <streambuf>
 
+#include "app/check.hpp"
 #include "app/deck.hpp"
+#include "app/run_folder.hpp"
 #include "app/target.hpp"
-#include "event/cascad.hpp"
+#include "base/errors.hpp"
+#include "base/particles.hpp"
 #include "cascade/colkin.hpp"
 #include "cascade/collision.hpp"
 #include "cascade/residual.hpp"
 #include "evap/evaporation.hpp"
+#include "event/cascad.hpp"
+#include "event/worker_tallies.hpp"
+#include "execution/batches.hpp"
+#include "execution/cluster.hpp"
+#include "execution/stop_signals.hpp"
 #include "nucdata/separation_energies.hpp"
 #include "nucleus/zonset.hpp"
 #include "results/summary.hpp"
-#include "app/check.hpp"
-#include "base/errors.hpp"
-#include "execution/batches.hpp"
-#include "execution/cluster.hpp"
-#include "base/particles.hpp"
-#include "app/run_folder.hpp"
-#include "execution/stop_signals.hpp"
-#include "event/worker_tallies.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -51,8 +51,7 @@ void write_lines(Printer& out, const std::string& text) {
 // Once the run has drawn more numbers than its stream's period, its events repeat earlier random
 // numbers: said once, on the console and in the main output, after the task where it happened.
 void check_random_period(RunContext& ctx) {
-  if (ctx.counters.period_warned || ctx.rng.draws <= static_cast<std::uint64_t>(RNG_PERIOD))
-    return;
+  if (ctx.counters.period_warned || ctx.rng.draws <= static_cast<std::uint64_t>(RNG_PERIOD)) return;
   ctx.counters.period_warned = true;
   const std::string text =
       " WARNING: the run has drawn " + std::to_string(ctx.rng.draws) +
@@ -153,10 +152,10 @@ void run_tasks(RunContext& ctx, EventRoutine event, const TargetPlan& target) {
         const MixtureIsotope& iso = target.mixture->isotopes[k];
         set_target(ctx.deck, target.lines, p, iso.Z, iso.A, target.mixture->name);
         if (told(target)) {
-          const std::string text = " TARGET " + nuclide_name(iso.Z, iso.A) + " (ZT = " +
-                                   std::to_string(iso.Z) + ", AT = " + std::to_string(iso.A) +
-                                   "), FRACTION " + short_number(static_cast<float>(iso.fraction)) +
-                                   " OF " + target.mixture->name;
+          const std::string text =
+              " TARGET " + nuclide_name(iso.Z, iso.A) + " (ZT = " + std::to_string(iso.Z) +
+              ", AT = " + std::to_string(iso.A) + "), FRACTION " +
+              short_number(static_cast<float>(iso.fraction)) + " OF " + target.mixture->name;
           ctx.console().line(text);
           ctx.iout().line(text);
         }
@@ -282,8 +281,7 @@ int follow_run(Cluster& cluster, EventRoutine event) {
   }
   try {
     TargetPlan target{mixture ? &*mixture : nullptr, {}};
-    read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2(),
-                &target.lines);
+    read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2(), &target.lines);
     run_tasks(*ctx, event, target);
   } catch (const RunFinished& end) {
     return end.status();
@@ -326,8 +324,10 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
   };
   try {
     if (folder.state() == RunFolder::State::Busy) {
-      report(*ctx, " ERROR: another velmo run is using the folder " + dir.string() +
-                       "; wait until it ends or run in another folder", on_stdout, false);
+      report(*ctx,
+             " ERROR: another velmo run is using the folder " + dir.string() +
+                 "; wait until it ends or run in another folder",
+             on_stdout, false);
       return EXIT_FOLDER_BUSY;
     }
     if (folder.state() == RunFolder::State::Unusable) {
@@ -348,8 +348,7 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     if (!verdict.accepted) {
       write_lines(console, verdict.message);
       const std::string unopened = "; no output file was opened";
-      if (!verdict.stop.empty())
-        console.line(" The run stopped before its first event" + unopened);
+      if (!verdict.stop.empty()) console.line(" The run stopped before its first event" + unopened);
       if (unseen) {
         std::cerr << "velmo:"
                   << (verdict.stop.empty() ? std::string(first_line(verdict.message))
@@ -414,8 +413,8 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
   } catch (const Interrupted& e) {
     const std::string text =
         std::string(" Run interrupted by ") + signal_name(e.signal()) + " at event " +
-        std::to_string(e.event()) + " of task " + std::to_string(e.task()) + " (T0 = " +
-        short_number(ctx->params.T0) +
+        std::to_string(e.event()) + " of task " + std::to_string(e.task()) +
+        " (T0 = " + short_number(ctx->params.T0) +
         " MeV): this task is abandoned; the files hold the complete results of the tasks before it";
     report(*ctx, text, unseen, true);
     ctx->out.flush_all();

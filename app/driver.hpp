@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <ostream>
 
+#include "app/deck.hpp"
+#include "app/options.hpp"
 #include "event/cascad.hpp"
 #include "execution/context.hpp"
 #include "execution/events.hpp"
-#include "app/deck.hpp"
 #include "results/mixture.hpp"
-#include "app/options.hpp"
 
 namespace velmo {
 

@@ -6,12 +6,12 @@
 #include <exception>
 #include <iostream>
 
-#include "event/cascad.hpp"
-#include "execution/batches.hpp"
-#include "execution/cluster.hpp"
 #include "app/check.hpp"
 #include "app/command_line.hpp"
 #include "app/driver.hpp"
+#include "event/cascad.hpp"
+#include "execution/batches.hpp"
+#include "execution/cluster.hpp"
 #include "execution/stop_signals.hpp"
 #ifdef VELMO_MPI
 #include "execution/mpi/mpi_job.hpp"
@@ -71,8 +71,7 @@ int main(int argc, char** argv) {
       return status;
     } catch (const std::exception& e) {
       std::cout.flush();
-      std::cerr << "velmo: internal error on rank " << transport.rank() << ": " << e.what()
-                << '\n';
+      std::cerr << "velmo: internal error on rank " << transport.rank() << ": " << e.what() << '\n';
       if (transport.size() > 1) velmo::MpiSession::abort(velmo::EXIT_INTERNAL);
       return velmo::EXIT_INTERNAL;
     }

@@ -1,12 +1,12 @@
 #include "app/model_range.hpp"
 
+#include "base/errors.hpp"
 #include "cascade/libgen.hpp"
 #include "cascade/residual.hpp"
 #include "nucdata/barash.hpp"
 #include "nucdata/nucdata.hpp"
 #include "nucdata/precam.hpp"
 #include "nucdata/sigion.hpp"
-#include "base/errors.hpp"
 
 namespace velmo {
 
@@ -28,10 +28,10 @@ std::string model_range() {
          short_number(MIN_COMPOUND) + " to " + short_number(MAXN) + " neutrons and " +
          short_number(MIN_COMPOUND) + " to " + short_number(MAXP) +
          " protons (heavier nuclei fission, and the model has no fission), a target of mass number "
-         "AT up to " + short_number(BARASH_MAX_A) +
-         " with neutrons and protons and up to " + short_number(SIGION_MAX_A) +
-         " with alphas, at most " + short_number(YRES_Z) + " protons and mass number " +
-         short_number(YRES_A) +
+         "AT up to " +
+         short_number(BARASH_MAX_A) + " with neutrons and protons and up to " +
+         short_number(SIGION_MAX_A) + " with alphas, at most " + short_number(YRES_Z) +
+         " protons and mass number " + short_number(YRES_A) +
          " in the compound nucleus when ISEL asks for the residual-nuclide library, and T0 from " +
          short_number(T0MIN) + " to " + short_number(T0MAX) + " MeV";
 }
@@ -47,16 +47,14 @@ std::string target_outside_model(const RunParams& p) {
             "competes with the evaporation and the model has no fission)"
           : "";
   if (c.N < MIN_COMPOUND || c.N > MAXN || c.Z < MIN_COMPOUND || c.Z > MAXP)
-    return "the compound nucleus of " + target + " with " + projectile_name(p.IPROJ) +
-           " holds " + short_number(c.N) + " neutrons and " + short_number(c.Z) + " protons" +
-           heavy;
-  if (p.AT > max_target_a(p.IPROJ))
-    return target + " with " + projectile_name(p.IPROJ);
+    return "the compound nucleus of " + target + " with " + projectile_name(p.IPROJ) + " holds " +
+           short_number(c.N) + " neutrons and " + short_number(c.Z) + " protons" + heavy;
+  if (p.AT > max_target_a(p.IPROJ)) return target + " with " + projectile_name(p.IPROJ);
   // The compound nucleus itself, which an event that removes no nucleon leaves.
   const YieldIndex y = yield_index(p, 1, 1);
   if (p.ILIB == 1 && !y.in_table())
-    return "the compound nucleus of " + target + " with " + projectile_name(p.IPROJ) + " (Z = " +
-           short_number(y.izz) + ", A = " + short_number(y.iaa) +
+    return "the compound nucleus of " + target + " with " + projectile_name(p.IPROJ) +
+           " (Z = " + short_number(y.izz) + ", A = " + short_number(y.iaa) +
            ") with the residual-nuclide library";
   return {};
 }

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "base/random.hpp"
-#include "results/mixture.hpp"
 #include "execution/workers.hpp"
+#include "results/mixture.hpp"
 
 namespace velmo {
 

@@ -100,9 +100,10 @@ std::optional<Mixture> natural(std::string_view text, int Z, std::string& why) {
 }  // namespace
 
 std::string target_forms() {
-  return cat("a natural element \"Fe-nat\" (H to Bi), an isotope \"Fe-56\", or isotopes with their "
-             "fractions \"Fe-54:0.0585,Fe-56:0.9415\" (each above 0, summing to 1 within ",
-             std::to_string(SUM_TOLERANCE).substr(0, 4), ")");
+  return cat(
+      "a natural element \"Fe-nat\" (H to Bi), an isotope \"Fe-56\", or isotopes with their "
+      "fractions \"Fe-54:0.0585,Fe-56:0.9415\" (each above 0, summing to 1 within ",
+      std::to_string(SUM_TOLERANCE).substr(0, 4), ")");
 }
 
 std::optional<Mixture> parse_target(std::string_view text, std::string& why) {

@@ -22,7 +22,8 @@ static_assert(complete_field_list<RunTallies>());
 struct RunCounters : RunTallies {
   bool period_warned = false;  // the random stream's period has been passed and reported
   bool window_warned = false;  // the seed's window of the stream has been passed and reported
-  std::uint64_t events_done = 0;  // events run before the current task (streams of the parallel mode)
+  std::uint64_t events_done =
+      0;  // events run before the current task (streams of the parallel mode)
 };
 
 // The driver's own per-task state.
@@ -37,8 +38,8 @@ struct DriverTallies {
 static_assert(complete_field_list<DriverTallies>());
 
 struct DriverState : DriverTallies {
-  int task = 0;                      // number of the task in progress, from 1
-  Table2<float, 0, 20, 0, 20> AMASS; // rest mass of the residual that lost i + j nucleons, MeV
+  int task = 0;                       // number of the task in progress, from 1
+  Table2<float, 0, 20, 0, 20> AMASS;  // rest mass of the residual that lost i + j nucleons, MeV
 };
 
 }  // namespace velmo

@@ -187,8 +187,8 @@ Format::Format(std::string_view list) : source_(list) {
   for (std::size_t i = 0; i < items_.size(); ++i)
     if (items_[i].kind == EditItem::Kind::Group) reversion_ = i;
   has_data_ = contains_data(items_);
-  reversion_has_data_ = contains_data(
-      std::vector<EditItem>(items_.begin() + static_cast<std::ptrdiff_t>(reversion_), items_.end()));
+  reversion_has_data_ = contains_data(std::vector<EditItem>(
+      items_.begin() + static_cast<std::ptrdiff_t>(reversion_), items_.end()));
 }
 
 }  // namespace velmo

@@ -123,8 +123,7 @@ bool InputUnit::load(const std::filesystem::path& path, std::string name, InputU
   return true;
 }
 
-bool InputUnit::read_file(const std::filesystem::path& path, std::string& text,
-                          std::string* why) {
+bool InputUnit::read_file(const std::filesystem::path& path, std::string& text, std::string* why) {
   auto fail = [&](const char* reason) {
     if (why != nullptr) *why = reason;
     return false;
@@ -176,8 +175,8 @@ void InputUnit::fail_text(std::string_view expected, std::string found) const {
 }
 
 void InputUnit::refuse(int line, std::string_view expected, std::string found) const {
-  throw InputError(name_, line, records_.at(static_cast<std::size_t>(line - 1)), std::string(expected),
-                   std::move(found));
+  throw InputError(name_, line, records_.at(static_cast<std::size_t>(line - 1)),
+                   std::string(expected), std::move(found));
 }
 
 const std::string& InputUnit::next_record(std::string_view expected) {
@@ -228,8 +227,7 @@ void InputUnit::read_list_targets(std::string_view expected, std::span<const InT
     const InTarget& t = targets[ti];
     if (t.kind() == InTarget::Kind::Int) {
       int v = 0;
-      if (!parse_int(tok, v))
-        fail_text(expected, not_a(tok, kind_name(t.kind())));
+      if (!parse_int(tok, v)) fail_text(expected, not_a(tok, kind_name(t.kind())));
       *static_cast<int*>(t.ptr()) = v;
     } else if (t.kind() == InTarget::Kind::Text) {
       *static_cast<std::string*>(t.ptr()) = std::string(tok);
@@ -265,7 +263,8 @@ class FormattedRead {
 
   // Items of the list applied to the record; false when the targets are all filled.
   template <class NextRecord, class Fail>
-  bool exec(const std::vector<EditItem>& items, const std::string*& rec, NextRecord&& next, Fail&& fail) {
+  bool exec(const std::vector<EditItem>& items, const std::string*& rec, NextRecord&& next,
+            Fail&& fail) {
     for (const EditItem& it : items) {
       switch (it.kind) {
         case EditItem::Kind::Skip: col_ += static_cast<std::size_t>(it.w); break;
@@ -352,7 +351,8 @@ void InputUnit::read_formatted_targets(const Format& f, std::string_view expecte
   auto next = [&]() -> const std::string& { return next_record(expected); };
   auto fail = [&](std::string found) { fail_text(expected, std::move(found)); };
   r.exec(f.items(), rec, next, fail);
-  if (!r.done()) throw std::logic_error("input list " + f.source() + ": more variables than fields");
+  if (!r.done())
+    throw std::logic_error("input list " + f.source() + ": more variables than fields");
 }
 
 }  // namespace velmo

@@ -12,9 +12,9 @@
 namespace velmo {
 
 namespace constants {
-inline constexpr float AMU = 931.5016f;             // residual rest masses AMASS
-inline constexpr float CLUSTER_UNIT = 931.5f;       // cluster masses 1863, 2794.5, 3726
-inline constexpr float NUCLEON_MASS = 938.92633f;   // average nucleon mass of the cascade
+inline constexpr float AMU = 931.5016f;            // residual rest masses AMASS
+inline constexpr float CLUSTER_UNIT = 931.5f;      // cluster masses 1863, 2794.5, 3726
+inline constexpr float NUCLEON_MASS = 938.92633f;  // average nucleon mass of the cascade
 inline constexpr float TWO_NUCLEON_MASS = 1877.8527f;
 inline constexpr float TWO_ALPHA_MASS = 7452.0f;
 // pi, and 2 pi, as the program writes them (6 decimals): every angle and azimuth.
@@ -25,8 +25,8 @@ inline constexpr float PI = 3.141593f;
 inline constexpr float ALPHA_LAW_PI = 3.1415925f;
 // pi/100: the geometric cross-section pi r^2 in barn for r in fm (1 fm^2 = 0.01 b).
 inline constexpr float PI_FM2_IN_BARN = 0.031415924f;
-inline constexpr float HBARC = 197.4f;              // MeV fm
-inline constexpr float XS_MASS_UNIT = 930.63f;      // elementary cross-sections
+inline constexpr float HBARC = 197.4f;          // MeV fm
+inline constexpr float XS_MASS_UNIT = 930.63f;  // elementary cross-sections
 inline constexpr float XS_ALPHA_MASS = 3722.52f;
 inline constexpr float XS_TWO_ALPHA_MASS = 7445.04f;
 }  // namespace constants
@@ -69,7 +69,8 @@ constexpr float mass_e(int k) {
   return m[k - 1];
 }
 constexpr std::string_view name_e(int k) {
-  constexpr std::string_view n[] = {" NEUTRON", "  PROTON", "DEUTERON", "  TRITON", "    HE-3", "   ALPHA"};
+  constexpr std::string_view n[] = {" NEUTRON", "  PROTON", "DEUTERON",
+                                    "  TRITON", "    HE-3", "   ALPHA"};
   return n[k - 1];
 }
 

@@ -53,8 +53,8 @@ struct Table3 {
   static std::size_t at(int i, int j, int k) {
     assert(i >= Lo1 && i <= Hi1 && j >= Lo2 && j <= Hi2 && k >= Lo3 && k <= Hi3);
     return static_cast<std::size_t>(i - Lo1) +
-           static_cast<std::size_t>(n1) * (static_cast<std::size_t>(j - Lo2) +
-                                            static_cast<std::size_t>(n2) * (k - Lo3));
+           static_cast<std::size_t>(n1) *
+               (static_cast<std::size_t>(j - Lo2) + static_cast<std::size_t>(n2) * (k - Lo3));
   }
   T& operator()(int i, int j, int k) { return v[at(i, j, k)]; }
   const T& operator()(int i, int j, int k) const { return v[at(i, j, k)]; }

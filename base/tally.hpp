@@ -42,7 +42,9 @@ Field(const char*, Member Block::*) -> Field<Block, Member>;
 
 // A table of counts (Table1, Table2, Table3) rather than a single value.
 template <class T>
-concept TallyTable = requires(T t) { t.v.size(); };
+concept TallyTable = requires(T t) {
+  t.v.size();
+};
 
 // The block B of an object whose type is B or derived from it, const if the object is.
 template <class B, class T>
@@ -64,9 +66,12 @@ void for_each_field(F&& f, O&... o) {
 template <class B>
 consteval bool complete_field_list() {
   std::size_t bytes = 0;
-  std::apply([&](const auto&... field) {
-    ((bytes += sizeof(std::remove_reference_t<decltype(std::declval<B&>().*field.member)>)), ...);
-  }, B::fields());
+  std::apply(
+      [&](const auto&... field) {
+        ((bytes += sizeof(std::remove_reference_t<decltype(std::declval<B&>().*field.member)>)),
+         ...);
+      },
+      B::fields());
   return bytes == sizeof(B);
 }
 

@@ -83,11 +83,10 @@ int main(int argc, char** argv) {
                                        on_rank_0(velmo::parallel_events, r))
               ->Arg(1)
               ->Arg(2));
-    tasks(benchmark::RegisterBenchmark(("mpi_events/" + n).c_str(),
-                                       [&cluster, r = r](benchmark::State& state) {
-                                         velmo::mpi_events(state, r, cluster);
-                                       })
-              ->Arg(1));
+    tasks(benchmark::RegisterBenchmark(("mpi_events/" + n).c_str(), [&cluster, r = r](
+                                                                        benchmark::State& state) {
+            velmo::mpi_events(state, r, cluster);
+          })->Arg(1));
   }
   if (root) {
     benchmark::RunSpecifiedBenchmarks();

@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "app/driver.hpp"
 #include "event/cascad.hpp"
 #include "execution/batches.hpp"
 #include "execution/context.hpp"
-#include "app/driver.hpp"
 
 namespace velmo {
 

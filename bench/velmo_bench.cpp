@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "app/driver.hpp"
 #include "bench/reactions.hpp"
 #include "event/cascad.hpp"
 #include "execution/batch_codec.hpp"
 #include "execution/batches.hpp"
 #include "execution/context.hpp"
-#include "app/driver.hpp"
 
 namespace velmo {
 namespace {
@@ -101,14 +101,46 @@ BENCHMARK_CAPTURE(events_library, n_Fe56_14MeV, N_FE56_14)->Arg(1000);
 BENCHMARK_CAPTURE(events_batched, n_Fe56_14MeV, N_FE56_14)->Arg(200)->Arg(1000)->Arg(100000);
 BENCHMARK_CAPTURE(events_library, p_Pb208_200MeV, P_PB208_200)->Arg(1000);
 BENCHMARK_CAPTURE(events_batched, p_Pb208_200MeV, P_PB208_200)->Arg(200)->Arg(1000)->Arg(100000);
-BENCHMARK_CAPTURE(serial_task, n_Fe56_14MeV, N_FE56_14)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(serial_task, p_Fe56_100MeV, P_FE56_100)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(serial_task, p_Pb208_200MeV, P_PB208_200)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(serial_task, alpha_Al27_100MeV, A_AL27_100)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(parallel_events, n_Fe56_14MeV, N_FE56_14)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(parallel_events, p_Fe56_100MeV, P_FE56_100)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(parallel_events, p_Pb208_200MeV, P_PB208_200)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(parallel_events, alpha_Al27_100MeV, A_AL27_100)->Arg(1)->Arg(2)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(serial_task, n_Fe56_14MeV, N_FE56_14)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(serial_task, p_Fe56_100MeV, P_FE56_100)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(serial_task, p_Pb208_200MeV, P_PB208_200)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(serial_task, alpha_Al27_100MeV, A_AL27_100)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parallel_events, n_Fe56_14MeV, N_FE56_14)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parallel_events, p_Fe56_100MeV, P_FE56_100)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parallel_events, p_Pb208_200MeV, P_PB208_200)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(parallel_events, alpha_Al27_100MeV, A_AL27_100)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(batch_merge, n_Fe56_14MeV, N_FE56_14);
 BENCHMARK_CAPTURE(batch_merge, p_Pb208_200MeV, P_PB208_200);
 BENCHMARK_CAPTURE(task_preparation, n_Fe56_14MeV, N_FE56_14)->Unit(benchmark::kMillisecond);

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/errors.hpp"
+#include "base/stop.hpp"
+#include "cascade/context.hpp"
 #include "cascade/emission_tallies.hpp"
 #include "cascade/fermom.hpp"
 #include "cascade/sigcol.hpp"
 #include "cascade/treat.hpp"
-#include "cascade/context.hpp"
-#include "base/errors.hpp"
-#include "base/stop.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -26,7 +26,9 @@ void move(Particle& p, float h) {
 }
 
 // Cosine between the position and the momentum.
-float radial_cosine(const Particle& p) { return (p.x * p.px + p.y * p.py + p.z * p.pz) / (p.p * p.r); }
+float radial_cosine(const Particle& p) {
+  return (p.x * p.px + p.y * p.py + p.z * p.pz) / (p.p * p.r);
+}
 
 }  // namespace
 
@@ -48,7 +50,8 @@ float boundary_distance(const ZoneModel& zm, const Particle& p, bool& inner) {
   return dd > 0.0f ? -p.r * c + std::sqrt(dd) : 0.0f;
 }
 
-bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here, int next_zone) {
+bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here,
+                    int next_zone) {
   float tn = p.t + tf_next - tf_here;
   float pn = std::sqrt((2.0f * p.mass + tn) * tn);
   float c = radial_cosine(p);
@@ -60,7 +63,8 @@ bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float
     if (ctx.ev.NREFL > ctx.zone.REFMAX) return false;
     a = -2.0f * p.p * c / p.r;
   } else {
-    a = c == 0.0f ? 0.0f : (c * pn * std::sqrt(std::fabs(1.0f - s * s)) / std::fabs(c) - p.p * c) / p.r;
+    a = c == 0.0f ? 0.0f
+                  : (c * pn * std::sqrt(std::fabs(1.0f - s * s)) / std::fabs(c) - p.p * c) / p.r;
     p.t = tn;
     p.p = pn;
     p.zone = next_zone;
@@ -140,11 +144,13 @@ FlightResult CHOPAR(const CascadeContext& ctx) {
 
     if (inner || k + 1 <= n) {
       int next = inner ? k - 1 : k + 1;
-      if (!cross_boundary(ctx, p, zm.TF(ty, next), zm.TF(ty, k), next)) return {Next::from_stack, true};
+      if (!cross_boundary(ctx, p, zm.TF(ty, next), zm.TF(ty, k), next))
+        return {Next::from_stack, true};
       continue;
     }
     // The outer surface.
-    if (!cross_boundary(ctx, p, zm.TF(ty, n + 1), zm.TF(ty, n), n + 1)) return {Next::from_stack, true};
+    if (!cross_boundary(ctx, p, zm.TF(ty, n + 1), zm.TF(ty, n), n + 1))
+      return {Next::from_stack, true};
     if (p.zone == n + 1) return {escape(ctx), false};
   }
 }

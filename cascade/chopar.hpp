@@ -24,6 +24,7 @@ FlightResult CHOPAR(const CascadeContext& ctx);
 float boundary_distance(const ZoneModel& zm, const Particle& p, bool& inner);
 // At a boundary: refraction into the region with Fermi energy tf_next (zone next_zone), or
 // reflection when the particle cannot enter.  False when the reflection limit is exceeded.
-bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here, int next_zone);
+bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here,
+                    int next_zone);
 
 }  // namespace velmo

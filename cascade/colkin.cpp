@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/particles.hpp"
 #include "cascade/coltst.hpp"
 #include "cascade/context.hpp"
-#include "base/particles.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -19,12 +19,12 @@ constexpr int NPGRID = 16;
 constexpr float NP_E[NPGRID + 1] = {0,   0,   40,  80,  120, 160, 200, 240, 280,
                                     300, 320, 360, 400, 440, 480, 520, 560};
 static_assert(NP_E[NPGRID] == NN_LAW_EMAX);
-constexpr float NP_A[NPGRID + 1] = {0,    1592, 12,  5.2f, 3.3f, 2.3f, 2.0f, 1.9f, 1.8f,
+constexpr float NP_A[NPGRID + 1] = {0,     1592, 12,   5.2f, 3.3f, 2.3f, 2.0f, 1.9f, 1.8f,
                                     1.75f, 1.7f, 1.5f, 1.4f, 1.3f, 1.2f, 1.1f, 1.0f};
 constexpr float NP_B[NPGRID + 1] = {0,    0,    7,    8.1f, 6.6f, 3.9f, 3.6f, 3.6f, 3.6f,
                                     3.6f, 3.6f, 3.6f, 3.6f, 3.6f, 3.6f, 3.6f, 3.6f};
-constexpr float NP_C4[NPGRID + 1] = {0, 0, 7, 8.3f, 9, 7.7f, 6.5f, 6.2f, 6.0f, 5.807143f,
-                                     0, 0, 0, 0,    0, 0,    0};
+constexpr float NP_C4[NPGRID + 1] = {0,         0, 7, 8.3f, 9, 7.7f, 6.5f, 6.2f, 6.0f,
+                                     5.807143f, 0, 0, 0,    0, 0,    0,    0};
 constexpr float NP_C6[NPGRID + 1] = {0,     0,    0,    0,    0,    0,    0,    0,   0,
                                      8.13f, 7.8f, 7.4f, 7.0f, 6.7f, 6.4f, 6.1f, 5.8f};
 

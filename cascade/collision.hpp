@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "cascade/event_state.hpp"
 #include "base/tally.hpp"
+#include "cascade/event_state.hpp"
 
 namespace velmo {
 
@@ -15,11 +15,11 @@ struct CascadeContext;
 
 // What a step of the current particle leaves behind.
 enum class Next {
-  cascade_ends = -1,   // the particle is gone and the stack is empty: the cascade ends
-  from_stack = 0,      // the particle is gone: the next one comes from the stack
-  collision = 1,       // CHOPAR: the particle collides at its current position
-  flies_on = 2,        // COLKIN: the interaction is rejected, the particle flies on unchanged
-  interacted = 3,      // COLKIN: the interaction happened; the current particle is the outgoing one
+  cascade_ends = -1,  // the particle is gone and the stack is empty: the cascade ends
+  from_stack = 0,     // the particle is gone: the next one comes from the stack
+  collision = 1,      // CHOPAR: the particle collides at its current position
+  flies_on = 2,       // COLKIN: the interaction is rejected, the particle flies on unchanged
+  interacted = 3,     // COLKIN: the interaction happened; the current particle is the outgoing one
 };
 
 struct Vec3 {
@@ -40,17 +40,17 @@ inline Vec3 position(const Particle& q) { return {q.x, q.y, q.z}; }
 
 // Work state of one collision.  Particle 1 is the current particle, particle 2 the partner.
 struct CollisionWork {
-  Vec3 BETA;         // centre-of-mass velocity
-  float B2 = 0;      // beta squared
+  Vec3 BETA;     // centre-of-mass velocity
+  float B2 = 0;  // beta squared
   float GAMMA = 1;
-  Vec3 PSTAR;        // centre-of-mass momentum of particle 1 before the scattering
-  Vec3 PSTARP;       // ... and after it, p*'
-  float BPS = 0;     // beta . p*'
-  float G1 = 0;      // gamma times the centre-of-mass energy of particle 1
-  float G2 = 0;      // ... of particle 2
-  float TREL = 0;    // kinetic energy of particle 1 in the rest frame of particle 2
-  float AM2 = 0;     // partner mass
-  int KT2 = 0;       // partner type
+  Vec3 PSTAR;      // centre-of-mass momentum of particle 1 before the scattering
+  Vec3 PSTARP;     // ... and after it, p*'
+  float BPS = 0;   // beta . p*'
+  float G1 = 0;    // gamma times the centre-of-mass energy of particle 1
+  float G2 = 0;    // ... of particle 2
+  float TREL = 0;  // kinetic energy of particle 1 in the rest frame of particle 2
+  float AM2 = 0;   // partner mass
+  int KT2 = 0;     // partner type
   float P1 = 0, P2 = 0, P3 = 0, P4 = 0;  // cumulative probabilities of the NPDRAW components
   float QEXP = 0;                        // exponent of its backward component
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cascade/memin.hpp"
 #include "cascade/context.hpp"
+#include "cascade/memin.hpp"
 
 namespace velmo {
 

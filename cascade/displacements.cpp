@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "cascade/context.hpp"
 #include "base/particles.hpp"
+#include "cascade/context.hpp"
 
 namespace velmo {
 
@@ -24,9 +24,8 @@ void count_displacements(const CascadeContext& ctx) {
   }
   const float zt23 = std::pow(zt, 2.0f / 3.0f);
   const float s = zt23 + std::pow(zr, 2.0f / 3.0f);
-  const float el =
-      1000.0f * (2.304e-19f * zt * zr * (at + ar)) / (4.6850492e-09f * ar * std::pow(s, -0.5f)) /
-      1.6e-06f;
+  const float el = 1000.0f * (2.304e-19f * zt * zr * (at + ar)) /
+                   (4.6850492e-09f * ar * std::pow(s, -0.5f)) / 1.6e-06f;
   const float f = 1.0f / el;
   const float k = 0.0793f * zt23 * std::sqrt(zr) * std::pow(at + ar, 1.5f) /
                   (std::pow(s, 0.75f) * std::pow(at, 1.5f) * std::sqrt(ar));

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "cascade/context.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
+#include "cascade/context.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -19,7 +19,8 @@ int energy_bin(const EmissionTallies& s, float tw) {
 }
 
 // Angular windows and energy windows of one particle.  Returns false on an angle overflow.
-bool tally_windows(const CascadeContext& ctx, EmissionTallies& s, int t, int i, float tw, float qcos) {
+bool tally_windows(const CascadeContext& ctx, EmissionTallies& s, int t, int i, float tw,
+                   float qcos) {
   const RunParams& p = ctx.params;
   for (int w = 1; w <= ctx.fixed.NANGDD; ++w)
     if (s.CWIN(w, 1, t) <= qcos && qcos <= s.CWIN(w, 2, t)) s.SPWIN(i, w, t) += 1;
@@ -50,7 +51,6 @@ void set_emission_grids(const RunParams& p, const ZoneModel& z, const NucData& n
       s.CWIN(w, 2, t) = std::cos(std::max(a - 4.0f, 0.0f) * deg);
     }
 }
-
 
 void MEMPRE(const CascadeContext& ctx, int t, float px, float py, float pz, float tw) {
   if (ctx.params.ISTORE(t) != 1) return;

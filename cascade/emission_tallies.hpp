@@ -22,8 +22,8 @@ struct EmissionCounts {
   Table2<Count, 1, 21, 1, 3> SPEQ;         // equilibrium spectra
   Table3<Count, 1, 21, 1, 9, 1, 3> SPWIN;  // spectra in angular windows
   Table3<Count, 1, 19, 1, 5, 1, 3> ANWIN;  // angular distributions in energy windows
-  Count NOVERE = 0;  // energies above the last edge
-  Count NOVERA = 0;  // cosines below the last bin
+  Count NOVERE = 0;                        // energies above the last edge
+  Count NOVERA = 0;                        // cosines below the last bin
 
   static constexpr auto fields() {
     using E = EmissionCounts;

@@ -23,18 +23,18 @@ struct Particle {
 inline constexpr int MAXSTACK = 20;
 
 struct EventState {
-  Particle cur;                          // the particle being tracked
-  Table1<Particle, 1, MAXSTACK> stack;   // last in, first out
+  Particle cur;                         // the particle being tracked
+  Table1<Particle, 1, MAXSTACK> stack;  // last in, first out
   int NSTACK = 0;
-  int INTER = 0;     // 1 once an interaction has been accepted
-  float NREFL = 0;   // reflections in this event
+  int INTER = 0;                          // 1 once an interaction has been accepted
+  float NREFL = 0;                        // reflections in this event
   float PXOUT = 0, PYOUT = 0, PZOUT = 0;  // momentum sums of the particles that left
-  float TOUT = 0;    // their kinetic energies outside
-  float BOUT = 0;    // their separation energies
+  float TOUT = 0;                         // their kinetic energies outside
+  float BOUT = 0;                         // their separation energies
   int NCASN = 0, NCASP = 0, NCASA = 0;    // neutrons, protons, alphas that left the cascade
   int NEVN = 0, NEVP = 0, NEVD = 0, NEVT = 0, NEVH = 0, NEVA = 0;  // evaporated
-  int IREMN = 0, IREMZ = 0;               // neutrons, protons removed, each plus 1
-  float VEX = 0, VEY = 0, VEZ = 0;        // recoil velocity change by evaporation
+  int IREMN = 0, IREMZ = 0;         // neutrons, protons removed, each plus 1
+  float VEX = 0, VEY = 0, VEZ = 0;  // recoil velocity change by evaporation
 
   // The collision chosen by SIGCOL and the partner drawn by FERMOM.
   int KIND = 0, KPART = 0, IBRK = 0;

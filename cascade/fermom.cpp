@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/particles.hpp"
+#include "cascade/context.hpp"
 #include "cascade/memin.hpp"
 #include "cascade/sigcol.hpp"
-#include "cascade/context.hpp"
-#include "base/particles.hpp"
 
 namespace velmo {
 

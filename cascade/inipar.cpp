@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "cascade/context.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
+#include "cascade/context.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -53,7 +53,8 @@ void INIPAR(const CascadeContext& ctx) {
   } else {
     cur.t = tin;
     cur.p = pin;
-    a = c == 0.0f ? 0.0f : (c * pin * std::sqrt(std::fabs(1.0f - s * s)) / std::fabs(c) - p0 * c) / R;
+    a = c == 0.0f ? 0.0f
+                  : (c * pin * std::sqrt(std::fabs(1.0f - s * s)) / std::fabs(c) - p0 * c) / R;
   }
   cur.e = m + cur.t;
   cur.px = a * cur.x;

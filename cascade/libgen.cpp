@@ -1,8 +1,8 @@
 #include "cascade/libgen.hpp"
 
-#include "cascade/context.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
+#include "cascade/context.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

@@ -30,8 +30,8 @@ FinalStateKey final_state_key(const FinalState& r) {
 // The fields of final_state_key, compared one by one: MASSIV compares every event with the rows
 // of the table, and most rows differ in the first field.
 bool same_final_state(const FinalState& a, const FinalState& b) {
-  return a.NCN == b.NCN && a.NTN == b.NTN && a.NCP == b.NCP && a.NCA == b.NCA &&
-         a.NTP == b.NTP && a.NTA == b.NTA && a.NED == b.NED && a.NET == b.NET && a.NEH == b.NEH;
+  return a.NCN == b.NCN && a.NTN == b.NTN && a.NCP == b.NCP && a.NCA == b.NCA && a.NTP == b.NTP &&
+         a.NTA == b.NTA && a.NED == b.NED && a.NET == b.NET && a.NEH == b.NEH;
 }
 
 bool MASSIV(const CascadeContext& ctx) {

@@ -1,8 +1,8 @@
 #include "cascade/memin.hpp"
 
-#include "cascade/context.hpp"
 #include "base/errors.hpp"
 #include "base/stop.hpp"
+#include "cascade/context.hpp"
 
 namespace velmo {
 using namespace velmo::literals;

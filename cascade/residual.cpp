@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace velmo {
 
 void set_recoil_grid(const RunParams& p, ResidualTables& r) {

@@ -69,8 +69,8 @@ inline constexpr int YRES_Z = 100, YRES_A = 250;
 // The counts of the residual nuclei of a task.
 struct ResidualCounts {
   Table2<Count, 1, YRES_Z, 1, YRES_A> YRES;  // events ending with the nuclide (Z, A), when ILIB = 1
-  Table1<Count, 1, 21> HREC;           // recoil-energy histogram, events
-  Table1<Count, 1, MAXSEL> NSELCT;     // events of each selected reaction
+  Table1<Count, 1, 21> HREC;                 // recoil-energy histogram, events
+  Table1<Count, 1, MAXSEL> NSELCT;           // events of each selected reaction
 
   static constexpr auto fields() {
     using R = ResidualCounts;
@@ -84,10 +84,9 @@ struct ResidualTables : ResidualCounts {
   Table1<float, 1, 21> ERBIN;  // recoil-energy bounds, MeV; ERBIN(1) = 0
   float DER = 0;               // their step
   FinalStateTable MASOUT;
-  int KN = 0;                  // rows of MASOUT in use
-  bool unlimited = false;      // the parallel mode: MASOUT grows past MAXKN rows
+  int KN = 0;              // rows of MASOUT in use
+  bool unlimited = false;  // the parallel mode: MASOUT grows past MAXKN rows
 };
-
 
 // The recoil-energy bounds of the task from T0, AT and the projectile: ERBIN(i) = (i - 1) DER
 // for i = 1..20 and ERBIN(21) = 9 T0/AT + 3, with DER = (9 T0/AT + 0.2)/20 (0.3 T0/20 for an

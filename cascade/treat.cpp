@@ -2,17 +2,18 @@
 
 #include <cmath>
 
-#include "cascade/libgen.hpp"
-#include "cascade/context.hpp"
 #include "base/errors.hpp"
+#include "cascade/context.hpp"
+#include "cascade/libgen.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
 
 void stop_too_many_emitted(const CascadeContext& ctx, int n1, int n2) {
-  ctx.iout().write("(1X,'ERROR IN SUBROUTINE TREAT1: ',/,1X,' N1  OR','  N2 EXCEED MAXIMUM ',/,"
-                   "1X,' N1=',I5,' N2=',I5)"_f,
-                   n1, n2);
+  ctx.iout().write(
+      "(1X,'ERROR IN SUBROUTINE TREAT1: ',/,1X,' N1  OR','  N2 EXCEED MAXIMUM ',/,"
+      "1X,' N1=',I5,' N2=',I5)"_f,
+      n1, n2);
   throw RunStop("too many particles emitted by the cascade");
 }
 

@@ -20,7 +20,8 @@ namespace velmo::tablegen {
 class TableError : public std::runtime_error {
  public:
   TableError(const std::string& file, int line, const std::string& what)
-      : std::runtime_error(file + ":" + (line > 0 ? std::to_string(line) + ":" : "") + " " + what) {}
+      : std::runtime_error(file + ":" + (line > 0 ? std::to_string(line) + ":" : "") + " " + what) {
+  }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -126,7 +127,8 @@ inline std::vector<MassRow> parse_mass_table(std::istream& in, const std::string
     const std::size_t i = rows.size();
     if (i < 3) {
       if (r.key != pion_keys[i])
-        throw TableError(file, l.number, "the three leading rows must be the pions, keys -999, 0, 999");
+        throw TableError(file, l.number,
+                         "the three leading rows must be the pions, keys -999, 0, 999");
     } else {
       if (r.Z < 0 || r.Z > 99 || r.A < 1 || r.A < r.Z)
         throw TableError(file, l.number, "not a nuclide with Z = 0..99 and A >= max(1, Z)");
@@ -155,7 +157,8 @@ inline std::string emit_mass_table(const std::vector<MassRow>& rows, const std::
   o << "// Generated at build time from " << source << " by velmo_tablegen; do not edit.\n"
     << "#include \"nucdata/mass_table.hpp\"\n\nnamespace velmo {\nnamespace {\n"
     << "constexpr int MTKEY_DATA[" << rows.size() << "] = {";
-  for (std::size_t i = 0; i < rows.size(); ++i) o << (i % 10 ? " " : "\n    ") << rows[i].key << ",";
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    o << (i % 10 ? " " : "\n    ") << rows[i].key << ",";
   o << "};\nconstexpr float MTEXC_DATA[" << rows.size() << "] = {";
   for (std::size_t i = 0; i < rows.size(); ++i)
     o << (i % 6 ? " " : "\n    ") << float_literal(rows[i].excess) << ",";
@@ -172,8 +175,8 @@ inline std::string emit_mass_table(const std::vector<MassRow>& rows, const std::
 
 inline constexpr int BARASH_NE = 46, BARASH_NT = 12;
 inline constexpr float BARASH_ENERGIES[BARASH_NE] = {
-    14,  15,  16,  17,  18,  19,  20,  22,  25,  27,   30,   33,   35,   37,   40,   45,
-    50,  55,  60,  65,  70,  80,  90,  100, 120, 140,  150,  160,  180,  200,  250,  300,
+    14,  15,  16,  17,  18,  19,  20,  22,   25,   27,   30,   33,   35,   37,   40,  45,
+    50,  55,  60,  65,  70,  80,  90,  100,  120,  140,  150,  160,  180,  200,  250, 300,
     350, 400, 500, 600, 700, 800, 900, 1000, 1500, 2000, 3000, 5000, 7000, 10000};
 
 struct BarashTable {
@@ -188,7 +191,8 @@ inline BarashTable parse_barash_table(std::istream& in, const std::string& file)
   std::size_t li = 0;
   int last_line = 0;
   for (int b = 0; b < 2; ++b) {
-    if (li >= lines.size() || split_blanks(lines[li].text) != std::vector<std::string_view>{names[b]})
+    if (li >= lines.size() ||
+        split_blanks(lines[li].text) != std::vector<std::string_view>{names[b]})
       throw TableError(file, li < lines.size() ? lines[li].number : 0,
                        std::string("expected the line '") + names[b] + "' starting its block");
     ++li;
@@ -232,7 +236,8 @@ inline std::string emit_barash_table(const BarashTable& tab, const std::string& 
   o << "// Generated at build time from " << source << " by velmo_tablegen; do not edit.\n"
     << "#include \"nucdata/barash_table.hpp\"\n\nnamespace velmo {\n\n"
     << "const Table1<float, 1, NEBAR> EBAR = {{{";
-  for (int i = 0; i < BARASH_NE; ++i) o << (i % 10 ? " " : "\n    ") << float_literal(BARASH_ENERGIES[i]) << ",";
+  for (int i = 0; i < BARASH_NE; ++i)
+    o << (i % 10 ? " " : "\n    ") << float_literal(BARASH_ENERGIES[i]) << ",";
   o << "}}};\n";
   constexpr const char* names[2] = {"SBARN", "SBARP"};
   for (int b = 0; b < 2; ++b) {

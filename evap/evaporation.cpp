@@ -4,11 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "base/errors.hpp"
+#include "base/particles.hpp"
+#include "base/stop.hpp"
 #include "cascade/emission_tallies.hpp"
 #include "nucdata/invcrs.hpp"
-#include "base/errors.hpp"
-#include "base/stop.hpp"
-#include "base/particles.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -105,7 +105,8 @@ float EVSAMP(const EventContext& ctx, int j, float U) {
   }
   if (!reached) {
     i = k + 1;
-    ctx.console().write("(1X,'BAD INTEGRAL: ',1P,E23.15,' < ',E23.15,' CC=',E15.7)"_f, sum, target, u);
+    ctx.console().write("(1X,'BAD INTEGRAL: ',1P,E23.15,' < ',E23.15,' CC=',E15.7)"_f, sum, target,
+                        u);
   }
   return (static_cast<float>(i) - 0.5f) * ev.DE;
 }

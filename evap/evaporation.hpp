@@ -15,12 +15,12 @@ inline constexpr int NLEV = 10000;  // rows of the level-density table, 0.1 MeV 
 inline constexpr int NBIN = 2000;   // bins of available energy
 
 struct EvapTables {
-  float DE = 0.5f;  // bin width, MeV
-  int K = 0;        // bins of available energy in use
-  int KMAX = 300;   // emission-energy bins summed for one width (150 MeV)
-  Table1<double, 1, 6> ALEV;                 // level-density parameters a_j
-  Table2<double, 1, NLEV, 1, 6> RHOLEV;      // level densities at U_m = 0.1 m - 0.05
-  Table2<double, 1, NBIN, 1, 6> WIDTH;       // widths by bin of available energy
+  float DE = 0.5f;                       // bin width, MeV
+  int K = 0;                             // bins of available energy in use
+  int KMAX = 300;                        // emission-energy bins summed for one width (150 MeV)
+  Table1<double, 1, 6> ALEV;             // level-density parameters a_j
+  Table2<double, 1, NLEV, 1, 6> RHOLEV;  // level densities at U_m = 0.1 m - 0.05
+  Table2<double, 1, NBIN, 1, 6> WIDTH;   // widths by bin of available energy
 };
 
 // Counters of the task's evaporation chains (added to by the events).

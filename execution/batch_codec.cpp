@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "execution/batches.hpp"
-#include "execution/bytes.hpp"
 #include "base/errors.hpp"
 #include "event/worker_tallies.hpp"
+#include "execution/batches.hpp"
+#include "execution/bytes.hpp"
 
 namespace velmo {
 

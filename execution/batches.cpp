@@ -16,11 +16,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "cascade/massiv.hpp"
 #include "base/errors.hpp"
-#include "execution/stop_signals.hpp"
+#include "cascade/massiv.hpp"
 #include "event/worker_tallies.hpp"
 #include "execution/cluster.hpp"
+#include "execution/stop_signals.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -77,8 +77,9 @@ void merge_batch(RunContext& task, const WorkerState& batch) {
 }
 
 void BatchMerge::operator()(RunContext& task, const WorkerState& b) {
-  for_each_tally([](TallyScope, const char*, auto& into, const auto& from) { add_tally(into, from); },
-                 task, b);
+  for_each_tally(
+      [](TallyScope, const char*, auto& into, const auto& from) { add_tally(into, from); }, task,
+      b);
   merge_final_states(task.res, b.res, task.params.IREAC == 0);
 }
 
@@ -95,8 +96,7 @@ BatchWorker::BatchWorker(const RunContext& task)
   state_->counters.events_done = task.counters.events_done;
 }
 
-void BatchWorker::run(int b, EventRoutine event, BatchResult& out,
-                      const EmissionTallies* carried) {
+void BatchWorker::run(int b, EventRoutine event, BatchResult& out, const EmissionTallies* carried) {
   WorkerState& w = *state_;
   const RunParams& p = task_.params;
   // A batch's tallies hold what its own events add, those of the run included.
@@ -161,7 +161,8 @@ BatchPool::BatchPool(const RunContext& task, EventRoutine event, int batches, in
                          std::strerror(ENOMEM));
   }
   try {
-    for (int t = 0; t < n; ++t) threads_.emplace_back(&BatchPool::work, this, std::ref(*workers_[t]));
+    for (int t = 0; t < n; ++t)
+      threads_.emplace_back(&BatchPool::work, this, std::ref(*workers_[t]));
   } catch (const std::system_error& e) {
     stop();
     throw WorkersRefused("", static_cast<int>(threads_.size()) + 1, n, e.code().message());

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "cascade/massiv.hpp"
-#include "execution/context.hpp"
 #include "event/cascad.hpp"
+#include "execution/context.hpp"
 #include "execution/events.hpp"
 #include "execution/workers.hpp"
 
@@ -39,10 +39,10 @@ int captured_unit(int k);
 
 // What one batch adds to its task.
 struct BatchResult {
-  int batch = 0;                              // 0-based batch number in the task
-  std::unique_ptr<WorkerState> tallies;       // its tallies and counters
-  std::string text[CAPTURED_UNITS];           // lines its events wrote, by unit
-  std::exception_ptr stop;                    // a stop (or failure) inside one of its events
+  int batch = 0;                         // 0-based batch number in the task
+  std::unique_ptr<WorkerState> tallies;  // its tallies and counters
+  std::string text[CAPTURED_UNITS];      // lines its events wrote, by unit
+  std::exception_ptr stop;               // a stop (or failure) inside one of its events
 };
 
 // Adds the tallies and counters of one batch to the task's; called for the batches in order.  It

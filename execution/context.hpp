@@ -23,9 +23,9 @@ class Cluster;
 
 // How the events of a task are run.
 struct RunMode {
-  bool parallel = false;     // the parallel mode: per-event streams, batches, workers
-  int threads = 1;           // its worker threads
-  std::uint64_t seed = 1;    // the window of the stream, or the family of per-event streams
+  bool parallel = false;       // the parallel mode: per-event streams, batches, workers
+  int threads = 1;             // its worker threads
+  std::uint64_t seed = 1;      // the window of the stream, or the family of per-event streams
   Cluster* cluster = nullptr;  // the ranks of a job that runs over several processes
 };
 
@@ -36,7 +36,7 @@ struct RunContext : TaskData, WorkerState {
 
   RunMode mode;
   InputUnit deck{"velmo.dat", ""};
-  CrossSections xs;  // the cross-sections of the last summary
+  CrossSections xs;         // the cross-sections of the last summary
   TallyStatistics stats;    // batch statistics of the task's tallies
   ResultsDocument results;  // JOBNAM.json
   ProgressBar progress;     // on standard error when it is a terminal
@@ -52,8 +52,8 @@ struct RunContext : TaskData, WorkerState {
   operator const EventContext&() const { return event_ctx; }
   operator TaskSetup() { return task_setup(*this, out); }
   operator TaskReport() {
-    return TaskReport{params, fixed, nuc, zone, evap, counters, rng, driver, casc,
-                      coll,   res,   tally, evapc, xs, stats, out};
+    return TaskReport{params, fixed, nuc, zone,  evap,  counters, rng,   driver,
+                      casc,   coll,  res, tally, evapc, xs,       stats, out};
   }
 };
 

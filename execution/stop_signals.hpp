@@ -17,7 +17,8 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  struct sigaction old_int_ {}, old_term_ {}, old_pipe_ {}, old_xfsz_ {};
+  struct sigaction old_int_ {
+  }, old_term_{}, old_pipe_{}, old_xfsz_{};
 };
 
 // The number of the signal that asked the run to stop, 0 when none.

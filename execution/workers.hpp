@@ -7,7 +7,8 @@ namespace velmo {
 
 // The most worker threads a run takes (--threads).  It is the number of processors the system's
 // affinity mask can name (CPU_SETSIZE), so a process is never given more cores than that; a
-// worker beyond the cores adds only memory (its state and tallies, and a thread stack) and no speed.
+// worker beyond the cores adds only memory (its state and tallies, and a thread stack) and no
+// speed.
 inline constexpr int MAX_THREADS = 1024;
 
 // The cores this process may run on (an MPI launcher or a batch system may bind it to fewer than

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "nucdata/barash_table.hpp"
 #include "base/errors.hpp"
 #include "base/stop.hpp"
+#include "nucdata/barash_table.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -30,12 +30,14 @@ float BARASH(int IPROJ, float A, float E, Printer& console, Printer& sho, Printe
   const float A0 = A;
   const bool light = A < 23.0f;
   if (light) {
-    console.write("(1X,'Attention !',/,1X,' For low atomic numbers ',"
-                  "' SUBR BARASH gets approximated cross-sections',/,/)"_f);
+    console.write(
+        "(1X,'Attention !',/,1X,' For low atomic numbers ',"
+        "' SUBR BARASH gets approximated cross-sections',/,/)"_f);
     A = 23.0f;
   }
   if (!(E >= 14.0f)) {
-    const Format& f = "(1X,'SUBROUTINE BARASH: NO INFORMATION FOR ENERGY = ',G12.5,/,1X,' CSNON =0.')"_f;
+    const Format& f =
+        "(1X,'SUBROUTINE BARASH: NO INFORMATION FOR ENERGY = ',G12.5,/,1X,' CSNON =0.')"_f;
     console.write(f, E);
     sho.write(f, E);
     ful.write(f, E);
@@ -43,9 +45,10 @@ float BARASH(int IPROJ, float A, float E, Printer& console, Printer& sho, Printe
   }
   if (E > 10000.0f) {
     E = 10000.0f;
-    console.write("(/,/,1X,' Attention !',/,1X,'BARASH: Cross-section is taken ',"
-                  "' at the energy = ',G14.7,/,/)"_f,
-                  E);
+    console.write(
+        "(/,/,1X,' Attention !',/,1X,'BARASH: Cross-section is taken ',"
+        "' at the energy = ',G14.7,/,/)"_f,
+        E);
   }
 
   const auto& SBAR = IPROJ == 2 ? SBARP : SBARN;

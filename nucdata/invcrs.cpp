@@ -12,10 +12,10 @@ namespace {
 
 // Chatterjee parameters: neutron k0..k6, proton p0..p9, alpha a0..a9.
 constexpr float k[7] = {31.05f, -25.91f, 342.4f, 21.89f, 0.223f, 0.673f, 617.4f};
-constexpr float pp[10] = {15.72f, 9.65f, -449.0f, 0.00437f, -16.58f,
-                          244.7f, 0.503f, 273.1f, -182.4f, -1.872f};
+constexpr float pp[10] = {15.72f, 9.65f,  -449.0f, 0.00437f, -16.58f,
+                          244.7f, 0.503f, 273.1f,  -182.4f,  -1.872f};
 constexpr float aa[10] = {10.95f, -85.2f, 1146.0f, 0.0643f, -13.96f,
-                          781.2f, 0.29f, -304.7f, -470.0f, -8.58f};
+                          781.2f, 0.29f,  -304.7f, -470.0f, -8.58f};
 
 // Coefficients of a charged-particle form for the residual mass number m (A - 1 or A - 4) and
 // barrier V.
@@ -107,8 +107,8 @@ void INVCRS(float ZT, float AT, float DE, Table2<float, 1, NINV, 1, 6>& SIGINV, 
     sharp = true;
   }
   if (sharp)
-    iout.write("(1X,'FOR ZEFF=',F6.1,' AEFF=',F6.1,' BLANN SHARP CUT','OFF CR SECT IS TAKEN')"_f,
-               Z, A);
+    iout.write("(1X,'FOR ZEFF=',F6.1,' AEFF=',F6.1,' BLANN SHARP CUT','OFF CR SECT IS TAKEN')"_f, Z,
+               A);
 
   SIGINV.fill(0.0f);
   if (!sharp) {

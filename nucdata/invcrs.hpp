@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "nucdata/nucdata.hpp"
 #include "base/printer.hpp"
+#include "nucdata/nucdata.hpp"
 
 namespace velmo {
 

@@ -7,8 +7,8 @@
 namespace velmo {
 
 struct MassTable {
-  std::span<const int> key;      // MTKEY, ascending after the three leading pion rows
-  std::span<const float> excess; // MTEXC, MeV
+  std::span<const int> key;       // MTKEY, ascending after the three leading pion rows
+  std::span<const float> excess;  // MTEXC, MeV
 
   int NMTAB() const { return static_cast<int>(key.size()); }
   // 1-based, as the lookup rule counts entries.

@@ -103,8 +103,8 @@ MslMass msl_mass(int Z, int N) {
 
   MslMass m;
   m.pairing = static_cast<float>(1 - iA + 2 * (N / 2 + Z / 2)) * P;
-  m.liquid_drop = 7.28899f * z + 8.07144f * n - 15.4941f * A * (1.0f - 1.7826f * I * I) + ES +
-                  EC - 1.15303f * z * z / A;
+  m.liquid_drop = 7.28899f * z + 8.07144f * n - 15.4941f * A * (1.0f - 1.7826f * I * I) + ES + EC -
+                  1.15303f * z * z / A;
 
   // Shell correction: spherical term, then the deformation that may lower it.
   const float S = 5.8f * ((sh.F(N) + sh.F(Z)) * std::pow(2.0f / A, 2.0f / 3.0f) - 0.325f * A13);

@@ -33,12 +33,13 @@ struct MslTables {
 };
 
 struct NucData {
-  int INNUCL = 0, IZNUCL = 0;  // neutrons and protons of the compound nucleus
-  int NA = 0, NZ = 0;          // extent of QBON: neutron and proton steps
-  Table2<float, 1, 200, 1, 200> ATO;        // Cameron mass excess of grid nucleus (IA, IZ), MeV
-  Table3<float, 1, QBON_DIM, 1, QBON_DIM, 1, 6> QBON; // separation energy of particle K from (IA, IZ), MeV
+  int INNUCL = 0, IZNUCL = 0;         // neutrons and protons of the compound nucleus
+  int NA = 0, NZ = 0;                 // extent of QBON: neutron and proton steps
+  Table2<float, 1, 200, 1, 200> ATO;  // Cameron mass excess of grid nucleus (IA, IZ), MeV
+  Table3<float, 1, QBON_DIM, 1, QBON_DIM, 1, 6>
+      QBON;  // separation energy of particle K from (IA, IZ), MeV
   MslTables msl;
-  Table2<float, 1, NINV, 1, 6> SIGINV;      // inverse-reaction weight of bin i, channel j
+  Table2<float, 1, NINV, 1, 6> SIGINV;  // inverse-reaction weight of bin i, channel j
 };
 
 }  // namespace velmo

@@ -11,34 +11,32 @@ namespace {
 
 // Cameron shell-and-pairing corrections by neutron number (CAMN) and proton number (CAMP).
 constexpr float CAMN_DATA[MAXN] = {
-    -8.4f,   -12.9f,  -8.f,    -11.9f,  -9.2f,   -12.5f,  -10.8f,  -13.6f,  -11.2f,  -12.2f,
-    -12.81f, -15.4f,  -13.07f, -15.8f,  -13.81f, -14.98f, -12.63f, -13.76f, -11.37f, -12.38f,
-    -9.23f,  -9.65f,  -7.64f,  -9.17f,  -8.05f,  -9.72f,  -8.87f,  -10.76f, -8.64f,  -8.89f,
-    -6.6f,   -7.13f,  -4.77f,  -5.33f,  -3.06f,  -3.79f,  -1.72f,  -2.79f,  -0.93f,  -2.19f,
-    -0.52f,  -1.9f,   -0.45f,  -2.2f,   -1.22f,  -3.07f,  -2.42f,  -4.37f,  -3.94f,  -6.08f,
-    -4.49f,  -4.5f,   -3.14f,  -2.93f,  -1.04f,  -1.36f,  0.69f,   0.21f,   2.11f,   1.33f,
-    3.29f,   2.46f,   4.3f,    3.32f,   4.79f,   3.62f,   4.97f,   3.64f,   4.63f,   3.07f,
-    4.06f,   2.49f,   3.3f,    1.46f,   2.06f,   0.51f,   0.74f,   -1.18f,  -1.26f,  -3.54f,
-    -3.97f,  -5.26f,  -4.18f,  -3.71f,  -2.1f,   -1.7f,   -0.08f,  -0.18f,  0.94f,   0.27f,
-    1.13f,   0.08f,   0.91f,   0.31f,   0.49f,   -0.78f,  0.08f,   -1.15f,  -0.23f,  -1.41f,
-    -0.42f,  -1.55f,  -0.55f,  -1.66f,  -0.66f,  -1.73f,  -0.75f,  -1.74f,  -0.78f,  -1.69f,
-    -0.78f,  -1.6f,   -0.75f,  -1.46f,  -0.67f,  -1.26f,  -0.51f,  -1.04f,  -0.53f,  -1.84f,
-    -2.42f,  -4.52f,  -4.76f,  -6.33f,  -6.76f,  -7.81f,  -5.8f,   -5.37f,  -3.63f,  -3.35f};
+    -8.4f,  -12.9f,  -8.f,   -11.9f,  -9.2f,   -12.5f,  -10.8f,  -13.6f,  -11.2f,  -12.2f, -12.81f,
+    -15.4f, -13.07f, -15.8f, -13.81f, -14.98f, -12.63f, -13.76f, -11.37f, -12.38f, -9.23f, -9.65f,
+    -7.64f, -9.17f,  -8.05f, -9.72f,  -8.87f,  -10.76f, -8.64f,  -8.89f,  -6.6f,   -7.13f, -4.77f,
+    -5.33f, -3.06f,  -3.79f, -1.72f,  -2.79f,  -0.93f,  -2.19f,  -0.52f,  -1.9f,   -0.45f, -2.2f,
+    -1.22f, -3.07f,  -2.42f, -4.37f,  -3.94f,  -6.08f,  -4.49f,  -4.5f,   -3.14f,  -2.93f, -1.04f,
+    -1.36f, 0.69f,   0.21f,  2.11f,   1.33f,   3.29f,   2.46f,   4.3f,    3.32f,   4.79f,  3.62f,
+    4.97f,  3.64f,   4.63f,  3.07f,   4.06f,   2.49f,   3.3f,    1.46f,   2.06f,   0.51f,  0.74f,
+    -1.18f, -1.26f,  -3.54f, -3.97f,  -5.26f,  -4.18f,  -3.71f,  -2.1f,   -1.7f,   -0.08f, -0.18f,
+    0.94f,  0.27f,   1.13f,  0.08f,   0.91f,   0.31f,   0.49f,   -0.78f,  0.08f,   -1.15f, -0.23f,
+    -1.41f, -0.42f,  -1.55f, -0.55f,  -1.66f,  -0.66f,  -1.73f,  -0.75f,  -1.74f,  -0.78f, -1.69f,
+    -0.78f, -1.6f,   -0.75f, -1.46f,  -0.67f,  -1.26f,  -0.51f,  -1.04f,  -0.53f,  -1.84f, -2.42f,
+    -4.52f, -4.76f,  -6.33f, -6.76f,  -7.81f,  -5.8f,   -5.37f,  -3.63f,  -3.35f};
 
 constexpr float CAMP_DATA[MAXP] = {
-    20.8f,  15.8f,  21.f,   16.8f,  19.8f,   16.5f,   18.8f,  16.5f,  18.5f,  17.2f,
-    18.26f, 15.05f, 16.01f, 12.04f, 13.27f,  11.09f,  12.17f, 10.26f, 11.04f, 8.41f,
-    9.79f,  7.36f,  8.15f,  5.63f,  5.88f,   3.17f,   3.32f,  0.82f,  1.83f,  0.97f,
-    2.33f,  1.27f,  2.92f,  1.61f,  2.91f,   1.35f,   2.4f,   0.89f,  1.74f,  0.36f,
-    0.95f,  -0.65f, -0.04f, -1.73f, -0.96f,  -2.87f,  -2.05f, -4.05f, -3.4f,  -5.72f,
-    -3.75f, -4.13f, -2.42f, -2.85f, -1.01f,  -1.33f,  0.54f,  -0.02f, 1.74f,  0.75f,
-    2.24f,  1.f,    1.98f,  0.79f,  1.54f,   0.39f,   1.08f,  0.f,    0.78f,  -0.35f,
-    0.58f,  -0.55f, 0.59f,  -0.61f, 0.59f,   -0.35f,  0.32f,  -0.96f, -0.52f, -2.08f,
-    -2.46f, -3.64f, -1.55f, -0.96f, 0.97f,   0.88f,   2.37f,  1.75f,  2.72f,  1.9f,
-    2.55f,  1.46f,  1.93f,  0.86f,  1.17f,   0.08f,   -0.39f, -0.76f, -0.39f, -1.51f,
-    -1.17f, -2.36f, -1.95f, -3.06f, -2.62f,  -3.55f,  -2.95f, -3.75f, -3.07f, -3.79f,
-    -3.06f, -3.77f, -3.05f, -3.78f, -3.12f,  -3.9f,   -3.35f, -4.24f, -3.86f, -4.92f,
-    -5.06f, -6.77f, -7.41f, 9.18f,  -10.16f, -11.12f, -9.76f, -9.23f, -7.96f, -7.65f};
+    20.8f,  15.8f,  21.f,   16.8f,   19.8f,   16.5f,  18.8f,  16.5f,  18.5f,  17.2f,  18.26f,
+    15.05f, 16.01f, 12.04f, 13.27f,  11.09f,  12.17f, 10.26f, 11.04f, 8.41f,  9.79f,  7.36f,
+    8.15f,  5.63f,  5.88f,  3.17f,   3.32f,   0.82f,  1.83f,  0.97f,  2.33f,  1.27f,  2.92f,
+    1.61f,  2.91f,  1.35f,  2.4f,    0.89f,   1.74f,  0.36f,  0.95f,  -0.65f, -0.04f, -1.73f,
+    -0.96f, -2.87f, -2.05f, -4.05f,  -3.4f,   -5.72f, -3.75f, -4.13f, -2.42f, -2.85f, -1.01f,
+    -1.33f, 0.54f,  -0.02f, 1.74f,   0.75f,   2.24f,  1.f,    1.98f,  0.79f,  1.54f,  0.39f,
+    1.08f,  0.f,    0.78f,  -0.35f,  0.58f,   -0.55f, 0.59f,  -0.61f, 0.59f,  -0.35f, 0.32f,
+    -0.96f, -0.52f, -2.08f, -2.46f,  -3.64f,  -1.55f, -0.96f, 0.97f,  0.88f,  2.37f,  1.75f,
+    2.72f,  1.9f,   2.55f,  1.46f,   1.93f,   0.86f,  1.17f,  0.08f,  -0.39f, -0.76f, -0.39f,
+    -1.51f, -1.17f, -2.36f, -1.95f,  -3.06f,  -2.62f, -3.55f, -2.95f, -3.75f, -3.07f, -3.79f,
+    -3.06f, -3.77f, -3.05f, -3.78f,  -3.12f,  -3.9f,  -3.35f, -4.24f, -3.86f, -4.92f, -5.06f,
+    -6.77f, -7.41f, 9.18f,  -10.16f, -11.12f, -9.76f, -9.23f, -7.96f, -7.65f};
 
 float CAMN(int n) { return CAMN_DATA[n - 1]; }
 float CAMP(int z) { return CAMP_DATA[z - 1]; }
@@ -67,21 +65,26 @@ void limit_message(Printer& iout, int count, bool neutrons) {
   iout.write("(1X,'ERROR IN PRECAM: PERMISSIBLE AMOUNT IS EXCEEDED FOR:',/,1X,5X,I5,' > ',I5)"_f,
              count, neutrons ? MAXN : MAXP);
   if (neutrons)
-    iout.write("(1X,'NEUTRONS IN TARGET NUCLEUS. ADD NEW CAMN AND CAMP DATA (SEE',/,"
-               "1X,'CORRESPONDING BLOCK DATA) AND CHANGE DIMENSION OF THESE ',/,"
-               "1X,'ARRAYS IN ALL CODE AND MAXN AND MAXP VALUES IN PRECAM (!)')"_f);
+    iout.write(
+        "(1X,'NEUTRONS IN TARGET NUCLEUS. ADD NEW CAMN AND CAMP DATA (SEE',/,"
+        "1X,'CORRESPONDING BLOCK DATA) AND CHANGE DIMENSION OF THESE ',/,"
+        "1X,'ARRAYS IN ALL CODE AND MAXN AND MAXP VALUES IN PRECAM (!)')"_f);
   else
-    iout.write("(1X,'PROTONS IN TARGET NUCLEUS. ADD NEW CAMN AND CAMP DATA (SEE',/,"
-               "1X,'CORRESPONDING BLOCK DATA) AND CHANGE DIMENSION OF THESE ',/,"
-               "1X,'ARRAYS IN ALL CODE AND MAXN AND MAXP VALUES IN PRECAM  (!)')"_f);
+    iout.write(
+        "(1X,'PROTONS IN TARGET NUCLEUS. ADD NEW CAMN AND CAMP DATA (SEE',/,"
+        "1X,'CORRESPONDING BLOCK DATA) AND CHANGE DIMENSION OF THESE ',/,"
+        "1X,'ARRAYS IN ALL CODE AND MAXN AND MAXP VALUES IN PRECAM  (!)')"_f);
 }
 
 }  // namespace
 
 float particle_mass_excess(int K) {
-  static const float m[6] = {931.5015869f * 0.00866527f, 931.5015869f * 0.00782522f,
-                             931.5015869f * 0.01410222f, 931.5015869f * 0.01604971f,
-                             14.931672f, 2.424978f};
+  static const float m[6] = {931.5015869f * 0.00866527f,
+                             931.5015869f * 0.00782522f,
+                             931.5015869f * 0.01410222f,
+                             931.5015869f * 0.01604971f,
+                             14.931672f,
+                             2.424978f};
   return m[K - 1];
 }
 
@@ -90,7 +93,10 @@ Compound compound_nucleus(const RunParams& p) {
   switch (p.IPROJ) {
     case 1: c.N += 1; break;
     case 2: c.Z += 1; break;
-    case 3: c.N += 2; c.Z += 2; break;
+    case 3:
+      c.N += 2;
+      c.Z += 2;
+      break;
     default: break;
   }
   return c;
@@ -119,10 +125,11 @@ void PRECAM(const RunParams& p, NucData& nd, Printer& iout) {
   nd.NA = INNUCL - 2;
   nd.NZ = IZNUCL - 2;
   if (nd.NA < MIN_GRID_STEPS || nd.NZ < MIN_GRID_STEPS) {
-    iout.write("(/,' ****** SUBROUTINE PRECAM *******',/,"
-               "1X,' TOO SMALL',' NUMBER OF CASCADES WILL BE SIMULATED  ',I5,' AND ',I5,/,/,"
-               "' CALL AUTHORS OF VELMO  (AND LOOK IN THEIR EYES).',/,/)"_f,
-               nd.NA, nd.NZ);
+    iout.write(
+        "(/,' ****** SUBROUTINE PRECAM *******',/,"
+        "1X,' TOO SMALL',' NUMBER OF CASCADES WILL BE SIMULATED  ',I5,' AND ',I5,/,/,"
+        "' CALL AUTHORS OF VELMO  (AND LOOK IN THEIR EYES).',/,/)"_f,
+        nd.NA, nd.NZ);
     throw RunStop("PRECAM: grid too small");
   }
 

@@ -3,9 +3,9 @@
 // particles.
 #pragma once
 
-#include "nucdata/nucdata.hpp"
 #include "base/params.hpp"
 #include "base/printer.hpp"
+#include "nucdata/nucdata.hpp"
 
 namespace velmo {
 

@@ -31,8 +31,8 @@ const IonClass& ion_class(float AP) {
 }  // namespace
 
 float SIGION(float AP, float ZP, float AT, float ZT, float E, Printer& console) {
-  if (!(AP >= 1.0f && AP <= SIGION_MAX_A && AT >= 3.0f && AT <= SIGION_MAX_A && std::fabs(ZP) >= 1.0f &&
-        E >= 1.0f)) {
+  if (!(AP >= 1.0f && AP <= SIGION_MAX_A && AT >= 3.0f && AT <= SIGION_MAX_A &&
+        std::fabs(ZP) >= 1.0f && E >= 1.0f)) {
     error_line(console);
     return 0.0f;
   }

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/errors.hpp"
-#include "base/stop.hpp"
 #include "base/particles.hpp"
+#include "base/stop.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -14,21 +14,26 @@ using namespace velmo::literals;
 namespace {
 
 constexpr float DENREL_10[10] = {0.9f, 0.8f, 0.5f, 0.3f, 0.2f, 0.1f, 0.075f, 0.05f, 0.025f, 0.01f};
-constexpr float DENREL_33[33] = {0.98f, 0.95f, 0.9f,   0.85f,   0.8f,    0.75f,   0.7f,
-                                 0.6f,  0.5f,  0.4f,   0.3f,    0.2f,    0.1f,    0.08f,
-                                 0.06f, 0.04f, 0.02f,  0.01f,   0.008f,  0.006f,  0.004f,
-                                 0.002f, 0.001f, 0.0008f, 0.0006f, 0.0004f, 0.0002f, 0.0001f,
-                                 8e-5f, 6e-5f, 4e-5f,  2e-5f,   1e-5f};
+constexpr float DENREL_33[33] = {
+    0.98f,  0.95f,   0.9f,    0.85f,   0.8f,    0.75f,   0.7f,  0.6f,   0.5f,   0.4f,   0.3f,
+    0.2f,   0.1f,    0.08f,   0.06f,   0.04f,   0.02f,   0.01f, 0.008f, 0.006f, 0.004f, 0.002f,
+    0.001f, 0.0008f, 0.0006f, 0.0004f, 0.0002f, 0.0001f, 8e-5f, 6e-5f,  4e-5f,  2e-5f,  1e-5f};
 
 // Displacement threshold of the target element, keV.
 float displacement_threshold(int z) {
   switch (z) {
-    case 4: case 6: return 0.031f;
-    case 12: case 14: case 82: return 0.025f;
+    case 4:
+    case 6: return 0.031f;
+    case 12:
+    case 14:
+    case 82: return 0.025f;
     case 13: return 0.027f;
-    case 40: case 41: return 0.04f;
-    case 42: case 47: return 0.06f;
-    case 73: case 74: return 0.09f;
+    case 40:
+    case 41: return 0.04f;
+    case 42:
+    case 47: return 0.06f;
+    case 73:
+    case 74: return 0.09f;
     case 79: return 0.03f;
     default: return 0.04f;
   }
@@ -63,7 +68,8 @@ void ZONSET(const TaskSetup& ctx, int& KZONESC) {
              "(' Parameter KZONESC =',I5,' is not valid')"_f, KZONESC);
   }
   z.NZONE = KZONESC == 1 ? 10 : 33;
-  for (int k = 1; k <= z.NZONE; ++k) z.DENREL(k) = KZONESC == 1 ? DENREL_10[k - 1] : DENREL_33[k - 1];
+  for (int k = 1; k <= z.NZONE; ++k)
+    z.DENREL(k) = KZONESC == 1 ? DENREL_10[k - 1] : DENREL_33[k - 1];
 
   // 2. Scatterer fractions.
   z.FRACP = p.ZT / p.AT;
@@ -80,7 +86,8 @@ void ZONSET(const TaskSetup& ctx, int& KZONESC) {
   z.RC = 1.25f * a3;
 
   // 4, 5. Zone table.
-  zone_line(ctx, "(1X,'ZONE RADIUS  DENS ',' PF(P) PF(N)  PF(A) TF(P) TF(N) TF(A) PF(Eff) TF(Eff)')"_f);
+  zone_line(ctx,
+            "(1X,'ZONE RADIUS  DENS ',' PF(P) PF(N)  PF(A) TF(P) TF(N) TF(A) PF(Eff) TF(Eff)')"_f);
   for (int k = 1; k <= z.NZONE; ++k) {
     float v = z.DENREL(k);
     z.DENZ(k) = 0.17f * v;

@@ -12,9 +12,9 @@ namespace velmo {
 inline constexpr int MAXGRAPH = 150;  // points of a graph or of a step curve
 
 // Plots Y(1..N) against X(1..N) on `iout`: linear scale when LOGF = 0, else logarithmic.  N above
-// 150 writes its message on `iout` and stops the run; an all-zero Y gives one notice line.  In the logarithmic
-// scale the values are plotted by magnitude, and a range inside one power of ten is widened to
-// the decade below it.
+// 150 writes its message on `iout` and stops the run; an all-zero Y gives one notice line.  In the
+// logarithmic scale the values are plotted by magnitude, and a range inside one power of ten is
+// widened to the decade below it.
 void GRAPH(Printer& iout, std::span<const float> X, std::span<const float> Y, int N, int LOGF);
 
 // The step curve (X, Y) of the n values (x, y).  Mode 2: y(i) is the value of the interval from

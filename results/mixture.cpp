@@ -1,9 +1,9 @@
 #include "results/mixture.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -45,7 +45,7 @@ struct Cell {
   bool reached = false;   // some event added to it
   std::int64_t hits = 0;
   bool has_one = false;
-  double one = 0.0;       // the value of one count
+  double one = 0.0;  // the value of one count
 
   void add(const Cell& c, double w) {
     if (w == 0.0) return;
@@ -216,8 +216,8 @@ struct Combiner {
 
   // The final-state table: one row per final state of any run, in the order first met.
   json final_states() const {
-    static constexpr const char* KEYS[] = {"cascade_n", "cascade_p", "cascade_alpha", "n", "p",
-                                           "alpha",     "d",         "t",             "He3"};
+    static constexpr const char* KEYS[] = {
+        "cascade_n", "cascade_p", "cascade_alpha", "n", "p", "alpha", "d", "t", "He3"};
     static constexpr const char* VALUES[] = {"cross_section_mb", "displacement_mb"};
     std::vector<std::vector<int>> order;
     std::map<std::vector<int>, std::vector<const json*>> rows;
@@ -299,9 +299,8 @@ struct Combiner {
           key == "geometric_cross_section_mb" || key == "target" || key == "energy_edges_MeV")
         continue;
       // The angular distributions lie in windows of energy the deck fixes: bin for bin.
-      const Rebin* r = key == "angular_distributions_mb_per_sr_MeV" || key == "at_rest_mb"
-                           ? nullptr
-                           : rebin;
+      const Rebin* r =
+          key == "angular_distributions_mb_per_sr_MeV" || key == "at_rest_mb" ? nullptr : rebin;
       std::optional<json> v;
       if (key == "residual_yields_mb")
         v = with(sub, nullptr).residuals();
@@ -321,8 +320,7 @@ struct Combiner {
     if (first.is_object() && first.contains("energy_edges_MeV")) return spectrum();
     if (first.is_object() && first.contains("value")) return measured();
     if (first.is_object()) return object();
-    if (std::all_of(xs.begin(), xs.end(), [&](const json* x) { return *x == first; }))
-      return first;
+    if (std::all_of(xs.begin(), xs.end(), [&](const json* x) { return *x == first; })) return first;
     if (!first.is_array() || first.empty() || !first[0].is_object()) return std::nullopt;
     json a = json::array();
     for (std::size_t k = 0; k < first.size(); ++k) {
@@ -365,8 +363,8 @@ nlohmann::json mixture_object(const Mixture& m) {
   auto list = [](const std::vector<MixtureIsotope>& v) {
     json a = json::array();
     for (const MixtureIsotope& i : v)
-      a.push_back({{"name", nuclide_name(i.Z, i.A)}, {"Z", i.Z}, {"A", i.A},
-                   {"fraction", i.fraction}});
+      a.push_back(
+          {{"name", nuclide_name(i.Z, i.A)}, {"Z", i.Z}, {"A", i.A}, {"fraction", i.fraction}});
     return a;
   };
   json o;

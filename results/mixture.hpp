@@ -39,6 +39,7 @@ nlohmann::json mixture_object(const Mixture& m);
 // with their weights, sigma^2 = sum w^2 sigma^2; spectra on different energy grids are first put
 // on the widest grid (flat within each bin).  Per-interaction values and counters are left to
 // the isotopes' tasks.
-nlohmann::json combine_tasks(std::span<const nlohmann::json> tasks, std::span<const double> weights);
+nlohmann::json combine_tasks(std::span<const nlohmann::json> tasks,
+                             std::span<const double> weights);
 
 }  // namespace velmo

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/particles.hpp"
 #include "results/graph.hpp"
 #include "results/report.hpp"
-#include "base/particles.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -35,21 +35,15 @@ std::array<float, N> plotted_copy(const std::array<float, N>& v) {
 void write_table_row(Printer& out, const RunParams& p, int t, int r, const Row& row) {
   const std::span<const float> v(row);
   switch (r) {
-    case 1:
-      out.write("(1X,1P,E10.2,18E10.2,'   EMITTED PARTICLE: ',A8)"_f, v, name_s(t));
-      return;
+    case 1: out.write("(1X,1P,E10.2,18E10.2,'   EMITTED PARTICLE: ',A8)"_f, v, name_s(t)); return;
     case 2:
       out.write("(1X,1P,E10.2,18E10.2,'  \"A\": ENERGY FOR COLUMNS \"B\"-\"M\" ')"_f, v);
       return;
     case 3:
       out.write("(1X,1P,E10.2,18E10.2,'  \"B\":DS/DE(PRE), \"C\":(EQ), \"D\":(TOT)')"_f, v);
       return;
-    case 4:
-      out.write("(1X,1P,E10.2,18E10.2,'  \"E\"-\"M\": D2S/DExDO')"_f, v);
-      return;
-    case 14:
-      out.write("(1X,1P,E10.2,18E10.2,'  \"N\"-\"S\": D2S/DExDO FOR E1-E2')"_f, v);
-      return;
+    case 4: out.write("(1X,1P,E10.2,18E10.2,'  \"E\"-\"M\": D2S/DExDO')"_f, v); return;
+    case 14: out.write("(1X,1P,E10.2,18E10.2,'  \"N\"-\"S\": D2S/DExDO FOR E1-E2')"_f, v); return;
     case 15:
       out.write("(1X,1P,E10.2,18E10.2,'  \"N\":  ANGLES FOR COLUMNS \"O\"-\"S\" ')"_f, v);
       return;
@@ -57,8 +51,7 @@ void write_table_row(Printer& out, const RunParams& p, int t, int r, const Row& 
       out.write("(1X,1P,E10.2,18E10.2,'  \"O\":',F7.1,'-',F7.1,' EV')"_f, v, p.THLO(1, t),
                 p.THHI(1, t));
       return;
-    default:
-      break;
+    default: break;
   }
   if (r >= 5 && r <= 13) {
     const int w = r - 4;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "results/report.hpp"
 #include "base/particles.hpp"
+#include "results/report.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -81,8 +81,7 @@ void SELOUT(const TaskReport& ctx, const NonelasticSet& CS, Count N) {
     out.write("('Cross-section for selected reactions (CSnon:',A8,')')"_f, csnon_name(p.ICSNON));
     for (int r = 1; r <= p.NSEL; ++r) {
       // Without events every count is 0, and so is the cross-section.
-      const float sigma =
-          N > 0 ? real(ctx.res.NSELCT(r)) * 1000.0f * cs / real(N) : 0.0f;
+      const float sigma = N > 0 ? real(ctx.res.NSELCT(r)) * 1000.0f * cs / real(N) : 0.0f;
       if (p.ISEL == 2)
         out.write("('( ',A1,',',I2,'n',I2,'p',I2,'a )',G12.5,' mb','   Residual  ',F6.1,F7.1)"_f,
                   let, p.NSELN(r), p.NSELP(r), p.NSELA(r), sigma, p.ZSEL(r), p.ASEL(r));

@@ -6,22 +6,22 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
+#include "base/errors.hpp"
+#include "base/particles.hpp"
+#include "base/version.hpp"
 #include "results/mixture.hpp"
 #include "results/particle_tables.hpp"
 #include "results/report.hpp"
 #include "results/tally_statistics.hpp"
-#include "base/errors.hpp"
-#include "base/particles.hpp"
-#include "base/version.hpp"
 
 namespace velmo {
 
@@ -43,8 +43,7 @@ namespace {
 
 using Grad = std::array<double, SC_COUNT>;
 
-constexpr std::string_view NORMALISATIONS[] = {"barashenkov", "geometry", "optical",
-                                               "chatterjee"};
+constexpr std::string_view NORMALISATIONS[] = {"barashenkov", "geometry", "optical", "chatterjee"};
 constexpr std::string_view PROJECTILES[] = {"neutron", "proton", "alpha"};
 
 std::string normalisation_key(int k) {
@@ -157,7 +156,8 @@ struct Totals {
 
 Totals totals(const TallyStatistics& st) {
   Totals t{};
-  for (int k = 0; k < SC_COUNT; ++k) t.x[static_cast<std::size_t>(k)] = as_float(st.final_scalar(k));
+  for (int k = 0; k < SC_COUNT; ++k)
+    t.x[static_cast<std::size_t>(k)] = as_float(st.final_scalar(k));
   t.S = t.x[SC_S];
   t.D = t.x[SC_D];
   return t;
@@ -285,9 +285,9 @@ struct ParticleRow {
   int prod_row;
 };
 constexpr ParticleRow PARTICLE_ROWS[] = {
-    {"n", SC_NTN, SC_NCN, PROD_N},     {"p", SC_NTP, SC_NCP, PROD_P},
-    {"d", SC_NED, -1, PROD_D},         {"t", SC_NET, -1, PROD_T},
-    {"He3", SC_NEH, -1, PROD_HE3},     {"alpha", SC_NTA, SC_NCA, PROD_ALPHA},
+    {"n", SC_NTN, SC_NCN, PROD_N}, {"p", SC_NTP, SC_NCP, PROD_P},
+    {"d", SC_NED, -1, PROD_D},     {"t", SC_NET, -1, PROD_T},
+    {"He3", SC_NEH, -1, PROD_HE3}, {"alpha", SC_NTA, SC_NCA, PROD_ALPHA},
 };
 
 // The gradient of the non-equilibrium cluster cross-section added to column k of the triton
@@ -388,9 +388,8 @@ json spectra_object(const TaskReport& ctx, const TallyStatistics& st, int t, flo
   o["equilibrium_mb_per_MeV"] =
       energy_series([&](int i) { return l.speq_at(i, t); }, per_mev, f / degrid);
   // The total is the sum of the two normalised spectra, as the tables form it.
-  o["total_mb_per_MeV"] = energy_series(
-      [&](int i) { return l.sptot_at(i, t); },
-      [&](float) { return 0.0f; }, f / degrid);
+  o["total_mb_per_MeV"] = energy_series([&](int i) { return l.sptot_at(i, t); },
+                                        [&](float) { return 0.0f; }, f / degrid);
   for (int i = 2; i <= 21; ++i)
     o["total_mb_per_MeV"]["value"][static_cast<std::size_t>(i - 2)] =
         decimal(per_mev(as_float(st.final_bin(l.sppre_at(i, t)))) +
@@ -400,9 +399,9 @@ json spectra_object(const TaskReport& ctx, const TallyStatistics& st, int t, flo
   for (int w = 1; w <= ctx.fixed.NANGDD; ++w) {
     const float theta = par.ANGDD(w, t);
     const float domega = window_solid_angle(theta, HALF_WIDTH);
-    json win = energy_series([&](int i) { return l.spwin_at(i, w, t); },
-                             [&](float c) { return c * f / (degrid * domega); },
-                             f / (degrid * domega));
+    json win =
+        energy_series([&](int i) { return l.spwin_at(i, w, t); },
+                      [&](float c) { return c * f / (degrid * domega); }, f / (degrid * domega));
     win["angle_deg"] = decimal(theta);
     win["half_width_deg"] = decimal(HALF_WIDTH);
     win["solid_angle_sr"] = decimal(domega);
@@ -546,8 +545,8 @@ json task_object(const TaskReport& ctx) {
   const float W = p.KHIST > 0 ? ctx.zone.CSGEOM / static_cast<float>(p.KHIST) : 0.0f;
   json o;
   o["projectile"] = std::string(PROJECTILES[std::clamp(p.IPROJ, 1, 3) - 1]);
-  o["target"] = {{"Z", whole(p.ZT)}, {"A", whole(p.AT)},
-                 {"name", nuclide_name(whole(p.ZT), whole(p.AT))}};
+  o["target"] = {
+      {"Z", whole(p.ZT)}, {"A", whole(p.AT)}, {"name", nuclide_name(whole(p.ZT), whole(p.AT))}};
   o["T0_MeV"] = decimal(p.T0);
   auto count = [&](int k) {
     Grad g{};
@@ -607,8 +606,9 @@ json task_object(const TaskReport& ctx) {
     json sp;
     for (int k = 1; k <= 3; ++k)
       if (p.ISTORE(k) == 1)
-        sp[std::string(k == 1 ? "n" : k == 2 ? "p" : "alpha")] =
-            spectra_object(ctx, st, k, WS, p_tables);
+        sp[std::string(k == 1   ? "n"
+                       : k == 2 ? "p"
+                                : "alpha")] = spectra_object(ctx, st, k, WS, p_tables);
     o["spectra"] = sp;
     o["recoil_spectrum_mb_per_MeV"] = recoil_object(ctx, st, WS, p_tables);
   }

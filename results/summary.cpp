@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/particles.hpp"
 #include "nucdata/barash.hpp"
 #include "nucdata/sigion.hpp"
-#include "results/recout.hpp"
-#include "results/residual_out.hpp"
 #include "results/particle_tables.hpp"
+#include "results/recout.hpp"
 #include "results/report.hpp"
-#include "base/particles.hpp"
+#include "results/residual_out.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -99,9 +99,8 @@ void write_counters(const TaskReport& ctx) {
   iout.write("(1X,' PAULI PRINCIPLE WAS APPLIED ',E12.5,' TIMES')"_f, times(ctx.coll.PAULI));
   iout.write("(1X,' REJECTED EVENTS ',I7,',MAXIMAL NUMBER OF',' REFLECTIONS',F7.1)"_f,
              ctx.driver.NREJ, z.REFMAX);
-  iout.write(
-      "(1X,' PROBABILITY TO OVERLOAD ENERGY ( > 500 )',F6.0,' %')"_f,
-      ratio(100.0f * real(ctx.coll.NPDOVL), real(ctx.coll.NPDTST)));
+  iout.write("(1X,' PROBABILITY TO OVERLOAD ENERGY ( > 500 )',F6.0,' %')"_f,
+             ratio(100.0f * real(ctx.coll.NPDOVL), real(ctx.coll.NPDTST)));
   iout.write(
       "(1X,'NORMALIZATION OF DOSTROVSKY CROSS-SECTIONS (EVAPAR) ','FOR ALPHAS AND PROTONS :',/,1X,' PARALP=',F7.2,' PARPRO=',F7.2)"_f,
       ctx.fixed.PARALP, ctx.fixed.PARPRO);

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "results/report.hpp"
 #include "base/particles.hpp"
 #include "event/worker_tallies.hpp"
+#include "results/report.hpp"
 
 namespace velmo {
 
@@ -21,9 +21,8 @@ struct NamedSlot {
   int TallyLayout::*at;
 };
 constexpr NamedSlot NAMED_SLOTS[] = {
-    {"SPPRE", &TallyLayout::sppre}, {"SPEQ", &TallyLayout::speq},
-    {"SPWIN", &TallyLayout::spwin}, {"ANWIN", &TallyLayout::anwin},
-    {"HREC", &TallyLayout::hrec},   {"NSELCT", &TallyLayout::nselct},
+    {"SPPRE", &TallyLayout::sppre}, {"SPEQ", &TallyLayout::speq}, {"SPWIN", &TallyLayout::spwin},
+    {"ANWIN", &TallyLayout::anwin}, {"HREC", &TallyLayout::hrec}, {"NSELCT", &TallyLayout::nselct},
     {"YRES", &TallyLayout::yres}};
 
 bool is_yields(const TaskReport& ctx, const void* tally) { return tally == &ctx.res.YRES; }
@@ -68,7 +67,8 @@ void TallyStatistics::start_task(const TaskReport& ctx) {
 
   // About TARGET_BATCHES batches; a batch costs one pass over the tallies, so it holds at least one
   // event per SCAN_PER_EVENT tallies (a large yield table wants larger batches).
-  batch_size_ = std::max<std::int64_t>({1, p.KHIST0 / TARGET_BATCHES, (n + SCAN_PER_EVENT - 1) / SCAN_PER_EVENT});
+  batch_size_ = std::max<std::int64_t>(
+      {1, p.KHIST0 / TARGET_BATCHES, (n + SCAN_PER_EVENT - 1) / SCAN_PER_EVENT});
   closed_ = batches_ = events_ = 0;
   const auto size = static_cast<std::size_t>(n);
   cur_s_.assign(SC_COUNT, 0.0);
@@ -99,7 +99,9 @@ void TallyStatistics::gather_scalars(const TaskReport& ctx, std::span<double> s)
     const double w = rows_hold_sums ? 1.0 : static_cast<double>(row.NEV);
     s[SC_S] += static_cast<double>(row.NEV);
     s[SC_D] += static_cast<double>(row.DSUM);
-    const auto add = [&](int k, auto n) { s[static_cast<std::size_t>(k)] += static_cast<double>(n) * w; };
+    const auto add = [&](int k, auto n) {
+      s[static_cast<std::size_t>(k)] += static_cast<double>(n) * w;
+    };
     add(SC_NTN, row.NTN);
     add(SC_NTP, row.NTP);
     add(SC_NTA, row.NTA);
@@ -128,7 +130,8 @@ void TallyStatistics::for_each_bin(const TaskReport& ctx, F&& f) const {
         if constexpr (TallyTable<std::remove_cvref_t<decltype(x)>>) {
           if (is_yields(ctx, &x)) {
             for (int a = 1; a <= l.yres_a; ++a)
-              for (int z = 1; z <= l.yres_z; ++z) f(l.yres_at(z, a), static_cast<double>(r.YRES(z, a)));
+              for (int z = 1; z <= l.yres_z; ++z)
+                f(l.yres_at(z, a), static_cast<double>(r.YRES(z, a)));
           } else {
             for (std::size_t i = 0; i < x.v.size(); ++i)
               f(at + static_cast<int>(i), static_cast<double>(x.v[i]));
@@ -232,15 +235,14 @@ double TallyStatistics::scalar_cov(int k, int l) const {
 double TallyStatistics::scalar_sigma(const std::array<double, SC_COUNT>& g) const {
   double v = 0.0;
   double fewest = -1;  // the fewest counts behind a scalar that enters and was hit
-  bool unhit = false;        // a scalar enters that no batch added to
+  bool unhit = false;  // a scalar enters that no batch added to
   for (int k = 0; k < SC_COUNT; ++k) {
     const auto u = static_cast<std::size_t>(k);
     if (g[u] == 0.0) continue;
     if (scalar_k_[u] == 0) {
       unhit = true;
     } else {
-      const double c =
-          counts_behind(scalar_k_[u], scalar_sum_[u], k == SC_D || k == SC_EXCSUM);
+      const double c = counts_behind(scalar_k_[u], scalar_sum_[u], k == SC_D || k == SC_EXCSUM);
       if (fewest < 0 || c < fewest) fewest = c;
     }
     for (int l = 0; l < SC_COUNT; ++l)

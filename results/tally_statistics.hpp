@@ -1,9 +1,10 @@
 // Statistical uncertainties of a task's tallies from batches of events.
 //
 // The events of a task are split into consecutive batches of a fixed size (about 200 batches a
-// task, and at least one event per thousand tallies so that the pass over them stays cheap).  Between two batches the driver hands the context to close_batch(), which reads every
-// tally, takes its difference from the snapshot of the previous batch end (that is, the batch's
-// contribution x_b) and accumulates, per tallied value, the sums
+// task, and at least one event per thousand tallies so that the pass over them stays cheap).
+// Between two batches the driver hands the context to close_batch(), which reads every tally, takes
+// its difference from the snapshot of the previous batch end (that is, the batch's contribution
+// x_b) and accumulates, per tallied value, the sums
 //     X = sum x_b,   Q = sum x_b^2 / n_b,   C = sum x_b s_b / n_b
 // with n_b the events of the batch and s_b its interacting events; the few whole-task scalars
 // (interacting events, emitted particles, displacements, ...) keep their full covariance.  With
@@ -58,14 +59,14 @@ struct TallySlot {
 // (the residual yields only up to the compound nucleus), then the values formed from them.
 struct TallyLayout {
   std::vector<TallySlot> tallies;  // in the order of the list
-  int sppre = 0, speq = 0;  // SPPRE, SPEQ: 21 x 3
-  int sptot = 0;            // SPPRE + SPEQ: 21 x 3
-  int spwin = 0;            // SPWIN: 21 x 9 x 3
-  int anwin = 0;            // ANWIN: 19 x 5 x 3
-  int hrec = 0;             // HREC: 21
-  int nev = 0, dsum = 0;    // MASOUT rows: events and displacements, MAXKN each
-  int nselct = 0;           // NSELCT: NSEL
-  int yres = 0;             // YRES(z, a), z = 1..yres_z, a = 1..yres_a, z fastest
+  int sppre = 0, speq = 0;         // SPPRE, SPEQ: 21 x 3
+  int sptot = 0;                   // SPPRE + SPEQ: 21 x 3
+  int spwin = 0;                   // SPWIN: 21 x 9 x 3
+  int anwin = 0;                   // ANWIN: 19 x 5 x 3
+  int hrec = 0;                    // HREC: 21
+  int nev = 0, dsum = 0;           // MASOUT rows: events and displacements, MAXKN each
+  int nselct = 0;                  // NSELCT: NSEL
+  int yres = 0;                    // YRES(z, a), z = 1..yres_z, a = 1..yres_a, z fastest
   int yres_z = 0, yres_a = 0;
   int size = 0;
   // Offsets of the emission tallies as laid out by their tables (first index fastest).
@@ -104,7 +105,6 @@ class TallyStatistics {
   std::int64_t batch_size() const { return batch_size_; }
   std::int64_t batches() const { return batches_; }
   std::int64_t events() const { return events_; }
-
 
   // Task totals as accumulated over the batches.
   double scalar(int k) const { return scalar_sum_[static_cast<std::size_t>(k)]; }
@@ -154,8 +154,6 @@ class TallyStatistics {
 // the number of counts k; the variance of a Poisson mean given k observed counts (flat prior) is
 // k + 1, which the estimate would otherwise miss by the most where counts are fewest.  Large k
 // (and no limit, k infinite) leave the estimate as it is.
-inline double sparse_variance_factor(double k) {
-  return k < 1e300 ? (k + 1.0) / k : 1.0;
-}
+inline double sparse_variance_factor(double k) { return k < 1e300 ? (k + 1.0) / k : 1.0; }
 
 }  // namespace velmo

@@ -101,8 +101,7 @@ void wait_until(Ready ready) {
 
 void MpiTransport::send_to_root(const std::string& bytes) {
   MPI_Request request;
-  check(MPI_Isend(bytes.data(), byte_count(bytes), MPI_BYTE, 0, TAG, comm_, &request),
-        "MPI_Isend");
+  check(MPI_Isend(bytes.data(), byte_count(bytes), MPI_BYTE, 0, TAG, comm_, &request), "MPI_Isend");
   wait_until([&] {
     int done = 0;
     check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), "MPI_Test");

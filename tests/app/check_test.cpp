@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/check.hpp"
-#include "execution/context.hpp"
 #include "app/driver.hpp"
 #include "base/errors.hpp"
+#include "execution/context.hpp"
 #include "support/golden_deck.hpp"
 #include "support/run_files.hpp"
 #include "support/temp_dir.hpp"
@@ -46,8 +46,7 @@ TEST(Check, TellsWhatItUnderstoodOfEachProjectilesDeck) {
     int status = -1;
     const std::string text = check(golden_deck(projectile), status);
     EXPECT_EQ(status, 0) << text;
-    const std::string expected =
-        std::string(VELMO_TEST_DIR) + "/app/check/" + projectile + ".txt";
+    const std::string expected = std::string(VELMO_TEST_DIR) + "/app/check/" + projectile + ".txt";
     const char* update = std::getenv("VELMO_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") std::ofstream(expected) << text;
     std::ifstream in(expected);
@@ -84,16 +83,16 @@ TEST(Check, TheOptionChecksTheDeckOfTheFolderGiven) {
 
 // A small deck whose run writes every output file: p + Fe-56 at 20 and 30 MeV, five events each.
 const std::vector<std::string> kPrevious = {
-    "prev",                                                          // 1
-    "The last good run",                                             // 2
-    "1 1 0 0 1 0",                                                   // 3
-    "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0",       // 4
+    "prev",                                                           // 1
+    "The last good run",                                              // 2
+    "1 1 0 0 1 0",                                                    // 3
+    "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0",        // 4
     "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0",  // 5
-    "0.05 8.0 0.2 4 1",                                              // 6
-    "5",                                                             // 7
-    "2 26.0 56.0",                                                   // 8
-    "20.0",                                                          // 9
-    "30.0",                                                          // 10
+    "0.05 8.0 0.2 4 1",                                               // 6
+    "5",                                                              // 7
+    "2 26.0 56.0",                                                    // 8
+    "20.0",                                                           // 9
+    "30.0",                                                           // 10
 };
 
 // The deck of the last good run with line n (from 1) replaced by `text` (which may hold several).

@@ -138,7 +138,8 @@ TEST(CommandLine, SeedStartsTheStreamAtItsWindow) {
     std::ostringstream console;
     ASSERT_EQ(run_velmo(options, console, nullptr, say_state), 0) << console.str();
     EXPECT_NE(console.str().find(" STATE " + std::to_string(state) + "\n"), std::string::npos)
-        << seed << "\n" << console.str();
+        << seed << "\n"
+        << console.str();
   }
 }
 
@@ -185,7 +186,9 @@ TEST(RandomWindow, WarnedOnceWhenTheRunLeavesIt) {
   struct Case {
     std::uint64_t seed, draws;
     const char* next;  // the seed named by the warning; null: no warning
-  } cases[] = {{5, W - 5000, "6"}, {STREAM_SEEDS, W - 5000, "1"}, {5, W - 20000, nullptr},
+  } cases[] = {{5, W - 5000, "6"},
+               {STREAM_SEEDS, W - 5000, "1"},
+               {5, W - 20000, nullptr},
                {1, W - 5000, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.seed);

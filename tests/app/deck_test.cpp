@@ -36,9 +36,9 @@ std::string window(const std::string& first) {
          "   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
 }
 
-const std::string kNotice =
-    " " + std::string(60, '*') + "\n           Characteritics of secondary particles are not stored\n " +
-    std::string(60, '*') + "\n";
+const std::string kNotice = " " + std::string(60, '*') +
+                            "\n           Characteritics of secondary particles are not stored\n " +
+                            std::string(60, '*') + "\n";
 
 TEST(DeckHeader, RecordsAndFixedSettings) {
   Header h(deck("1 1 1 0 11 12", "26 55\n-25 55\n"));
@@ -89,10 +89,12 @@ TEST(DeckHeader, EmissionLists) {
 }
 
 TEST(DeckHeader, AngularBlocksInAnyOrder) {
-  const std::string n = "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
-                        "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
-  const std::string a = "A   200   300   400   500   600   700   800   900  1000\n"
-                        "    5.0  10.0  10.0  20.0  20.0  30.0  30.0  40.0  40.0  99.9\n";
+  const std::string n =
+      "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
+      "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
+  const std::string a =
+      "A   200   300   400   500   600   700   800   900  1000\n"
+      "    5.0  10.0  10.0  20.0  20.0  30.0  30.0  40.0  40.0  99.9\n";
   Header na(deck("1 1 0 0 1 0", n + a));
   Header an(deck("1 1 0 0 1 0", a + n));
   for (Header* h : {&na, &an}) {
@@ -169,10 +171,12 @@ TEST(DeckHeader, RefusedValuesAndMalformedRecords) {
 // Every value outside what the program can compute is refused with the line, the value in short
 // form and what is allowed; the deck is read to its end as the driver reads it.
 TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
-  const std::string n_block = "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 360.0\n"
-                              "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
-  const std::string p_block = "P  -5.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
-                              "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
+  const std::string n_block =
+      "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 360.0\n"
+      "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
+  const std::string p_block =
+      "P  -5.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
+      "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
   struct Case {
     std::string text;
     const char* says;
@@ -183,7 +187,8 @@ TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
        "model's range: "},
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "10000.5\n"), "T0 = 10000.5"},
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "0.0009\n"), "T0 = 9e-04"},
-      {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n30.0\n1.0e-7\n"), "line 9: expected an incident"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n30.0\n1.0e-7\n"),
+       "line 9: expected an incident"},
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n1\n-0.5\n0\n"),
        "line 9: expected an optical-model cross-section CSOPTIC from 0 to 10000 barn (every result "
        "is proportional to it), but CSOPTIC = -0.5"},
@@ -203,18 +208,21 @@ TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
        "line 4: expected a zone scheme KZONESC 1 (10 zones) or 2 (33 zones), 0 meaning 1, but "
        "KZONESC = 3"},
       {"job1\nA\n1 1 0 0 1 0\n0.05 8. 0.1 2 -1\n", "KZONESC = -1"},
-      {"job1\nA\n1 1 0 0 1 0\n0.05 8. 0.1 2 1\n0\n", "line 5: expected a number of events KHIST of at "
-                                                      "least 1, but KHIST = 0"},
+      {"job1\nA\n1 1 0 0 1 0\n0.05 8. 0.1 2 1\n0\n",
+       "line 5: expected a number of events KHIST of at "
+       "least 1, but KHIST = 0"},
       {"job1\nA\n1 1 0 0 1 0\n0.05 8. 0.1 2 1\n-5\n", "KHIST = -5"},
-      {deck("1 1 0 0 1 0", n_block), "line 4: expected emission angles from 0 to 180 degrees, but an "
-                                     "angle of 360"},
+      {deck("1 1 0 0 1 0", n_block),
+       "line 4: expected emission angles from 0 to 180 degrees, but an "
+       "angle of 360"},
       {deck("1 1 0 0 1 0", window("    0.0  1E-4")),
        "line 5: expected energy windows with bounds from 0 to 10000 MeV, each at least 0.001 MeV "
        "wide or empty (its upper bound at most its lower), but the window 0 to 1e-05 MeV"},
       {deck("1 1 0 0 1 0", window("   -1.0   5.0")), "the window -1 to 5 MeV"},
       {deck("1 1 0 0 1 0", window("    0.0  2.E4")), "the window 0 to 20000 MeV"},
-      {deck("1 1 0 0 1 0", p_block), "line 4: expected emission angles from 0 to 180 degrees, but an "
-                                     "angle of -5"},
+      {deck("1 1 0 0 1 0", p_block),
+       "line 4: expected emission angles from 0 to 180 degrees, but an "
+       "angle of -5"},
       {deck("1 1 0 0 1 3"), "line 3: expected ISEL 0, 1, 2, 10, 11 or 12, but ISEL = 3"},
       {deck("1 1 0 0 1 13"), "ISEL = 13"},
       {deck("1 1 0 0 1 -1"), "ISEL = -1"},
@@ -239,15 +247,20 @@ TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
        "line 6: expected a target inside the model's range, but the compound nucleus of ZT = 6 "
        "and AT = 12 with a proton holds 6 neutrons and 7 protons; the model's range: a compound "
        "nucleus (target plus projectile) of 8 to 130 neutrons and 8 to 130 protons (heavier "
-       "nuclei fission, and the model has no fission), a target of mass number AT up to 238 with neutrons and protons and up to 240 with alphas, at most 100 "
+       "nuclei fission, and the model has no fission), a target of mass number AT up to 238 with "
+       "neutrons and protons and up to 240 with alphas, at most 100 "
        "protons and mass number 250 in the compound nucleus when ISEL asks for the "
        "residual-nuclide library, and T0 from 0.001 to 10000 MeV\n"},
       {deck("1 1 0 0 1 0", "", "1 3. 7."), "holds 5 neutrons and 3 protons;"},
       {deck("1 1 0 0 1 0", "", "1 7. 14."), "holds 8 neutrons and 7 protons;"},
       {deck("1 1 0 0 1 0", "", "1 8. 14."), "holds 7 neutrons and 8 protons;"},
-      {deck("1 1 0 0 1 0", "", "1 92. 238."), "holds 147 neutrons and 92 protons (past the heavy end of the model's range: there, as for the actinides, fission competes with the evaporation and the model has no fission);"},
-      {deck("1 1 0 0 1 0", "", "1 108. 238."), "holds 131 neutrons and 108 protons (past the heavy end"},
-      {deck("1 1 0 0 1 0", "", "2 130. 238."), "holds 108 neutrons and 131 protons (past the heavy end"},
+      {deck("1 1 0 0 1 0", "", "1 92. 238."),
+       "holds 147 neutrons and 92 protons (past the heavy end of the model's range: there, as for "
+       "the actinides, fission competes with the evaporation and the model has no fission);"},
+      {deck("1 1 0 0 1 0", "", "1 108. 238."),
+       "holds 131 neutrons and 108 protons (past the heavy end"},
+      {deck("1 1 0 0 1 0", "", "2 130. 238."),
+       "holds 108 neutrons and 131 protons (past the heavy end"},
       {deck("1 1 0 0 1 0", "", "1 110. 239."), "but ZT = 110 and AT = 239 with a neutron;"},
       {deck("1 1 0 0 1 0", "", "3 113. 241."), "but ZT = 113 and AT = 241 with an alpha;"},
       {deck("1 1 0 0 1 10", "", "2 100. 230."),

@@ -42,8 +42,8 @@ TEST(Driver, ProgressLinesEvery500Events) {
   ASSERT_EQ(run_velmo(dir.path(), console), 0);
   const std::string& c = console.str();
   EXPECT_EQ(count(c, "******* EVENT"), 3);
-  for (const char* line : {" ******* EVENT      1\n", " ******* EVENT    500\n",
-                           " ******* EVENT   1000\n"})
+  for (const char* line :
+       {" ******* EVENT      1\n", " ******* EVENT    500\n", " ******* EVENT   1000\n"})
     EXPECT_NE(c.find(line), std::string::npos) << line;
 }
 
@@ -98,10 +98,7 @@ TEST(Driver, DeckErrorGoesToTheConsoleBeforeAnyFileIsOpened) {
 EventStatus status_3_at_40(const EventContext& ctx) {
   ctx.rng.RAN();
   const auto calls = ctx.rng.draws;
-  return static_cast<EventStatus>(calls == 40       ? 3
-                                  : calls % 10 == 0 ? 1
-                                  : calls % 15 == 0 ? 7
-                                                    : 2);
+  return static_cast<EventStatus>(calls == 40 ? 3 : calls % 10 == 0 ? 1 : calls % 15 == 0 ? 7 : 2);
 }
 
 // Above 560 MeV per nucleon the nucleon-nucleon angular law holds its last tabulated shape, and

@@ -40,9 +40,10 @@ const char* kFiles[] = {".sho", ".nnn", ".ppp", ".aaa", ".ful", ".mlt", ".lib", 
 std::string deck(const std::string& job, int khist, const std::string& tasks,
                  const std::string& rec5 = "0.05 8.0 0.2 4 1",
                  const std::string& rec3 = "1 1 0 0 1 0") {
-  return job + "\nFailure test\n" + rec3 + "\n"
-               "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
-               "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0 100.0\n" +
+  return job + "\nFailure test\n" + rec3 +
+         "\n"
+         "N  15.0  30.0  45.0  60.0  75.0  90.0 120.0 150.0 165.0\n"
+         "    1.0   5.0   5.0  10.0  10.0  20.0  20.0  40.0  40.0 100.0\n" +
          rec5 + "\n" + std::to_string(khist) + "\n2 82.0 208.0\n" + tasks;
 }
 
@@ -99,11 +100,15 @@ struct Child {
       close(fds[0]);
       signal(SIGXFSZ, SIG_DFL);
       if (how.fsize > 0) {
-        struct rlimit rl {how.fsize, how.fsize};
+        struct rlimit rl {
+          how.fsize, how.fsize
+        };
         setrlimit(RLIMIT_FSIZE, &rl);
       }
       if (how.memory > 0) {
-        struct rlimit rl {how.memory, how.memory};
+        struct rlimit rl {
+          how.memory, how.memory
+        };
         setrlimit(RLIMIT_AS, &rl);
       }
       execv(VELMO_BINARY, const_cast<char* const*>(argv.data()));
@@ -267,7 +272,7 @@ TEST(RunFailures, TheCommitAfterATaskNamesTheFileItCannotWrite) {
   if (pid == 0) {
     close(fds[0]);
     signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit rl {16, 16};
+    const struct rlimit rl { 16, 16 };
     setrlimit(RLIMIT_FSIZE, &rl);
     std::ostringstream console;
     OutputFiles files(console);
@@ -279,8 +284,8 @@ TEST(RunFailures, TheCommitAfterATaskNamesTheFileItCannotWrite) {
     } catch (const OutputError& e) {
       message = e.what();
     }
-    const bool sent = write(fds[1], message.data(), message.size()) ==
-                      static_cast<ssize_t>(message.size());
+    const bool sent =
+        write(fds[1], message.data(), message.size()) == static_cast<ssize_t>(message.size());
     _exit(sent ? 0 : 1);
   }
   close(fds[1]);
@@ -393,7 +398,7 @@ TEST(RunFailures, NothingOutsideTheRunsOwnFilesIsTouched) {
   std::ostringstream console;
   EXPECT_EQ(run_velmo(dir.path(), console), EXIT_OUTPUT_FAILED);
   EXPECT_NE(console.str().find("\"ab      .lib\" cannot be opened: it is a symbolic link, which "
-                              "velmo does not follow\n"),
+                               "velmo does not follow\n"),
             std::string::npos)
       << console.str();
   EXPECT_EQ(outside.read("precious"), "keep me\n");
@@ -460,12 +465,16 @@ TEST(RunFailures, TheReasonIsOnStandardErrorWhenTheConsoleIsNotATerminal) {
        " ERROR in velmo.dat, line 11: expected CSOPTIC"},
       {"a refused job name",
        [](const TempDir& d) { d.write("velmo.dat", deck("..", 5, "20.0\n")); }, EXIT_STOP,
-       " ERROR in velmo.dat, line 1: the job name \"..      \" names the output files: it must hold "
+       " ERROR in velmo.dat, line 1: the job name \"..      \" names the output files: it must "
+       "hold "
        "a character other than blanks and dots, and no '/' or control character"},
       {"a zone scheme refused",
-       [](const TempDir& d) { d.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3")); },
+       [](const TempDir& d) {
+         d.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3"));
+       },
        EXIT_STOP,
-       " ERROR in velmo.dat, line 6: expected a zone scheme KZONESC 1 (10 zones) or 2 (33 zones), 0 "
+       " ERROR in velmo.dat, line 6: expected a zone scheme KZONESC 1 (10 zones) or 2 (33 zones), "
+       "0 "
        "meaning 1, but KZONESC = 3"},
       {"an output file that is a link",
        [](const TempDir& d) {
@@ -476,8 +485,12 @@ TEST(RunFailures, TheReasonIsOnStandardErrorWhenTheConsoleIsNotATerminal) {
        " ERROR: the output file \"ab      .lib\" cannot be opened: it is a symbolic link, which "
        "velmo does not follow"},
       {"a refusal on a terminal",
-       [](const TempDir& d) { d.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3")); },
-       EXIT_STOP, "", {.terminal = true}},
+       [](const TempDir& d) {
+         d.write("velmo.dat", deck("stop", 5, "20.0\n", "0.05 8.0 0.2 4 3"));
+       },
+       EXIT_STOP,
+       "",
+       {.terminal = true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -513,8 +526,8 @@ TEST(RunFailures, WorkerThreadsTheSystemRefusesEndTheRunBeforeItsFiles) {
   TempDir dir, elsewhere;
   dir.write("velmo.dat", deck("many", 5, "20.0\n"));
   const std::string err = (elsewhere.path() / "stderr").string();
-  Child run(dir.path(), {.memory = rlim_t{1} << 30, .stderr_path = err.c_str(),
-                         .args = {"--threads", "1000"}});
+  Child run(dir.path(),
+            {.memory = rlim_t{1} << 30, .stderr_path = err.c_str(), .args = {"--threads", "1000"}});
   const std::string console = run.read_until("\n", 1000000);
   EXPECT_EQ(run.wait(), EXIT_NO_WORKERS) << console;
   const std::string says = " ERROR: the system refused ";

@@ -43,7 +43,7 @@ struct TargetRun {
 };
 
 TargetRun run(const std::string& deck_target, std::optional<std::string> target,
-        std::optional<int> threads = {}, int events = 300) {
+              std::optional<int> threads = {}, int events = 300) {
   TempDir dir;
   dir.write("velmo.dat", deck(deck_target, events));
   RunOptions options;
@@ -146,8 +146,9 @@ TEST(Target, AnIsotopeOutsideTheModelIsRefusedBeforeAnyFile) {
         << v.message;
     EXPECT_NE(v.message.find("the model's range"), std::string::npos) << v.message;
     if (std::string(text).find("U-238") != std::string::npos) {
-      EXPECT_NE(v.message.find("fission competes with the evaporation and the model has no fission)"),
-                std::string::npos)
+      EXPECT_NE(
+          v.message.find("fission competes with the evaporation and the model has no fission)"),
+          std::string::npos)
           << v.message;
     }
     TempDir dir;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "event/cascad.hpp"
 #include "app/deck.hpp"
 #include "app/driver.hpp"
+#include "event/cascad.hpp"
 #include "support/context_fixture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -131,8 +131,8 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
     float lowest = 0;
     // What the zone model's outside level credits against what the bookkeeping charges: a particle
     // of type t leaving is charged its separation energy from the compound nucleus, QBON, but the
-    // well only took -TF(t, outside) from it; the projectile is credited BPROJ, but the well gave it
-    // -TF(IPROJ, outside).  Either excess is energy the excitation loses.
+    // well only took -TF(t, outside) from it; the projectile is credited BPROJ, but the well gave
+    // it -TF(IPROJ, outside).  Either excess is energy the excitation loses.
     const ZoneModel& zm = ctx.zone;
     const int out = zm.NZONE + 1;
     auto excess = [](double charged, double given) { return std::max(0.0, charged - given); };
@@ -148,7 +148,8 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
       const EventState& ev = ctx.ev;
       if (ev.INTER == 0) continue;
       ++interacting;
-      const int z_out = ev.NCASP + 2 * ev.NCASA + ev.NEVP + ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * ev.NEVA;
+      const int z_out =
+          ev.NCASP + 2 * ev.NCASA + ev.NEVP + ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * ev.NEVA;
       const int a_out = ev.NCASN + ev.NCASP + 4 * ev.NCASA + ev.NEVN + ev.NEVP + 2 * ev.NEVD +
                         3 * (ev.NEVT + ev.NEVH) + 4 * ev.NEVA;
       z_final += zc - z_out;
@@ -174,8 +175,8 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
       const double P2 = double(ev.PXOUT) * ev.PXOUT + double(ev.PYOUT) * ev.PYOUT +
                         (p0 - ev.PZOUT) * (p0 - ev.PZOUT);
       const double recoil = P2 / (2 * ev.AMRES);
-      const double short_by = entering + ev.NCASN * leaving[1] + ev.NCASP * leaving[2] +
-                              ev.NCASA * leaving[3];
+      const double short_by =
+          entering + ev.NCASN * leaving[1] + ev.NCASP * leaving[2] + ev.NCASA * leaving[3];
       ASSERT_GE(ev.EXC, -recoil - short_by - 0.5) << "event " << i;
     }
     double z_lib = 0, a_lib = 0;
@@ -189,8 +190,9 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
     EXPECT_GT(interacting, 100);
     // So few events end below the ground state: at most a tenth of the interacting ones.
     EXPECT_LT(negative, interacting / 10) << r.iproj;
-    std::printf("reaction %d: %d of %d interacting events below the ground state, lowest %.2f MeV\n",
-                r.iproj, negative, interacting, lowest);
+    std::printf(
+        "reaction %d: %d of %d interacting events below the ground state, lowest %.2f MeV\n",
+        r.iproj, negative, interacting, lowest);
   }
 }
 
@@ -342,9 +344,9 @@ TEST(WholeRun, EveryEventIsCountedOnce) {
     RunContext ctx(console);
     sorting() = Sorting{};
     ctx.out.unit(8).attach(&ful);
-    ctx.deck = InputUnit("velmo.dat", "count\nEvery event once\n" + d.rec3 + "\n" + d.rec5 +
-                                          "\n" + std::to_string(d.khist) + "\n" + d.rec7 +
-                                          "\n" + d.t0 + "\n");
+    ctx.deck =
+        InputUnit("velmo.dat", "count\nEvery event once\n" + d.rec3 + "\n" + d.rec5 + "\n" +
+                                   std::to_string(d.khist) + "\n" + d.rec7 + "\n" + d.t0 + "\n");
     ctx.params.JOBNAM = read_job_name(ctx.deck);
     read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
     run_tasks(ctx, sorted_event);
@@ -368,11 +370,12 @@ TEST(WholeRun, EveryEventIsCountedOnce) {
     ASSERT_EQ(el.size(), 1u) << text;
     const double W = static_cast<double>(ctx.zone.CSGEOM) / p.KHIST;
     EXPECT_NEAR(el[0], static_cast<double>(ctx.casc.NTRANS) * W, 0.0005 + 1e-6);
-    std::printf("%s: %d events = %lld interacting + %lld transparent + %lld rejected + %lld "
-                "overflow\n",
-                d.name, p.KHIST, static_cast<long long>(interacting),
-                static_cast<long long>(ctx.casc.NTRANS), static_cast<long long>(ctx.driver.NREJ),
-                static_cast<long long>(overflow));
+    std::printf(
+        "%s: %d events = %lld interacting + %lld transparent + %lld rejected + %lld "
+        "overflow\n",
+        d.name, p.KHIST, static_cast<long long>(interacting),
+        static_cast<long long>(ctx.casc.NTRANS), static_cast<long long>(ctx.driver.NREJ),
+        static_cast<long long>(overflow));
   }
 }
 

@@ -20,10 +20,10 @@ struct FieldCase {
 TEST(OutputFields, RealAndGeneralEditing) {
   const FieldCase cases[] = {
       {"(F5.3)", 0.5, "0.500"},
-      {"(F4.3)", 0.5, ".500"},          // no room for the leading zero
+      {"(F4.3)", 0.5, ".500"},  // no room for the leading zero
       {"(F4.1)", -0.5, "-0.5"},
       {"(F7.1)", 14.0, "   14.0"},
-      {"(F5.2)", 0.125, " 0.13"},       // halves go away from zero
+      {"(F5.2)", 0.125, " 0.13"},  // halves go away from zero
       {"(F5.2)", -0.125, "-0.13"},
       {"(F4.2)", 99.999, "****"},
       {"(F6.0)", 2.5, "    3."},
@@ -57,11 +57,10 @@ TEST(OutputFields, IntegerAndText) {
 
 TEST(OutputStatements, ControlOfTheList) {
   // The whole line is written although the last data descriptor gets no value.
-  EXPECT_EQ(format_records(
-                "(1X,' REJECTED EVENTS ',I7,',MAXIMAL NUMBER OF',' REFLECTIONS',F7.1)"_f, 3),
-            "  REJECTED EVENTS       3,MAXIMAL NUMBER OF REFLECTIONS\n");
-  EXPECT_EQ(format_records("(8E10.3)"_f, 1.0, 2.0, 3.0),
-            " 0.100E+01 0.200E+01 0.300E+01\n");
+  EXPECT_EQ(
+      format_records("(1X,' REJECTED EVENTS ',I7,',MAXIMAL NUMBER OF',' REFLECTIONS',F7.1)"_f, 3),
+      "  REJECTED EVENTS       3,MAXIMAL NUMBER OF REFLECTIONS\n");
+  EXPECT_EQ(format_records("(8E10.3)"_f, 1.0, 2.0, 3.0), " 0.100E+01 0.200E+01 0.300E+01\n");
   // Slashes: k slashes give k - 1 empty records between.
   EXPECT_EQ(format_records("(1X,'A',//,1X,'B')"_f), " A\n\n B\n");
   EXPECT_EQ(format_records("(1X,60('*'))"_f), " " + std::string(60, '*') + "\n");
@@ -95,8 +94,7 @@ TEST(OutputStatements, FormatReversion) {
   EXPECT_EQ(lines[2].substr(0, 10), " 1.700E+01");  // the scale factor survives reversion
 
   // Reversion to the last top-level group, with its repeat count.
-  EXPECT_EQ(format_records("(' H',2(I2))"_f, 1, 2, 3, 4, 5),
-            " H 1 2\n 3 4\n 5\n");
+  EXPECT_EQ(format_records("(' H',2(I2))"_f, 1, 2, 3, 4, 5), " H 1 2\n 3 4\n 5\n");
 }
 
 TEST(OutputStatements, MalformedListsAndMismatchesAreProgrammingErrors) {
@@ -105,7 +103,8 @@ TEST(OutputStatements, MalformedListsAndMismatchesAreProgrammingErrors) {
   EXPECT_THROW(format_records("(I5)"_f, 1.5), std::logic_error);
   EXPECT_THROW(format_records("(F5.1)"_f, 1), std::logic_error);
   EXPECT_THROW(format_records("('x')"_f, 1), std::logic_error);
-  EXPECT_THROW(format_records("(1X,I3,2('x'))"_f, 1, 2), std::logic_error);  // never an endless loop
+  EXPECT_THROW(format_records("(1X,I3,2('x'))"_f, 1, 2),
+               std::logic_error);  // never an endless loop
 }
 
 TEST(FormattedInput, FieldsWithImpliedDecimals) {
@@ -195,7 +194,7 @@ TEST(ListDirectedInput, RealsBeyondSinglePrecisionAreRefused) {
       ADD_FAILURE() << text;
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(std::string("\"") + text +
-                                            "\" is beyond the range of a single-precision real"),
+                                           "\" is beyond the range of a single-precision real"),
                 std::string::npos)
           << e.what();
     }

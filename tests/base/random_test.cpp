@@ -95,8 +95,8 @@ TEST(RandomStream, PerEventStreamIsPcg32) {
   r.s64 += 42;
   r.next_u32();
   Rng u = r;
-  for (std::uint32_t x : {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu,
-                          0xcbed606eu}) {
+  for (std::uint32_t x :
+       {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu}) {
     EXPECT_EQ(r.next_u32(), x);
     EXPECT_EQ(u.RAN(), static_cast<float>((static_cast<double>(x) + 1.0) / 4294967296.0));
   }

@@ -4,9 +4,9 @@
 #include <random>
 #include <sstream>
 
+#include "base/particles.hpp"
 #include "cascade/colkin.hpp"
 #include "cascade/coltst.hpp"
-#include "base/particles.hpp"
 #include "support/context_fixture.hpp"
 
 namespace velmo {
@@ -42,8 +42,8 @@ void recover_angle(const CollisionWork& w, double& c, double& phi) {
   const Vec3 ps = w.PSTAR, psp = w.PSTARP;
   const double pn = norm(ps);
   c = dot(ps, psp) / (pn * pn);
-  const Vec3 a = std::fabs(ps.z) >= 1e-6f ? Vec3{400, 400, -400 * (ps.x + ps.y) / ps.z}
-                                          : Vec3{0, 0, 400};
+  const Vec3 a =
+      std::fabs(ps.z) >= 1e-6f ? Vec3{400, 400, -400 * (ps.x + ps.y) / ps.z} : Vec3{0, 0, 400};
   const Vec3 b = cross(ps, a);
   const double x = dot(psp, a) / (pn * norm(a)), y = dot(psp, b) / (pn * norm(b));
   phi = std::atan2(y, x);
@@ -55,7 +55,11 @@ void recover_angle(const CollisionWork& w, double& c, double& phi) {
 TEST(CollisionKinematics, FourMomentumConservedOverRandomCollisions) {
   ContextFixture f;
   RunContext& ctx = *f.ctx;
-  struct Pair { int t1; float m1; int kpart; };
+  struct Pair {
+    int t1;
+    float m1;
+    int kpart;
+  };
   const Pair pairs[] = {{1, 939.5731f, 2},          // unlike nucleons
                         {2, 938.2796f, 2},          // like nucleons
                         {1, 939.5731f, 3},          // nucleon on an alpha cluster
@@ -122,11 +126,11 @@ struct NpCase {
 
 TEST(Npdraw, CoefficientsAndComponentProbabilities) {
   const NpCase cases[] = {
-      {20.0f, 802.0f, 3.5f, 3.5f, 0.2f},          // first interval
-      {40.0f, 12.0f, 7.0f, 7.0f, 0.2f},           // a grid energy belongs to the interval below
-      {300.0f, 1.75f, 3.6f, 5.807143f, 0.2f},     // 300 MeV: the n = 4 column
-      {310.0f, 1.725f, 3.6f, 7.965f, 1.0f / 7},   // above it: the n = 6 column
-      {540.0f, 1.05f, 3.6f, 5.95f, 1.0f / 7},     // the last interval
+      {20.0f, 802.0f, 3.5f, 3.5f, 0.2f},         // first interval
+      {40.0f, 12.0f, 7.0f, 7.0f, 0.2f},          // a grid energy belongs to the interval below
+      {300.0f, 1.75f, 3.6f, 5.807143f, 0.2f},    // 300 MeV: the n = 4 column
+      {310.0f, 1.725f, 3.6f, 7.965f, 1.0f / 7},  // above it: the n = 6 column
+      {540.0f, 1.05f, 3.6f, 5.95f, 1.0f / 7},    // the last interval
       // Above the table, the law of 560 MeV (extrapolated linearly, A would be 0.9 at 600 MeV,
       // 0 at 960 MeV and -0.93 at 1333 MeV, where C reaches 0).
       {560.0f, 1.0f, 3.6f, 5.8f, 1.0f / 7},
@@ -193,10 +197,14 @@ TEST(Npdraw, BackwardWeightContinuousAt300MeV) {
 // The sampled cosines follow the four components: forward isotropic and B c^3 terms, backward
 // isotropic and C |c|^n terms (n = 4 up to 300 MeV, 6 above).
 TEST(Npdraw, SampledCosinesFollowTheLaw) {
-  struct Law { float trel; double A, B, C, w; };
+  struct Law {
+    float trel;
+    double A, B, C, w;
+  };
   // Above the table (1000 and 3000 MeV) the law of 560 MeV.
-  for (const Law& L : {Law{100.0f, 4.25, 7.35, 8.65, 0.2}, Law{460.0f, 1.25, 3.6, 6.55, 1.0 / 7},
-                       Law{1000.0f, 1.0, 3.6, 5.8, 1.0 / 7}, Law{3000.0f, 1.0, 3.6, 5.8, 1.0 / 7}}) {
+  for (const Law& L :
+       {Law{100.0f, 4.25, 7.35, 8.65, 0.2}, Law{460.0f, 1.25, 3.6, 6.55, 1.0 / 7},
+        Law{1000.0f, 1.0, 3.6, 5.8, 1.0 / 7}, Law{3000.0f, 1.0, 3.6, 5.8, 1.0 / 7}}) {
     SCOPED_TRACE(L.trel);
     ContextFixture f;
     const double a = L.A, b = L.B / 4, g = L.w * L.C, S = 2 * a + b + g, n = 1 / L.w - 1;
@@ -210,8 +218,10 @@ TEST(Npdraw, SampledCosinesFollowTheLaw) {
       ASSERT_LE(c, 1.0f);
       ASSERT_GE(phi, 0.0f);
       ASSERT_LT(phi, 6.2832f);
-      if (c > 0) ++forward, sum_fwd += c;
-      else sum_bwd -= c;
+      if (c > 0)
+        ++forward, sum_fwd += c;
+      else
+        sum_bwd -= c;
     }
     EXPECT_NEAR(double(forward) / N, (a + b) / S, 0.0045);
     EXPECT_NEAR(sum_fwd / forward, (0.5 * a + 0.8 * b) / (a + b), 0.004);
@@ -290,7 +300,12 @@ TEST(AlphaClusterLaw, NoEnergyStillEndsTheLoop) {
 // The order of the random numbers in each law: isotropic cosine then azimuth; NPDRAW component,
 // azimuth, cosine; the alpha-cluster law azimuth, one unused number, then pairs (theta, test).
 TEST(CollisionKinematics, RandomNumberOrderOfEachKind) {
-  struct KindCase { int kind; int t1; float m1; int kpart; };
+  struct KindCase {
+    int kind;
+    int t1;
+    float m1;
+    int kpart;
+  };
   for (const KindCase& k : {KindCase{1, 1, 939.5731f, 2}, KindCase{2, 1, 939.5731f, 1},
                             KindCase{3, 1, 939.5731f, 3}, KindCase{4, 3, 3728.35f, 1}}) {
     SCOPED_TRACE(k.kind);
@@ -315,8 +330,10 @@ TEST(CollisionKinematics, RandomNumberOrderOfEachKind) {
     } else if (k.kind == 1) {
       const float v = u[0], a = u[2];
       phi_exp = 6.283185 * u[1];
-      c_exp = v <= w.P1 ? 1 - a : v <= w.P2 ? std::pow(1 - a, 0.25) : v <= w.P3 ? -a
-                                                                   : -std::pow(a, w.QEXP);
+      c_exp = v <= w.P1   ? 1 - a
+              : v <= w.P2 ? std::pow(1 - a, 0.25)
+              : v <= w.P3 ? -a
+                          : -std::pow(a, w.QEXP);
     } else {
       phi_exp = 6.283185 * u[0];
       const float e = k.kind == 3 ? w.TREL : w.TREL / 4;
@@ -326,7 +343,8 @@ TEST(CollisionKinematics, RandomNumberOrderOfEachKind) {
         ASSERT_LT(i + 1, 64);
         const float th = 180 * u[i];
         if (alpha_law_g(th) * std::sin(3.1415925f * th / 180) * std::exp(-q * alpha_law_f(th)) -
-                u[i + 1] * h >= 0)
+                u[i + 1] * h >=
+            0)
           break;
       }
       c_exp = std::cos(3.1415925f * 180 * u[i] / 180);

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "cascade/coltst.hpp"
-#include "cascade/memin.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
+#include "cascade/coltst.hpp"
+#include "cascade/memin.hpp"
 #include "support/context_fixture.hpp"
 #include "support/next_uniform.hpp"
 
@@ -227,7 +227,10 @@ TEST_F(Acceptance, OrbitalRuleUnderImom) {
 // The bound of the energy rule is the energy available to the outgoing nucleon: T0 plus the
 // projectile's separation energy minus the nucleon's own, for every projectile.
 TEST(EnergyRule, BoundByProjectileAndNucleon) {
-  struct Case { int iproj, t; float bound; };
+  struct Case {
+    int iproj, t;
+    float bound;
+  };
   const float T0 = 14, QN = 11.2f, QP = 10.2f, QA = 7.0f;
   for (const Case& c : {Case{1, 1, T0}, Case{1, 2, T0 + QN - QP}, Case{2, 1, T0 + QP - QN},
                         Case{2, 2, T0}, Case{3, 1, T0 + QA - QN}, Case{3, 2, T0 + QA - QP}}) {

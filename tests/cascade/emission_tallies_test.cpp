@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "cascade/emission_tallies.hpp"
 #include "base/errors.hpp"
+#include "cascade/emission_tallies.hpp"
 #include "support/context_fixture.hpp"
 
 namespace velmo {
@@ -31,7 +31,7 @@ TEST_F(Tallies, PrecompoundBinsAndWindows) {
   const float top = s.EGRID(21);
   MEMPRE(*f.ctx, 2, 0, 0, 100, top);  // exactly the last edge, straight forward
   EXPECT_EQ(s.SPPRE(21, 2), 1);
-  EXPECT_EQ(s.ANWIN(1, 1, 2), 1);  // QCOS = 1: the first angular bin
+  EXPECT_EQ(s.ANWIN(1, 1, 2), 1);                // QCOS = 1: the first angular bin
   MEMPRE(*f.ctx, 2, 0.5446f, 0, 0.8387f, 5.5f);  // 33 degrees: in both angular windows
   int bin = 1;
   while (!(5.5f <= s.EGRID(bin))) ++bin;
@@ -61,7 +61,8 @@ TEST_F(Tallies, TheEquilibriumOverflowStopsTheRun) {
   MEMEQ(*f.ctx, 1e6f, 2, 0, 0, 0);
   EXPECT_EQ(s.NOVERE, 10000);
   EXPECT_THROW(MEMEQ(*f.ctx, 1e6f, 2, 0, 0, 0), RunStop);
-  EXPECT_NE(f.ful_text.str().find(" CONTROL MEMEQ  ( ENERGY )  TW=   0.10000E+07"), std::string::npos);
+  EXPECT_NE(f.ful_text.str().find(" CONTROL MEMEQ  ( ENERGY )  TW=   0.10000E+07"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <sstream>
 
+#include "base/errors.hpp"
+#include "base/particles.hpp"
 #include "cascade/displacements.hpp"
 #include "cascade/libgen.hpp"
 #include "cascade/massiv.hpp"
 #include "cascade/residual.hpp"
-#include "event/worker_tallies.hpp"
 #include "cascade/treat.hpp"
-#include "base/errors.hpp"
-#include "base/particles.hpp"
+#include "event/worker_tallies.hpp"
 #include "support/context_fixture.hpp"
 
 namespace velmo {
@@ -115,7 +115,6 @@ TEST(RecoilHistogram, BinsAndTheLastBound) {
   ctx.params.ISTORE(0) = 0;  // no secondary characteristics: nothing counted
   recoil(r.DER);
   EXPECT_EQ(r.HREC(2), 0);
-
 }
 
 // The step is (9 T0/AT + 0.2)/20 for nucleons and 0.3 T0/20 for alphas; the last bound is
@@ -130,8 +129,7 @@ TEST(RecoilHistogram, BoundsIncrease) {
   for (const Case& c : {Case{1, 26, 56, 14, (9 * 14.0f / 56 + 0.2f) / 20, 9 * 14.0f / 56 + 3},
                         Case{3, 26, 56, 14, 0.3f * 14 / 20, 9 * 14.0f / 56 + 3},
                         Case{3, 13, 27, 40, 0.6f, 9 * 40.0f / 27 + 3},
-                        Case{3, 26, 56, 100, 1.5f, 30.0f},
-                        Case{3, 82, 208, 200, 3.0f, 60.0f}}) {
+                        Case{3, 26, 56, 100, 1.5f, 30.0f}, Case{3, 82, 208, 200, 3.0f, 60.0f}}) {
     SCOPED_TRACE(::testing::Message() << c.iproj << " on " << c.at << " at " << c.t0);
     TargetSetup s = target(c.iproj, c.zt, c.at);
     s.t0 = c.t0;
@@ -145,7 +143,9 @@ TEST(RecoilHistogram, BoundsIncrease) {
 }
 
 TEST(Libgen, FinalNuclideOfTheEvent) {
-  struct Case { int iproj, iremn, iremz, z, a; };
+  struct Case {
+    int iproj, iremn, iremz, z, a;
+  };
   for (const Case& c : {Case{1, 2, 1, 26, 56}, Case{2, 2, 1, 27, 56}, Case{3, 1, 1, 28, 60},
                         Case{1, 4, 3, 24, 52}}) {
     Task t(target(c.iproj));
@@ -202,7 +202,7 @@ TEST(Displacements, ThresholdAndNrtCount) {
   EXPECT_EQ(displ(0.039f), 0.0f);
   const float at2ed = displ(0.08f);
   EXPECT_NEAR(at2ed, 0.697f, 0.002f);  // 0.8 / (1 + k g(eps)), eps = 80 eV / 174 keV
-  EXPECT_EQ(displ(0.04f), at2ed);  // from Ed to 2 Ed: the value at 2 Ed
+  EXPECT_EQ(displ(0.04f), at2ed);      // from Ed to 2 Ed: the value at 2 Ed
   EXPECT_EQ(displ(0.06f), at2ed);
   // Iron in iron at 10 keV: Lindhard energy unit 174 keV, k = 0.156, damage energy 7.43 keV.
   EXPECT_NEAR(displ(10.0f), 74.2f, 0.3f);

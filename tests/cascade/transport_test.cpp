@@ -193,12 +193,13 @@ TEST_F(Transport, EntranceUniformOverTheDiscWithRefractionAndReflection) {
 // The fits follow the measured free nucleon-nucleon cross-sections (mb): the n-p total
 // cross-section and the p-p one (nuclear part), to within 15 %.
 TEST(CrossSections, FreeNucleonNucleonValuesAsMeasured) {
-  struct Measured { float t, np, pp; };  // pp 0: not used (Coulomb-dominated)
-  for (const Measured& m : {Measured{5.0f, 1610, 0}, Measured{14.1f, 689, 0},
-                            Measured{20.0f, 481, 0}, Measured{50.0f, 167, 0},
-                            Measured{100.0f, 73, 33}, Measured{200.0f, 43, 23.5f},
-                            Measured{300.0f, 35, 23.5f}, Measured{400.0f, 33.5f, 24.5f},
-                            Measured{800.0f, 38, 47.5f}}) {
+  struct Measured {
+    float t, np, pp;
+  };  // pp 0: not used (Coulomb-dominated)
+  for (const Measured& m :
+       {Measured{5.0f, 1610, 0}, Measured{14.1f, 689, 0}, Measured{20.0f, 481, 0},
+        Measured{50.0f, 167, 0}, Measured{100.0f, 73, 33}, Measured{200.0f, 43, 23.5f},
+        Measured{300.0f, 35, 23.5f}, Measured{400.0f, 33.5f, 24.5f}, Measured{800.0f, 38, 47.5f}}) {
     SCOPED_TRACE(m.t);
     EXPECT_NEAR(10 * sigma_unlike(m.t), m.np, 0.15f * m.np);
     if (m.pp > 0) {
@@ -308,7 +309,10 @@ struct FermiSea : ::testing::Test {
 // uniform.  Its direction is isotropic when no rate is weighed (pick-up; a partner without cross-
 // section) and its azimuth about the particle's motion always is.
 TEST_F(FermiSea, PartnerMomentumDistributions) {
-  struct Case { int kind, kpart, power; bool isotropic; };
+  struct Case {
+    int kind, kpart, power;
+    bool isotropic;
+  };
   for (const Case& c : {Case{1, 2, 3, false}, Case{3, 3, 9, true}, Case{6, 4, 7, true}}) {
     SCOPED_TRACE(c.kind);
     ctx.zone.FALPHA = 0;  // kind 3 weighs nothing: its first direction stands
@@ -389,7 +393,8 @@ TEST(PartnerMomentum, FermiSeaAndBreakUp) {
     int kpart = ev.KPART;
     FERMOM(*f.ctx, 3);
     EXPECT_LE(ev.Q, f.ctx->zone.PF(kpart, 3));
-    EXPECT_NEAR(std::sqrt(ev.PX2 * ev.PX2 + ev.PY2 * ev.PY2 + ev.PZ2 * ev.PZ2), ev.Q, 1e-3f * ev.Q + 1e-3f);
+    EXPECT_NEAR(std::sqrt(ev.PX2 * ev.PX2 + ev.PY2 * ev.PY2 + ev.PZ2 * ev.PZ2), ev.Q,
+                1e-3f * ev.Q + 1e-3f);
   }
   // A current alpha broken up: one of its nucleons carries a quarter of everything.
   int breakups = 0;

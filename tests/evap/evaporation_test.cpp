@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "event/cascad.hpp"
-#include "evap/evaporation.hpp"
 #include "app/driver.hpp"
 #include "base/errors.hpp"
+#include "evap/evaporation.hpp"
+#include "event/cascad.hpp"
 #include "support/context_fixture.hpp"
 
 namespace velmo {
@@ -106,17 +106,21 @@ TEST(Evaporation, EmissionEnergiesAreBinCentresBelow150MeV) {
 // The nucleons each emitted particle takes away, counted by hand: the chain reports the neutrons
 // and protons removed from the compound nucleus (each plus 1) when no channel is left open.
 TEST(Evaporation, RemovedNucleonsByHand) {
-  struct Case { const char* what; int EventState::*count; int n; int iremn, iremz; };
-  const Case cases[] = {
-      {"cascade neutron", &EventState::NCASN, 1, 2, 1},
-      {"cascade proton", &EventState::NCASP, 1, 1, 2},
-      {"cascade alpha", &EventState::NCASA, 1, 3, 3},
-      {"neutron", &EventState::NEVN, 2, 3, 1},
-      {"proton", &EventState::NEVP, 1, 1, 2},
-      {"deuteron", &EventState::NEVD, 1, 2, 2},
-      {"triton", &EventState::NEVT, 2, 5, 3},
-      {"helium-3", &EventState::NEVH, 1, 2, 3},
-      {"alpha", &EventState::NEVA, 3, 7, 7}};
+  struct Case {
+    const char* what;
+    int EventState::*count;
+    int n;
+    int iremn, iremz;
+  };
+  const Case cases[] = {{"cascade neutron", &EventState::NCASN, 1, 2, 1},
+                        {"cascade proton", &EventState::NCASP, 1, 1, 2},
+                        {"cascade alpha", &EventState::NCASA, 1, 3, 3},
+                        {"neutron", &EventState::NEVN, 2, 3, 1},
+                        {"proton", &EventState::NEVP, 1, 1, 2},
+                        {"deuteron", &EventState::NEVD, 1, 2, 2},
+                        {"triton", &EventState::NEVT, 2, 5, 3},
+                        {"helium-3", &EventState::NEVH, 1, 2, 3},
+                        {"alpha", &EventState::NEVA, 3, 7, 7}};
   Task t(fe56(14));
   RunContext& ctx = *t.ctx;
   for (const Case& c : cases) {

@@ -13,13 +13,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "event/cascad.hpp"
 #include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "base/errors.hpp"
+#include "event/cascad.hpp"
+#include "event/worker_tallies.hpp"
 #include "execution/batch_codec.hpp"
 #include "execution/batches.hpp"
-#include "event/worker_tallies.hpp"
 #include "support/job_runs.hpp"
 #include "support/run_files.hpp"
 #include "support/scripted_event.hpp"
@@ -103,7 +103,8 @@ TEST(ParallelMode, TheLowestNumberedStopEndsTheRunWithItsEventsLinesInOrder) {
 // OVERFLOW_STOP-th overflow, as a serial run does, at any worker count.
 TEST(ParallelMode, TheTasksOverflowsStopTheRunWhereTheyReachTheLimit) {
   std::map<std::string, std::string> first;
-  for (const std::optional<int> workers : {std::optional<int>(), std::optional<int>(1), std::optional<int>(2)}) {
+  for (const std::optional<int> workers :
+       {std::optional<int>(), std::optional<int>(1), std::optional<int>(2)}) {
     SCOPED_TRACE(workers ? std::to_string(*workers) + " workers" : "serial");
     TempDir dir;
     dir.write("velmo.dat", velmo::testing::OVERFLOW_DECK);
@@ -199,8 +200,9 @@ Moments moments(bool parallel) {
   RunContext ctx(console);
   ctx.mode.parallel = parallel;
   ctx.mode.threads = 2;
-  ctx.deck = InputUnit("velmo.dat", "mom\nMoments\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n6000\n"
-                                    "2 26. 56.\n62.0\n");
+  ctx.deck = InputUnit("velmo.dat",
+                       "mom\nMoments\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n6000\n"
+                       "2 26. 56.\n62.0\n");
   ctx.params.JOBNAM = read_job_name(ctx.deck);
   read_header(ctx.deck, ctx.params, ctx.fixed, ctx.console(), ctx.iout(), ctx.iout2());
   run_tasks(ctx, CASCAD);
@@ -305,8 +307,9 @@ TEST(ParallelMode, EveryTallyIsMergedCarriedAndReset) {
         },
         *received.tallies, static_cast<const WorkerState&>(*sent.tallies));
     ASSERT_EQ(received.tallies->res.KN, 1);
-    for_each_field<FinalState>([&](const char* name, const auto& a, const auto& b) { EXPECT_EQ(a, b) << name; },
-                               received.tallies->res.MASOUT(1), sent.tallies->res.MASOUT(1));
+    for_each_field<FinalState>(
+        [&](const char* name, const auto& a, const auto& b) { EXPECT_EQ(a, b) << name; },
+        received.tallies->res.MASOUT(1), sent.tallies->res.MASOUT(1));
 
     const auto merged = std::make_unique<WorkerState>(static_cast<const WorkerState&>(*task));
     reset_tallies(*task);

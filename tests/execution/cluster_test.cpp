@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "app/command_line.hpp"
+#include "app/deck.hpp"
+#include "app/driver.hpp"
 #include "event/cascad.hpp"
 #include "execution/batch_codec.hpp"
 #include "execution/batches.hpp"
 #include "execution/cluster.hpp"
-#include "app/command_line.hpp"
-#include "app/deck.hpp"
-#include "app/driver.hpp"
 #include "support/job_runs.hpp"
 #include "support/run_files.hpp"
 #include "support/scripted_event.hpp"
@@ -140,8 +140,9 @@ TEST(Job, ABatchTravelsWhole) {
   RunContext task(console);
   task.out.attach_all(console);
   task.mode.parallel = true;
-  task.deck = InputUnit("velmo.dat", "bt\nBatch\n1 1 1 0 1 10\n0.05 8.0 0.2 4 1\n3000\n"
-                                     "2 26. 56.\n100.0\n");
+  task.deck = InputUnit("velmo.dat",
+                        "bt\nBatch\n1 1 1 0 1 10\n0.05 8.0 0.2 4 1\n3000\n"
+                        "2 26. 56.\n100.0\n");
   task.params.JOBNAM = read_job_name(task.deck);
   read_header(task.deck, task.params, task.fixed, task.console(), task.iout(), task.iout2());
   read_task_group(task.deck, task.params);

@@ -8,14 +8,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "event/cascad.hpp"
-#include "execution/events.hpp"
-#include "results/summary.hpp"
-#include "execution/context.hpp"
 #include "app/deck.hpp"
 #include "app/driver.hpp"
-#include "execution/events.hpp"
 #include "base/errors.hpp"
+#include "event/cascad.hpp"
+#include "execution/context.hpp"
+#include "execution/events.hpp"
+#include "results/summary.hpp"
 #include "support/json_text.hpp"
 
 namespace velmo::fuzz {
@@ -69,8 +68,8 @@ EventStatus checked_event(const EventContext& ctx) {
 std::string check_document(ResultsDocument& results, const std::string_view deck, int tasks_run,
                            const Outcome& o) {
   using Status = RunEnding::Status;
-  results.finish({o.end == Outcome::End::Finished ? Status::Complete : Status::Stopped, 0,
-                  o.message, {}});
+  results.finish(
+      {o.end == Outcome::End::Finished ? Status::Complete : Status::Stopped, 0, o.message, {}});
   try {
     const nlohmann::json doc = nlohmann::json::parse(results.text());
     if (testing::bytes_of(doc.at("run"), "deck") != deck)

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "base/errors.hpp"
 #include "nucdata/barash.hpp"
 #include "nucdata/barash_table.hpp"
 #include "nucdata/sigion.hpp"
-#include "base/errors.hpp"
 
 namespace velmo {
 namespace {
@@ -23,11 +23,10 @@ TEST(Barash, TableValuesAndInterpolation) {
     int iproj;
     float A, E, sigma;
   } cases[] = {
-      {1, 23, 14, 960},      {2, 23, 14, 600},     {3, 23, 14, 960},  // any non-proton: neutrons
-      {1, 207.3f, 100, 1840}, {2, 55.9f, 20, 1090}, {1, 238, 10000, 2050},
-      {2, 238, 1000, 2080},
-      {1, 23, 14.5f, 945},   // halfway between 14 and 15 MeV
-      {1, 25, 14, 980},      // halfway between Na (23) and Al (27)
+      {1, 23, 14, 960},        {2, 23, 14, 600},     {3, 23, 14, 960},  // any non-proton: neutrons
+      {1, 207.3f, 100, 1840},  {2, 55.9f, 20, 1090}, {1, 238, 10000, 2050},
+      {2, 238, 1000, 2080},    {1, 23, 14.5f, 945},  // halfway between 14 and 15 MeV
+      {1, 25, 14, 980},                              // halfway between Na (23) and Al (27)
       {2, 25, 14.5f, 637.25f},
   };
   for (const Case& c : cases) {
@@ -41,7 +40,9 @@ TEST(Barash, TableValuesAndInterpolation) {
 // O0081008, O0340006, O0340011, D0533007, O0213005), natural targets as their mean mass: the
 // table follows them within 8 % or three standard deviations, whichever is larger.
 TEST(Barash, ProtonValuesAsMeasured) {
-  struct Measured { float A, E, sigma, error; };
+  struct Measured {
+    float A, E, sigma, error;
+  };
   for (const Measured& m : {Measured{12.01f, 23.2f, 452, 13}, Measured{12.01f, 39.5f, 361, 8},
                             Measured{12.01f, 179.6f, 212.3f, 4.8f}, Measured{27, 40, 645, 35},
                             Measured{27, 60.8f, 499, 27}, Measured{27, 99.7f, 430, 12},
@@ -74,8 +75,9 @@ TEST(Barash, Extrapolations) {
 
   Units high;
   EXPECT_EQ(high.barash(2, 207.3f, 20000), 1830.0f);
-  EXPECT_EQ(high.con.str(),
-            "\n\n  Attention !\n BARASH: Cross-section is taken  at the energy =   10000.00    \n\n\n");
+  EXPECT_EQ(
+      high.con.str(),
+      "\n\n  Attention !\n BARASH: Cross-section is taken  at the energy =   10000.00    \n\n\n");
   EXPECT_EQ(high.sho.str() + high.ful.str(), "");
 }
 
@@ -89,8 +91,9 @@ TEST(Barash, EnergyBelowTheTableGivesZeroOnThreeUnits) {
 }
 
 TEST(Barash, TargetOutsideTheTableStops) {
-  for (auto [A, msg] : {std::pair{238.5f, " SUBROUTINE BARASH: NO INFORMATION ABOUT A =  238.50    \n"},
-                        std::pair{0.0f, " SUBROUTINE BARASH: NO INFORMATION ABOUT A =  0.0000    \n"}}) {
+  for (auto [A, msg] :
+       {std::pair{238.5f, " SUBROUTINE BARASH: NO INFORMATION ABOUT A =  238.50    \n"},
+        std::pair{0.0f, " SUBROUTINE BARASH: NO INFORMATION ABOUT A =  0.0000    \n"}}) {
     Units u;
     EXPECT_THROW(u.barash(1, A, 100), RunStop);
     EXPECT_EQ(u.con.str(), msg);
@@ -106,18 +109,19 @@ TEST(Sigion, ProjectileClasses) {
     float AP, ZP, AT, ZT, E;
     double sigma;
   } cases[] = {
-      {1, 1, 56, 26, 100, 1072.5078},    // light
-      {2, 1, 56, 26, 60, 1453.3336},     // light
-      {3, 2, 56, 26, 60, 1267.5804},     // alpha-like
-      {4, 2, 56, 26, 200, 1335.8451},    // alpha-like
-      {4, 2, 56, 26, 20, 933.36652},     // below 10 MeV per nucleon
-      {12, 6, 208, 82, 1200, 3341.2623}, // heavy
-      {4, 2, 238, 92, 5, 8.1182031e-5},  // far below the barrier
+      {1, 1, 56, 26, 100, 1072.5078},     // light
+      {2, 1, 56, 26, 60, 1453.3336},      // light
+      {3, 2, 56, 26, 60, 1267.5804},      // alpha-like
+      {4, 2, 56, 26, 200, 1335.8451},     // alpha-like
+      {4, 2, 56, 26, 20, 933.36652},      // below 10 MeV per nucleon
+      {12, 6, 208, 82, 1200, 3341.2623},  // heavy
+      {4, 2, 238, 92, 5, 8.1182031e-5},   // far below the barrier
   };
   for (const Case& c : cases) {
     std::ostringstream con;
     Printer pc(&con);
-    EXPECT_NEAR(SIGION(c.AP, c.ZP, c.AT, c.ZT, c.E, pc), c.sigma, 2e-4 * c.sigma) << c.AP << " " << c.E;
+    EXPECT_NEAR(SIGION(c.AP, c.ZP, c.AT, c.ZT, c.E, pc), c.sigma, 2e-4 * c.sigma)
+        << c.AP << " " << c.E;
     EXPECT_EQ(con.str(), "");
   }
 }
@@ -146,7 +150,7 @@ TEST(Sigion, InvalidArgumentsAndNegativeResults) {
   const std::string line = " ERROR IN INPUT OF PARAMETERS OF FUNCTION SIGION\n";
   struct Case {
     float AP, ZP, AT, ZT, E;
-  } invalid[] = {{4, 2, 2, 1, 100}, {4, 2, 56, 26, 0.5f}, {0.5f, 1, 56, 26, 100},
+  } invalid[] = {{4, 2, 2, 1, 100},       {4, 2, 56, 26, 0.5f}, {0.5f, 1, 56, 26, 100},
                  {241, 90, 56, 26, 3000}, {4, 2, 241, 94, 100}, {1, 0, 56, 26, 100}};
   for (const Case& c : invalid) {
     std::ostringstream con;

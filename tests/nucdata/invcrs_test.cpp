@@ -4,8 +4,8 @@
 #include <memory>
 #include <sstream>
 
-#include "nucdata/invcrs.hpp"
 #include "base/errors.hpp"
+#include "nucdata/invcrs.hpp"
 
 namespace velmo {
 namespace {
@@ -13,7 +13,8 @@ namespace {
 struct Inverse {
   std::ostringstream text;
   Printer iout{&text};
-  std::unique_ptr<Table2<float, 1, NINV, 1, 6>> sig = std::make_unique<Table2<float, 1, NINV, 1, 6>>();
+  std::unique_ptr<Table2<float, 1, NINV, 1, 6>> sig =
+      std::make_unique<Table2<float, 1, NINV, 1, 6>>();
   float A = 0, DE = 0;
 
   Inverse(float Z, float A_, float DE_ = 0.5f) : A(A_), DE(DE_) { INVCRS(Z, A, DE, *sig, iout); }
@@ -45,7 +46,8 @@ TEST(InverseCrossSections, ChatterjeeFormsStopGrowingAt50MeV) {
   const int i50 = 101;  // e = 50.25 MeV
   for (int j : {1, 2, 6}) {
     EXPECT_NE(t.sigma(i50 - 2, j), t.sigma(i50 - 1, j)) << j;
-    for (int i = i50; i <= NINV; i += 37) EXPECT_NEAR(t.sigma(i, j), t.sigma(i50, j), 1e-4f * t.sigma(i50, j)) << j;
+    for (int i = i50; i <= NINV; i += 37)
+      EXPECT_NEAR(t.sigma(i, j), t.sigma(i50, j), 1e-4f * t.sigma(i50, j)) << j;
   }
   EXPECT_GT(t.sigma(NINV, 3), t.sigma(i50, 3) * 1.01f);  // the deuteron form has no cap
 }

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <vector>
 
+#include "execution/context.hpp"
 #include "nucdata/mass_table.hpp"
 #include "nucdata/mslbnd.hpp"
 #include "nucdata/precam.hpp"
 #include "nucdata/separation_energies.hpp"
-#include "execution/context.hpp"
 
 namespace velmo {
 namespace {
@@ -36,9 +36,9 @@ TEST(MassTable, EveryNuclideIsFoundAtItsOwnEntry) {
     const int Z = t.MTKEY(i) / 999, A = t.MTKEY(i) % 999;
     ASSERT_EQ(find_nuclide(t, Z, A), i) << "Z=" << Z << " A=" << A;
   }
-  EXPECT_EQ(find_nuclide(t, 0, 1), 4);           // the neutron, after the three pion rows
-  EXPECT_EQ(find_nuclide(t, 50, 200), 0);        // not measured
-  EXPECT_EQ(find_nuclide(t, 120, 300), 0);       // beyond the table
+  EXPECT_EQ(find_nuclide(t, 0, 1), 4);      // the neutron, after the three pion rows
+  EXPECT_EQ(find_nuclide(t, 50, 200), 0);   // not measured
+  EXPECT_EQ(find_nuclide(t, 120, 300), 0);  // beyond the table
 }
 
 TEST(MassFormula, PairingSigns) {
@@ -162,8 +162,7 @@ TEST(SeparationEnergies, WindowOverwritesFourPlanes) {
     for (int IZ = 1; IZ <= nd.NZ; ++IZ)
       for (int IA = 1; IA <= nd.NA; ++IA) {
         const bool window = IZ <= 9 && IA <= 22 && from_l[K] != 0;
-        const float expected =
-            window ? nd.msl.BNDMSL(IZ, IA, from_l[K]) : cameron->QBON(IA, IZ, K);
+        const float expected = window ? nd.msl.BNDMSL(IZ, IA, from_l[K]) : cameron->QBON(IA, IZ, K);
         ASSERT_EQ(nd.QBON(IA, IZ, K), expected) << "K=" << K << " IA=" << IA << " IZ=" << IZ;
       }
   // The neutron separation energy of the compound 209Pb is the measured one.

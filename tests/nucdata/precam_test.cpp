@@ -5,9 +5,9 @@
 #include <memory>
 #include <sstream>
 
+#include "base/errors.hpp"
 #include "nucdata/mass_table.hpp"
 #include "nucdata/precam.hpp"
-#include "base/errors.hpp"
 
 namespace velmo {
 namespace {

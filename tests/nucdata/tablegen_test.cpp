@@ -10,7 +10,8 @@
 namespace velmo::tablegen {
 namespace {
 
-const std::string pions = "   -999  -1   0   139.067\n      0   0   0   134.975\n    999   1   0   140.089\n";
+const std::string pions =
+    "   -999  -1   0   139.067\n      0   0   0   134.975\n    999   1   0   140.089\n";
 
 std::string parse_error_mass(const std::string& text) {
   std::istringstream in(text);
@@ -23,7 +24,8 @@ std::string parse_error_mass(const std::string& text) {
 }
 
 TEST(TableGenerator, MassTableChecks) {
-  const std::string good = "# count 6\n" + pions + "1 0 1 8.071318\n# comment\n1000 1 1 7.288971\n\n1001 1 2 13.135723\n";
+  const std::string good = "# count 6\n" + pions +
+                           "1 0 1 8.071318\n# comment\n1000 1 1 7.288971\n\n1001 1 2 13.135723\n";
   std::istringstream in(good);
   const auto rows = parse_mass_table(in, "m.dat");
   ASSERT_EQ(rows.size(), 6u);
@@ -33,7 +35,8 @@ TEST(TableGenerator, MassTableChecks) {
   struct Case {
     std::string text, error;
   } cases[] = {
-      {"# count 5\n" + pions + "1 0 1 8.07\n1000 1 1 7.29\n1001 1 2 13.1\n", "m.dat:1: '# count 5' but the table has 6 rows"},
+      {"# count 5\n" + pions + "1 0 1 8.07\n1000 1 1 7.29\n1001 1 2 13.1\n",
+       "m.dat:1: '# count 5' but the table has 6 rows"},
       {pions + "1 0 1 8.07\n", "no '# count N' line"},
       {"# count 4\n# count 4\n" + pions + "1 0 1 8.07\n", "m.dat:2: a second '# count' line"},
       {"# count 4\n" + pions + "2 0 1 8.07\n", "m.dat:5: key 2 is not 999 Z + A"},
@@ -45,7 +48,8 @@ TEST(TableGenerator, MassTableChecks) {
       {"# count 4\n" + pions + "1 0 1 nan\n", "m.dat:5: a row must hold four values"},
       {"# count 4\n" + pions + "100100 100 200 1.0\n", "m.dat:5: not a nuclide"},
       // An element whose rows begin before the estimated start of its lookup.
-      {"# count 4\n" + pions + "30040 30 70 -60.0\n", "m.dat:5: the lookup for Z = 30 starts at entry 200"},
+      {"# count 4\n" + pions + "30040 30 70 -60.0\n",
+       "m.dat:5: the lookup for Z = 30 starts at entry 200"},
   };
   for (const Case& c : cases) {
     const std::string err = parse_error_mass(c.text);
@@ -60,7 +64,8 @@ std::string barash_text(int rows_n, int rows_p, int values = 12) {
     o << (b == 0 ? "neutron\n" : "proton\n");
     for (int i = 0; i < (b == 0 ? rows_n : rows_p); ++i) {
       o << BARASH_ENERGIES[i];
-      for (int k = 0; k < values; ++k) o << ' ' << 100 + 10 * k + (BARASH_ENERGIES[i] < 1000 ? b : 0);
+      for (int k = 0; k < values; ++k)
+        o << ' ' << 100 + 10 * k + (BARASH_ENERGIES[i] < 1000 ? b : 0);
       o << '\n';
     }
   }
@@ -93,8 +98,10 @@ TEST(TableGenerator, NonelasticTableChecks) {
   } cases[] = {
       {barash_text(45, 46), "b.dat:48: the neutron block has 45 rows, not 46"},
       {barash_text(46, 45), "the proton block has 45 rows, not 46"},
-      {barash_text(46, 46, 11), "b.dat:3: a row must hold the energy and 12 cross-sections, found 12 values"},
-      {barash_text(46, 0).substr(0, barash_text(46, 0).find("proton")), "expected the line 'proton'"},
+      {barash_text(46, 46, 11),
+       "b.dat:3: a row must hold the energy and 12 cross-sections, found 12 values"},
+      {barash_text(46, 0).substr(0, barash_text(46, 0).find("proton")),
+       "expected the line 'proton'"},
       {barash_text(46, 46).substr(18), "b.dat:1: expected the line 'neutron'"},
       {wrong_energy, "b.dat:4: energy 16 where the grid has 15.0f"},
       {negative, "b.dat:3: cross-section -100 is not a positive number"},

@@ -20,7 +20,7 @@ TEST(ZoneModel, RadiiDensitiesAndFermiEnergies) {
   const ZoneModel& z = f.ctx->zone;
   ASSERT_EQ(z.NZONE, 10);
   EXPECT_NEAR(z.RZ(1), 3.21 + 0.545 * std::log(0.1 / 0.9), 1e-4);  // about 2.012 fm
-  EXPECT_NEAR(z.RZ(10), 3.21 + 0.545 * std::log(99.0), 1e-4);       // about 5.714 fm
+  EXPECT_NEAR(z.RZ(10), 3.21 + 0.545 * std::log(99.0), 1e-4);      // about 5.714 fm
   EXPECT_FLOAT_EQ(z.DENZ(3), 0.085f);
   for (int k = 1; k <= 10; ++k) {
     EXPECT_EQ(z.TF(1, k), z.TF(2, k));
@@ -35,8 +35,9 @@ TEST(ZoneModel, RadiiDensitiesAndFermiEnergies) {
   // Zone table on the console and, with IREAC > 0, on the main output: header, 10 zones, and
   // the average binding energy.
   const std::string ful = f.ful_text.str();
-  EXPECT_EQ(ful.rfind(" ZONE RADIUS  DENS  PF(P) PF(N)  PF(A) TF(P) TF(N) TF(A) PF(Eff) TF(Eff)\n", 0),
-            0u);
+  EXPECT_EQ(
+      ful.rfind(" ZONE RADIUS  DENS  PF(P) PF(N)  PF(A) TF(P) TF(N) TF(A) PF(Eff) TF(Eff)\n", 0),
+      0u);
   EXPECT_NE(ful.find("\n   1    2.01 0.1530"), std::string::npos) << ful;
   EXPECT_NE(ful.find("  Average binding energy "), std::string::npos);
 }
@@ -74,7 +75,7 @@ TEST(ZoneModel, CutOffEnergiesAndTheirCorrection) {
   const int out = z.NZONE + 1;
   float avg = (26.0f / 56.0f) * 5.0f + (30.0f / 56.0f) * 15.0f;
   EXPECT_FLOAT_EQ(z.TF(1, out), -avg);
-  EXPECT_FLOAT_EQ(z.BONCUT(1), 15.0f + 0.01f);               // corrected
+  EXPECT_FLOAT_EQ(z.BONCUT(1), 15.0f + 0.01f);                // corrected
   EXPECT_FLOAT_EQ(z.BONCUT(2), z.VP - z.TF(2, out) + 0.01f);  // QP below the average: kept
   EXPECT_FLOAT_EQ(z.BONCUT(3), z.VAL + 7.0f + 0.01f);
   EXPECT_FLOAT_EQ(z.TF(4, out), -(18.0f + 19.0f) / 2);

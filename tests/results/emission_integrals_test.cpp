@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "results/particle_tables.hpp"
-#include "results/output_fixture.hpp"
 #include "app/driver.hpp"
+#include "results/output_fixture.hpp"
+#include "results/particle_tables.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {
@@ -27,10 +27,15 @@ std::string spectra_deck(const std::string& rec5, int khist, const std::string& 
                          const std::string& t0) {
   const std::string angles = "  15.0  45.0  75.0 105.0 135.0 165.0  25.0  85.0 155.0\n";
   return "spectra\nSpectra against cross-sections\n3 1 0 1 1 0\n"
-         "N" + angles + "    0.0 999.0   0.0   2.0   2.0   5.0   5.0  10.0  10.0  20.0\n"
-         "P" + angles + "    0.0 999.0   0.0   4.0   4.0   8.0   8.0  12.0  12.0  25.0\n"
-         "A" + angles + "    0.0 999.0   0.0   5.0   5.0  10.0  10.0  15.0  15.0  30.0\n" +
-         rec5 + "\n" + std::to_string(khist) + "\n" + rec7 + "\n" + t0 + "\n";
+         "N" +
+         angles +
+         "    0.0 999.0   0.0   2.0   2.0   5.0   5.0  10.0  10.0  20.0\n"
+         "P" +
+         angles +
+         "    0.0 999.0   0.0   4.0   4.0   8.0   8.0  12.0  12.0  25.0\n"
+         "A" +
+         angles + "    0.0 999.0   0.0   5.0   5.0  10.0  10.0  15.0  15.0  30.0\n" + rec5 + "\n" +
+         std::to_string(khist) + "\n" + rec7 + "\n" + t0 + "\n";
 }
 const double kWindow[9] = {15, 45, 75, 105, 135, 165, 25, 85, 155};
 
@@ -145,8 +150,8 @@ void check_spectra(const std::string& deck, const std::string& projectile_line, 
 TEST(Spectra, IntegralsAgreeWithTheCrossSections) {
   {
     SCOPED_TRACE("p + Fe-56 at 62 MeV");
-    check_spectra(spectra_deck("0.05 8.0 0.2 4 1", 8000, "2 26.0 56.0", "62.0"),
-                  "62.00 PROTON  ", false);
+    check_spectra(spectra_deck("0.05 8.0 0.2 4 1", 8000, "2 26.0 56.0", "62.0"), "62.00 PROTON  ",
+                  false);
   }
   {
     SCOPED_TRACE("p + Pb-208 at 800 MeV, a run that fills the final-state table");

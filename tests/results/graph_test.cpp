@@ -117,7 +117,8 @@ TEST(Graph, MoreThan150PointsStopTheRun) {
   std::ostringstream os;
   Printer out(&os);
   EXPECT_THROW(GRAPH(out, y, y, 151, 0), RunStop);
-  EXPECT_EQ(os.str(), "  SUBR GRAPH: NUMBER OF POINTS    151 > 150\n");  // the run's pointer is true
+  EXPECT_EQ(os.str(),
+            "  SUBR GRAPH: NUMBER OF POINTS    151 > 150\n");  // the run's pointer is true
 }
 
 struct StepCase {

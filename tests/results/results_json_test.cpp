@@ -12,22 +12,22 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "event/cascad.hpp"
-#include "results/results_json.hpp"
-#include "results/tally_statistics.hpp"
 #include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "base/errors.hpp"
+#include "event/cascad.hpp"
+#include "results/results_json.hpp"
+#include "results/tally_statistics.hpp"
 #include "support/golden_deck.hpp"
 #include "support/json_text.hpp"
 #include "support/run_files.hpp"
@@ -402,8 +402,7 @@ TEST(ResultsJson, EverySeriesIsItsPrintedTable) {
   std::ostringstream console;
   RunOptions options;
   options.dir = dir.path();
-  ASSERT_EQ(run_velmo(options, console, nullptr, event_with_residuals_at_rest), 0)
-      << console.str();
+  ASSERT_EQ(run_velmo(options, console, nullptr, event_with_residuals_at_rest), 0) << console.str();
   const json tasks = json::parse(dir.read("jsonall .json"))["tasks"];
   ASSERT_EQ(tasks.size(), 2u);
   auto per_task = [&](const std::string& file, const std::string& marker) {
@@ -439,8 +438,8 @@ TEST(ResultsJson, EverySeriesIsItsPrintedTable) {
     for (std::size_t r = 0; r < reactions.size(); ++r) {
       int n = -1, p = -1, a = -1;
       double cs = 0, z = 0, A = 0;
-      ASSERT_EQ(std::sscanf(lines[r + 1].c_str(), "( P,%dn%dp%da ) %lf mb Residual %lf %lf", &n,
-                            &p, &a, &cs, &z, &A),
+      ASSERT_EQ(std::sscanf(lines[r + 1].c_str(), "( P,%dn%dp%da ) %lf mb Residual %lf %lf", &n, &p,
+                            &a, &cs, &z, &A),
                 6)
           << lines[r + 1];
       const json& o = reactions[r];
@@ -467,9 +466,9 @@ TEST(ResultsJson, EverySeriesIsItsPrintedTable) {
                      std::string("displacement ") + NORMS[k]);
     }
     const std::pair<const char*, const char*> rows[] = {
-        {" NEUTRON PRODUCTION", "n"}, {"  PROTON PRODUCTION", "p"},
+        {" NEUTRON PRODUCTION", "n"},     {"  PROTON PRODUCTION", "p"},
         {"   ALPHA PRODUCTION", "alpha"}, {"     H-2 PRODUCTION", "d"},
-        {"     H-3 PRODUCTION", "t"},      {"    HE-3 PRODUCTION", "He3"}};
+        {"     H-3 PRODUCTION", "t"},     {"    HE-3 PRODUCTION", "He3"}};
     for (const auto& [label, key] : rows) {
       const std::vector<double> printed = numbers_after(summary[t], label);
       ASSERT_EQ(printed.size(), 4u) << label;
@@ -486,9 +485,14 @@ TEST(ResultsJson, EverySeriesIsItsPrintedTable) {
     const std::vector<double> m = numbers_after(mlt[t], "A(SUM without D-M)\n");
     ASSERT_EQ(m.size(), 11u);
     const std::tuple<std::size_t, const char*, const char*> mult[] = {
-        {0, "n", "total"},           {1, "p", "total"},           {3, "n", "pre_equilibrium"},
-        {4, "p", "pre_equilibrium"}, {6, "n", "equilibrium"},     {7, "p", "equilibrium"},
-        {9, "alpha", "pre_equilibrium"}, {10, "alpha", "total"}};
+        {0, "n", "total"},
+        {1, "p", "total"},
+        {3, "n", "pre_equilibrium"},
+        {4, "p", "pre_equilibrium"},
+        {6, "n", "equilibrium"},
+        {7, "p", "equilibrium"},
+        {9, "alpha", "pre_equilibrium"},
+        {10, "alpha", "total"}};
     for (const auto& [col, key, stage] : mult)
       EXPECT_NEAR(m[col], number(task["particles"][key]["multiplicity"][stage]["value"], key),
                   0.00051)
@@ -566,8 +570,8 @@ TEST(ResultsJson, UncertaintiesMatchTheSpreadOverSeeds) {
     for (double v : values[q]) var += (v - mean) * (v - mean) / (SEEDS - 1);
     ASSERT_GT(var, 0.0) << quantities[q].name;
     const double ratio = reported / std::sqrt(var);
-    std::cout << quantities[q].name << ": reported " << reported << ", observed "
-              << std::sqrt(var) << ", ratio " << ratio << "\n";
+    std::cout << quantities[q].name << ": reported " << reported << ", observed " << std::sqrt(var)
+              << ", ratio " << ratio << "\n";
     sum_ratio += ratio;
   }
   EXPECT_NEAR(sum_ratio / static_cast<double>(NQ), 1.0, 0.3);
@@ -608,9 +612,9 @@ TEST(ResultsJson, TheDocumentSaysHowTheRunEnded) {
     const char* what;
     std::string deck;
     EventRoutine event;
-    int status;          // -1: the run ends with an internal error (an exception)
-    const char* ending;  // run.ending.status
-    const char* message; // held by run.ending.message
+    int status;           // -1: the run ends with an internal error (an exception)
+    const char* ending;   // run.ending.status
+    const char* message;  // held by run.ending.message
     std::size_t tasks;
   };
   const Case cases[] = {
@@ -681,10 +685,21 @@ TEST(ResultsJson, RunObjectNamesVersionAndStartTime) {
 // JSON library, strict, judges it), and otherwise also as its bytes in hex.
 TEST(ResultsJson, DeckTextOfAnyBytesIsKeptLosslessly) {
   const std::string cases[] = {
-      "plain",           "M\xc3\xbcller",   "\xe2\x82\xac 3 bytes", "\xf0\x9f\x98\x80 4 bytes",
-      "M\xfcller",       "\xc0\xaf",        "\xe0\x9f\xbf",         "\xed\xa0\x80",
-      "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80",    "cut \xe2\x82",
-      "\x80 stray",      std::string("nul \0 byte", 10), "\xff\xfe",
+      "plain",
+      "M\xc3\xbcller",
+      "\xe2\x82\xac 3 bytes",
+      "\xf0\x9f\x98\x80 4 bytes",
+      "M\xfcller",
+      "\xc0\xaf",
+      "\xe0\x9f\xbf",
+      "\xed\xa0\x80",
+      "\xf0\x8f\xbf\xbf",
+      "\xf4\x90\x80\x80",
+      "\xf5\x80\x80\x80",
+      "cut \xe2\x82",
+      "\x80 stray",
+      std::string("nul \0 byte", 10),
+      "\xff\xfe",
   };
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(::testing::PrintToString(bytes));

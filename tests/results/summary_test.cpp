@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/particles.hpp"
 #include "execution/events.hpp"
 #include "results/output_fixture.hpp"
 #include "results/particle_tables.hpp"
-#include "base/particles.hpp"
 
 namespace velmo {
 namespace {
@@ -149,7 +149,11 @@ TEST(Summary, OneNormalisationForEveryOutputOfTheTask) {
   };
   const Run runs[] = {
       // Once 0 mb for the 60 MeV task: the selected reactions used CHATTERJEE before the rule.
-      {2, 26, 56, 1, 2,
+      {2,
+       26,
+       56,
+       1,
+       2,
        {{10, 4, "CHAT-JEE", 0.93524f}, {60, 1, " BARASH ", 0.7910f}, {30, 1, " BARASH ", 1.0817f}}},
       // Without reaction tables or spectra the rules apply all the same (was 0 mb and "0.0C").
       {1, 26, 56, 4, 0, {{60, 1, " BARASH ", 0.8855f}}},
@@ -215,7 +219,8 @@ TEST(Summary, ProtonBelowTheCoulombBarrier) {
     EXPECT_EQ(ctx.xs.CSDNON(k), 0.0f);
     EXPECT_EQ(ctx.xs.PROD(PROD_P, k), 0.0f);
   }
-  EXPECT_TRUE(contains(f.text(8), "    0      1      0      0      0      0   0.0000E+00 0.0000E+00\n"));
+  EXPECT_TRUE(
+      contains(f.text(8), "    0      1      0      0      0      0   0.0000E+00 0.0000E+00\n"));
 
   // Above the formula's zero: its value, and no notice.
   OutputFixture g;
@@ -237,8 +242,8 @@ TEST(Summary, ClusterTermsFollowEachColumn) {
     int ioptic;
     float csnon[4];
   };
-  for (const Case& c : {Case{60, 0, {0.8855f, 0.8f, 0, 0}},
-                        Case{30, 1, {1.1816f, 0.8f, 1.2f, 1.1191f}}}) {
+  for (const Case& c :
+       {Case{60, 0, {0.8855f, 0.8f, 0, 0}}, Case{30, 1, {1.1816f, 0.8f, 1.2f, 1.1191f}}}) {
     SCOPED_TRACE(c.t0);
     OutputFixture f;
     RunContext& ctx = *f.ctx;

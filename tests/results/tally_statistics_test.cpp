@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
-#include "results/tally_statistics.hpp"
 #include "execution/context.hpp"
+#include "results/tally_statistics.hpp"
 
 namespace velmo {
 namespace {
@@ -41,7 +41,8 @@ Pulls replicas(double lambda, int count, std::uint64_t seed) {
     const int j = st.layout().sppre_at(3, 1);
     bins.assign(B, std::vector<double>(static_cast<std::size_t>(st.layout().size), 0.0));
     const int k = poisson(gen);
-    for (int c = 0; c < k; ++c) bins[static_cast<std::size_t>(which(gen))][static_cast<std::size_t>(j)] += 1.0;
+    for (int c = 0; c < k; ++c)
+      bins[static_cast<std::size_t>(which(gen))][static_cast<std::size_t>(j)] += 1.0;
     for (int b = 0; b < B; ++b) st.add_batch(scalars, bins[static_cast<std::size_t>(b)], n);
     const double sigma = st.bin_sigma(j, 0);
     if (st.bin_hits(j) == 0) {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <sstream>
 
-#include "nucleus/zonset.hpp"
 #include "execution/context.hpp"
+#include "nucleus/zonset.hpp"
 
 namespace velmo::testing {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/driver.hpp"
 #include "event/cascad.hpp"
 #include "execution/cluster.hpp"
-#include "app/driver.hpp"
 #include "support/run_files.hpp"
 #include "support/temp_dir.hpp"
 

@@ -3,11 +3,11 @@
 // 0.00007 (event 3043 of SCRIPTED_DECK with the default seed, in the fourth batch).
 #pragma once
 
-#include "cascade/emission_tallies.hpp"
-#include "execution/context.hpp"
 #include "app/driver.hpp"
 #include "base/errors.hpp"
 #include "base/format.hpp"
+#include "cascade/emission_tallies.hpp"
+#include "execution/context.hpp"
 
 namespace velmo::testing {
 

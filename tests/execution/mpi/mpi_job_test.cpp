@@ -26,8 +26,7 @@ Outcome mpi_job(const std::string& deck, int threads, EventRoutine event = CASCA
   if (root()) dir.write("velmo.dat", deck);
   std::ostringstream console;
   Cluster cluster(*job_ranks);
-  const int status =
-      run_velmo(parallel_options(dir.path(), threads), console, &cluster, event);
+  const int status = run_velmo(parallel_options(dir.path(), threads), console, &cluster, event);
   Outcome o;
   o.status = {status};
   if (root()) o.files = testing::folder_files(dir.path(), console.str());
