@@ -24,9 +24,10 @@ namespace {
 void events(benchmark::State& state, Reaction r) {
   Prepared p(r);
   for (auto _ : state) {
-    int code = CASCAD(*p.ctx);
+    EventStatus code = CASCAD(*p.ctx);
     benchmark::DoNotOptimize(code);
-    if (code == 3) {  // the final-state table is full: start the task's tallies again
+    if (code == EventStatus::storage_full) {  // the final-state table is full: start the task's
+                                              // tallies again
       state.PauseTiming();
       p.restart();
       state.ResumeTiming();
@@ -41,9 +42,9 @@ void events(benchmark::State& state, Reaction r) {
 void events_library(benchmark::State& state, Reaction r) {
   Prepared p(r, static_cast<int>(state.range(0)), true);
   for (auto _ : state) {
-    int code = CASCAD(*p.ctx);
+    EventStatus code = CASCAD(*p.ctx);
     benchmark::DoNotOptimize(code);
-    if (code == 3) {
+    if (code == EventStatus::storage_full) {
       state.PauseTiming();
       p.restart();
       state.ResumeTiming();
@@ -56,10 +57,10 @@ void events_batched(benchmark::State& state, Reaction r) {
   Prepared p(r, static_cast<int>(state.range(0)), true);
   std::int64_t i = 0;
   for (auto _ : state) {
-    int code = CASCAD(*p.ctx);
+    EventStatus code = CASCAD(*p.ctx);
     benchmark::DoNotOptimize(code);
     p.ctx->stats.after_event(*p.ctx, ++i);
-    if (code == 3) {
+    if (code == EventStatus::storage_full) {
       state.PauseTiming();
       p.restart();
       i = 0;
