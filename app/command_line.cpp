@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,47 @@ CLI::Validator thread_count() {
 }
 
 }  // namespace
+
+std::optional<PhysicsModel> physics_model(const std::string& name, const char* parts,
+                                          std::string& why) {
+  if (name == "specified") return PhysicsModel{};
+  if (name != "improved") {
+    why = "\"" + name + "\" is not a model: give specified or improved";
+    return std::nullopt;
+  }
+  PhysicsModel model = PhysicsModel::improved_model();
+  if (parts == nullptr) return model;
+  // A list of components, each one switched on by its name or off by its name after a minus.
+  std::string list(parts);
+  std::size_t at = 0;
+  bool only = true;
+  while (at <= list.size()) {
+    std::size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    std::string item = list.substr(at, end - at);
+    at = end + 1;
+    if (item.empty()) continue;
+    const bool off = item[0] == '-';
+    if (off) item.erase(0, 1);
+    unsigned bit = 0;
+    for (const ModelPartName& p : MODEL_PARTS)
+      if (item == p.name) bit = static_cast<unsigned>(p.part);
+    if (bit == 0) {
+      why = "VELMO_IMPROVED names \"" + item + "\", not a component of the improved model:";
+      for (const ModelPartName& p : MODEL_PARTS) why += std::string(" ") + p.name;
+      return std::nullopt;
+    }
+    if (!off && only) {  // the first component named on: only those named are used
+      model.parts = 0;
+      only = false;
+    }
+    if (off)
+      model.parts &= ~bit;
+    else
+      model.parts |= bit;
+  }
+  return model;
+}
 
 std::optional<int> parse_command_line(int argc, const char* const* argv, RunOptions& options,
                                       std::ostream& out, std::ostream& err) {
@@ -58,6 +100,11 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
       app.add_option("--target", target,
                      "The target in place of the deck's ZT and AT: " + target_forms() +
                          "; every task of the deck runs once per isotope");
+  std::string model = "specified";
+  app.add_option("--model", model,
+                 "The physics: specified (the default: the program's specified model, as it always "
+                 "was) or improved (Coulomb barriers, pairing and shell effects; docs/physics.md)")
+      ->check(CLI::IsMember({"specified", "improved"}));
   app.add_flag("--quiet", options.quiet,
                "No progress on standard error (a bar when it is a terminal, else a line per "
                "task)");
@@ -76,6 +123,11 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
       options.target = parse_target(target, why);
       if (!options.target) throw CLI::ValidationError("--target", why);
     }
+    std::string why;
+    const std::optional<PhysicsModel> physics =
+        physics_model(model, std::getenv("VELMO_IMPROVED"), why);
+    if (!physics) throw CLI::ValidationError("--model", why);
+    options.model = *physics;
   } catch (const CLI::ParseError& e) {
     return app.exit(e, out, err) == 0 ? 0 : EXIT_USAGE;
   }

@@ -165,7 +165,9 @@ std::string read_job_name(InputUnit& deck) {
 
 void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& console,
                  Printer& iout, Printer& iout2, HeaderLines* lines) {
+  const PhysicsModel model = fixed.model;
   fixed = FixedSettings{};
+  fixed.model = model;
   std::string t[9];
   deck.read_formatted("(9A8)"_f, "record 2 (the title, columns 1-72)", t[0], t[1], t[2], t[3], t[4],
                       t[5], t[6], t[7], t[8]);

@@ -106,6 +106,22 @@ void prepare_task(RunContext& ctx) {
   ctx.stats.start_task(ctx);
 }
 
+void announce_model(RunContext& ctx) {
+  const PhysicsModel& model = ctx.fixed.model;
+  if (!model.improved) return;
+  std::string text = " PHYSICS MODEL: improved (";
+  std::string parts;
+  for (const ModelPartName& part : MODEL_PARTS)
+    if (model.uses(part.part)) {
+      if (!parts.empty()) parts += ", ";
+      parts += part.name;
+    }
+  text += parts.empty() ? "no component" : parts;
+  text += ")";
+  ctx.console().line(text);
+  ctx.iout().line(text);
+}
+
 namespace {
 
 // A target of several isotopes (or with isotopes left out) is told; a single isotope is the deck's
@@ -270,6 +286,7 @@ int follow_run(Cluster& cluster, EventRoutine event) {
   ctx->mode.threads = worker_threads(start.threads);
   ctx->mode.seed = start.seed;
   ctx->mode.cluster = &cluster;
+  ctx->fixed.model = start.model;
   ctx->deck = InputUnit("velmo.dat", start.deck);
   RunParams& p = ctx->params;
   p.JOBNAM = read_job_name(ctx->deck);
@@ -362,7 +379,8 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     RunParams& p = ctx->params;
     p.JOBNAM = read_job_name(ctx->deck);
     if (ctx->mode.parallel) try_worker_threads(ctx->mode.threads);
-    RunDescription run{.seed = static_cast<std::int64_t>(ctx->mode.seed)};
+    RunDescription run{.seed = static_cast<std::int64_t>(ctx->mode.seed), .model = options.model};
+    ctx->fixed.model = options.model;
     if (ctx->mode.parallel) {
       run.mode = "parallel";
       run.threads = ctx->mode.threads;
@@ -376,6 +394,7 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     });
     TargetPlan target{mixture, {}};
     read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2(), &target.lines);
+    announce_model(*ctx);
     ctx->results.set_title(p.TITLE);
     if (mixture) ctx->results.set_mixture(*mixture);
     announce_mixture(*ctx, target);
@@ -384,7 +403,8 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     if (p.IPROGR == 1 && on_stdout && ProgressBar::stdout_is_terminal())
       ctx->progress = ProgressBar();
     if (cluster)
-      cluster->start({deck, ctx->mode.seed, *options.threads, mixture ? mixture->name : ""});
+      cluster->start(
+          {deck, ctx->mode.seed, *options.threads, mixture ? mixture->name : "", options.model});
     // Each task of the deck runs once per isotope of a mixture.
     ctx->progress.start_run(verdict.tasks *
                             static_cast<int>(mixture ? mixture->isotopes.size() : 1));

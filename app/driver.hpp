@@ -47,6 +47,10 @@ struct TargetPlan {
 // that the loop can be exercised on its own.
 void run_tasks(RunContext& ctx, EventRoutine event, const TargetPlan& target = {});
 
+// With the improved model, the model and its components on the console and in the main output,
+// after the header (the specified model's files stay as they always were).
+void announce_model(RunContext& ctx);
+
 // With a target of several isotopes (or isotopes left out), its composition on the console and
 // in the main output, before the first task.
 void announce_mixture(RunContext& ctx, const TargetPlan& target);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/params.hpp"
 #include "base/random.hpp"
 #include "execution/workers.hpp"
 #include "results/mixture.hpp"
@@ -22,6 +23,8 @@ struct RunOptions {
   std::optional<int> threads;
   // --target: the target in place of the deck's ZT and AT, every deck task run once per isotope.
   std::optional<Mixture> target;
+  // --model: the specified model (the default) or the improved one, with its components.
+  PhysicsModel model;
   // No progress bar on standard error, even when it is a terminal.
   bool quiet = false;
   // Only read the deck, apply every refusal and tell what it holds; no event is run.

@@ -28,6 +28,32 @@ inline constexpr float CSOPTIC_MAX = 10000.0f;
 // that holds energies at least WINDOW_MIN_WIDTH wide (its distribution is per MeV of the width).
 inline constexpr float WINDOW_MIN_WIDTH = 0.001f;
 
+// The physics of a run: the specified model, or the improved model with the components in use
+// (each can be switched off on its own, to measure what it brings).
+enum class ModelPart : unsigned {
+  exit_barrier = 1u << 0,   // Coulomb transmission of charged particles leaving the cascade
+  entry_barrier = 1u << 1,  // the Coulomb barrier of a charged projectile at the entrance
+  level_density = 1u << 2,  // level densities with pairing and shell effects
+};
+inline constexpr unsigned ALL_MODEL_PARTS = (1u << 3) - 1;
+struct ModelPartName {
+  ModelPart part;
+  const char* name;
+};
+inline constexpr ModelPartName MODEL_PARTS[] = {{ModelPart::exit_barrier, "exit_barrier"},
+                                                {ModelPart::entry_barrier, "entry_barrier"},
+                                                {ModelPart::level_density, "level_density"}};
+
+struct PhysicsModel {
+  bool improved = false;
+  unsigned parts = 0;  // ModelPart bits in use (improved model only)
+
+  static PhysicsModel improved_model(unsigned parts = ALL_MODEL_PARTS) {
+    return {true, parts & ALL_MODEL_PARTS};
+  }
+  bool uses(ModelPart part) const { return improved && (parts & static_cast<unsigned>(part)) != 0; }
+};
+
 // Settings with no deck record, stored while the header is read.
 struct FixedSettings {
   int IOUT = 8;
@@ -39,6 +65,7 @@ struct FixedSettings {
   float PARPRO = 1.0f;
   int NANGDD = 9;
   int NWIN = 5;
+  PhysicsModel model;  // from the command line; the header keeps it
 };
 
 struct RunParams {

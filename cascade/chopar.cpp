@@ -4,12 +4,14 @@
 #include <cmath>
 
 #include "base/errors.hpp"
+#include "base/particles.hpp"
 #include "base/stop.hpp"
 #include "cascade/context.hpp"
 #include "cascade/emission_tallies.hpp"
 #include "cascade/fermom.hpp"
 #include "cascade/sigcol.hpp"
 #include "cascade/treat.hpp"
+#include "nucdata/coulomb.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -74,6 +76,21 @@ bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float
   p.py += a * p.y;
   p.pz += a * p.z;
   return true;
+}
+
+double exit_transmission(const CascadeContext& ctx, const Particle& p) {
+  if (p.type != 2 && p.type != 3) return 1.0;
+  const EventState& ev = ctx.ev;
+  const RunParams& par = ctx.params;
+  const int z = p.type == 2 ? 1 : 2, a = p.type == 2 ? 1 : 4;
+  const int zp = par.IPROJ == 1 ? 0 : par.IPROJ == 2 ? 1 : 2;
+  const int ap = par.IPROJ == 3 ? 4 : 1;
+  // The residual nucleus it leaves: the compound nucleus less what the cascade emitted before.
+  const double Z = par.ZT + zp - ev.NCASP - 2 * ev.NCASA - z;
+  const double A = par.AT + ap - ev.NCASN - ev.NCASP - 4 * ev.NCASA - a;
+  const double M = A * constants::AMU;
+  const double mu = p.mass * M / (p.mass + M);
+  return coulomb_transmission(p.t, coulomb_barrier(z, Z, A), barrier_radius(z, A), mu);
 }
 
 namespace {
@@ -151,7 +168,14 @@ FlightResult CHOPAR(const CascadeContext& ctx) {
     // The outer surface.
     if (!cross_boundary(ctx, p, zm.TF(ty, n + 1), zm.TF(ty, n), n + 1))
       return {Next::from_stack, true};
-    if (p.zone == n + 1) return {escape(ctx), false};
+    if (p.zone != n + 1) continue;
+    if (ctx.fixed.model.uses(ModelPart::exit_barrier)) {
+      const double T = exit_transmission(ctx, p);
+      if (T >= 1.0 || ctx.rng.RAN() <= T) return {escape(ctx), false};
+      // Held back by the barrier: the particle stays in the nucleus, its energy with it.
+      return {ev.NSTACK > 0 ? Next::from_stack : Next::cascade_ends, false};
+    }
+    return {escape(ctx), false};
   }
 }
 

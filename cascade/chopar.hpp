@@ -26,5 +26,9 @@ float boundary_distance(const ZoneModel& zm, const Particle& p, bool& inner);
 // reflection when the particle cannot enter.  False when the reflection limit is exceeded.
 bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here,
                     int next_zone);
+// The improved model: the probability that particle p, just outside the surface with kinetic
+// energy p.t, passes the Coulomb barrier of the residual nucleus it leaves (the compound nucleus
+// less what the cascade emitted before it).  1 for a particle other than a proton or an alpha.
+double exit_transmission(const CascadeContext& ctx, const Particle& p);
 
 }  // namespace velmo

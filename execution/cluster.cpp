@@ -38,6 +38,8 @@ void Cluster::start(const RunStart& run) {
   put_bytes(buf_, START);
   put_bytes(buf_, run.seed);
   put_bytes(buf_, static_cast<std::int32_t>(run.threads));
+  put_bytes(buf_, static_cast<std::uint32_t>(run.model.improved ? 1 : 0));
+  put_bytes(buf_, static_cast<std::uint32_t>(run.model.parts));
   put_bytes(buf_, static_cast<std::int32_t>(run.target.size()));
   buf_ += run.target;
   buf_ += run.deck;
@@ -109,6 +111,9 @@ bool Cluster::await_start(RunStart& run, int& status) {
   run.seed = get<std::uint64_t>(buf_, 1);
   run.threads = get<std::int32_t>(buf_, 1 + sizeof run.seed);
   std::size_t at = 1 + sizeof run.seed + sizeof(std::int32_t);
+  run.model.improved = get<std::uint32_t>(buf_, at) != 0;
+  run.model.parts = get<std::uint32_t>(buf_, at + sizeof(std::uint32_t));
+  at += 2 * sizeof(std::uint32_t);
   const auto target = static_cast<std::size_t>(get<std::int32_t>(buf_, at));
   at += sizeof(std::int32_t);
   run.target.assign(buf_, at, target);

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "base/params.hpp"
+
 namespace velmo {
 
 struct BatchResult;
@@ -61,6 +63,7 @@ struct RunStart {
   std::uint64_t seed = 0;  // the family of per-event streams
   int threads = 0;         // --threads: workers on each rank (0: one per core of the rank)
   std::string target;      // --target as given (empty: the deck's target)
+  PhysicsModel model;      // --model
 };
 
 class Cluster {

@@ -7,6 +7,7 @@
 #include "base/errors.hpp"
 #include "base/particles.hpp"
 #include "base/stop.hpp"
+#include "nucdata/coulomb.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -117,6 +118,15 @@ void ZONSET(const TaskSetup& ctx, int& KZONESC) {
   float r = z.RZ(z.NZONE);
   float rr = r + 4.552f / std::sqrt(p.T0);
   z.CSGEOM = constants::PI_FM2_IN_BARN * (rr * rr);
+  if (ctx.fixed.model.uses(ModelPart::entry_barrier) && p.IPROJ != 1) {
+    // A charged projectile is turned away by the target's Coulomb field unless its centre-of-mass
+    // energy carries it over the barrier: the sharp-cutoff factor 1 - V/E.
+    const int zp = p.IPROJ == 3 ? 2 : 1;
+    const double ap = p.IPROJ == 3 ? 4.0 : 1.0;
+    const double ecm = p.T0 * p.AT / (p.AT + ap);
+    const double v = coulomb_barrier(zp, p.ZT, p.AT);
+    z.CSGEOM = static_cast<float>(z.CSGEOM * std::max(0.0, 1.0 - v / ecm));
+  }
 
   // 8. Outside region and the separation energies of the compound nucleus.
   const int out = z.NZONE + 1;

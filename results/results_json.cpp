@@ -274,6 +274,13 @@ json run_object(std::string_view jobnam, std::string_view deck, const RunDescrip
   r["seed"] = run.seed;
   r["threads"] = run.threads;
   r["ranks"] = run.ranks;
+  r["model"] = run.model.improved ? "improved" : "specified";
+  if (run.model.improved) {
+    json parts = json::array();
+    for (const ModelPartName& part : MODEL_PARTS)
+      if (run.model.uses(part.part)) parts.push_back(part.name);
+    r["model_components"] = parts;
+  }
   r["wall_time_s"] = 0.0;
   return r;
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/params.hpp"
+
 namespace velmo {
 
 struct TaskReport;
@@ -28,6 +30,7 @@ struct RunDescription {
   std::int64_t seed = 1;        // --seed: the window of the stream, or the per-event streams
   int threads = 1;
   int ranks = 1;
+  PhysicsModel model;  // --model
 };
 
 // How a run ended, for the document's "run.ending".

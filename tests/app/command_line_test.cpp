@@ -54,6 +54,46 @@ TEST(CommandLine, OptionsReachTheRun) {
   EXPECT_EQ(parse({"--threads", "1024"}).options.threads, 1024);
 }
 
+TEST(CommandLine, ModelAndItsComponents) {
+  EXPECT_FALSE(parse({}).options.model.improved);
+  EXPECT_FALSE(parse({"--model", "specified"}).options.model.improved);
+  const PhysicsModel improved = parse({"--model", "improved"}).options.model;
+  EXPECT_TRUE(improved.improved);
+  EXPECT_EQ(improved.parts, ALL_MODEL_PARTS);
+  EXPECT_EQ(parse({"--model", "other"}).status, EXIT_USAGE);
+
+  const unsigned exit = static_cast<unsigned>(ModelPart::exit_barrier);
+  const unsigned entry = static_cast<unsigned>(ModelPart::entry_barrier);
+  struct Case {
+    const char* parts;  // VELMO_IMPROVED
+    bool accepted;
+    unsigned used;
+  };
+  const Case cases[] = {
+      {nullptr, true, ALL_MODEL_PARTS},
+      {"", true, ALL_MODEL_PARTS},
+      {"-exit_barrier", true, ALL_MODEL_PARTS & ~exit},
+      {"exit_barrier", true, exit},
+      {"exit_barrier,entry_barrier", true, exit | entry},
+      {"exit_barrier,-exit_barrier", true, 0},
+      {"-exit_barrier,-entry_barrier,-level_density", true, 0},
+      {"coalescence", false, 0},
+      {"exit_barrier,-nothing", false, 0},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const std::optional<PhysicsModel> m = physics_model("improved", c.parts, why);
+    ASSERT_EQ(m.has_value(), c.accepted) << (c.parts ? c.parts : "(unset)");
+    if (m) {
+      EXPECT_EQ(m->parts, c.used) << c.parts;
+    } else {
+      EXPECT_NE(why.find("not a component"), std::string::npos) << why;
+    }
+  }
+  std::string why;
+  EXPECT_FALSE(physics_model("specified", "exit_barrier", why)->improved);
+}
+
 TEST(CommandLine, HelpVersionAndRefusals) {
   Parsed help = parse({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -97,16 +137,20 @@ std::string deck(int khist) {
          "\n1 26. 56.\n14.0\n";
 }
 
+// The program run with the options `opts` on the folder of `dir`: its .ful and .sho files.
+std::string run_program(const TempDir& dir, const std::string& opts) {
+  const std::string bin = VELMO_BINARY, d = dir.path().string();
+  EXPECT_EQ(std::system((bin + " " + opts + " '" + d + "' >/dev/null").c_str()), 0) << opts;
+  return dir.read("cl      .ful") + dir.read("cl      .sho");
+}
+
 // The program itself: DIR names the run's folder, and the seed changes the run only when it is
 // not the default start.
 TEST(CommandLine, FolderAndSeedOfTheProgram) {
   TempDir dir;
   dir.write("velmo.dat", deck(200));
   const std::string bin = VELMO_BINARY, d = dir.path().string();
-  auto run = [&](const std::string& opts) {
-    EXPECT_EQ(std::system((bin + " " + opts + " '" + d + "' >/dev/null").c_str()), 0) << opts;
-    return dir.read("cl      .ful") + dir.read("cl      .sho");
-  };
+  auto run = [&](const std::string& opts) { return run_program(dir, opts); };
   const std::string plain = run("");
   EXPECT_EQ(std::system(("cd '" + d + "' && " + bin + " >/dev/null").c_str()), 0);
   EXPECT_EQ(dir.read("cl      .ful") + dir.read("cl      .sho"), plain);
@@ -115,6 +159,28 @@ TEST(CommandLine, FolderAndSeedOfTheProgram) {
   EXPECT_NE(seeded, plain);
   EXPECT_EQ(run("--seed 7"), seeded);
   EXPECT_EQ(nlohmann::json::parse(dir.read("cl      .json"))["run"]["seed"], 7);
+}
+
+// The improved model is said in JOBNAM.json, with its components, and in the .ful header; the
+// specified model's .ful stays as it always was.  Its parallel runs give the same files on any
+// number of threads.
+TEST(CommandLine, TheModelOfTheRunIsRecorded) {
+  TempDir dir;
+  dir.write("velmo.dat", deck(300));
+  auto run = [&](const std::string& opts) { return run_program(dir, opts); };
+  const std::string specified = run("--model specified");
+  EXPECT_EQ(specified.find("PHYSICS MODEL"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(dir.read("cl      .json"))["run"]["model"], "specified");
+  const std::string improved = run("--model improved");
+  EXPECT_NE(improved, specified);
+  EXPECT_EQ(
+      improved.rfind(" PHYSICS MODEL: improved (exit_barrier, entry_barrier, level_density)\n", 0),
+      0u);
+  const nlohmann::json doc = nlohmann::json::parse(dir.read("cl      .json"))["run"];
+  EXPECT_EQ(doc["model"], "improved");
+  EXPECT_EQ(doc["model_components"],
+            nlohmann::json({"exit_barrier", "entry_barrier", "level_density"}));
+  EXPECT_EQ(run("--model improved --threads 1"), run("--model improved --threads 2"));
 }
 
 // An event that says the state of the stream it starts from and draws nothing.

@@ -114,86 +114,91 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
   // Counted over all events: what the final nucleus lacks against the compound nucleus is what
   // the cascade and the evaporation emitted, clusters included; the final nuclides are those the
   // residual library records.
-  const Reaction reactions[] = {{1, 26, 56, 14}, {2, 82, 208, 200}, {3, 13, 27, 100}};
-  for (const Reaction& r : reactions) {
-    velmo::testing::TargetSetup s;
-    s.iproj = r.iproj;
-    s.zt = r.zt;
-    s.at = r.at;
-    s.t0 = r.t0;
-    Events e(s);
-    RunContext& ctx = *e.ctx;
-    ctx.params.ILIB = 1;
-    const int zc = static_cast<int>(r.zt) + (r.iproj == 1 ? 0 : r.iproj == 2 ? 1 : 2);
-    const int ac = static_cast<int>(r.at) + (r.iproj == 3 ? 4 : 1);
-    double z_final = 0, a_final = 0;
-    int interacting = 0, negative = 0;
-    float lowest = 0;
-    // What the zone model's outside level credits against what the bookkeeping charges: a particle
-    // of type t leaving is charged its separation energy from the compound nucleus, QBON, but the
-    // well only took -TF(t, outside) from it; the projectile is credited BPROJ, but the well gave
-    // it -TF(IPROJ, outside).  Either excess is energy the excitation loses.
-    const ZoneModel& zm = ctx.zone;
-    const int out = zm.NZONE + 1;
-    auto excess = [](double charged, double given) { return std::max(0.0, charged - given); };
-    const double leaving[4] = {0, excess(ctx.nuc.QBON(1, 1, 1), -zm.TF(1, out)),
-                               excess(ctx.nuc.QBON(1, 1, 2), -zm.TF(2, out)),
-                               excess(ctx.nuc.QBON(1, 1, 6), -zm.TF(3, out))};
-    const double entering = excess(-zm.TF(r.iproj, out), zm.BPROJ);
-    const double p0 = std::sqrt((2.0 * zm.AMPROJ + r.t0) * r.t0);
-    for (int i = 0; i < 1500; ++i) {
-      Count before = 0;
-      for (const Count y : ctx.res.YRES.v) before += y;
-      ASSERT_NE(CASCAD(ctx), EventStatus::storage_full);
-      const EventState& ev = ctx.ev;
-      if (ev.INTER == 0) continue;
-      ++interacting;
-      const int z_out =
-          ev.NCASP + 2 * ev.NCASA + ev.NEVP + ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * ev.NEVA;
-      const int a_out = ev.NCASN + ev.NCASP + 4 * ev.NCASA + ev.NEVN + ev.NEVP + 2 * ev.NEVD +
-                        3 * (ev.NEVT + ev.NEVH) + 4 * ev.NEVA;
-      z_final += zc - z_out;
-      a_final += ac - a_out;
-      Count after = 0;
-      for (const Count y : ctx.res.YRES.v) after += y;
-      ASSERT_EQ(after, before + 1) << "every interacting event adds its final nucleus";
-      if (ev.EXC < 0) {
-        ++negative;
-        lowest = std::min(lowest, ev.EXC);
-        // Left below its ground state by the cascade: nothing evaporates from it.
-        ASSERT_EQ(ev.NEVN + ev.NEVP + ev.NEVD + ev.NEVT + ev.NEVH + ev.NEVA, 0);
+  // Both models: the improved one holds back charged particles at the surface.
+  const Reaction reactions[] = {
+      {1, 26, 56, 14}, {2, 82, 208, 200}, {3, 13, 27, 100}, {2, 26, 56, 30}};
+  for (const bool improved : {false, true})
+    for (const Reaction& r : reactions) {
+      SCOPED_TRACE(improved ? "improved model" : "specified model");
+      velmo::testing::TargetSetup s;
+      if (improved) s.model = PhysicsModel::improved_model();
+      s.iproj = r.iproj;
+      s.zt = r.zt;
+      s.at = r.at;
+      s.t0 = r.t0;
+      Events e(s);
+      RunContext& ctx = *e.ctx;
+      ctx.params.ILIB = 1;
+      const int zc = static_cast<int>(r.zt) + (r.iproj == 1 ? 0 : r.iproj == 2 ? 1 : 2);
+      const int ac = static_cast<int>(r.at) + (r.iproj == 3 ? 4 : 1);
+      double z_final = 0, a_final = 0;
+      int interacting = 0, negative = 0;
+      float lowest = 0;
+      // What the zone model's outside level credits against what the bookkeeping charges: a
+      // particle of type t leaving is charged its separation energy from the compound nucleus,
+      // QBON, but the well only took -TF(t, outside) from it; the projectile is credited BPROJ, but
+      // the well gave it -TF(IPROJ, outside).  Either excess is energy the excitation loses.
+      const ZoneModel& zm = ctx.zone;
+      const int out = zm.NZONE + 1;
+      auto excess = [](double charged, double given) { return std::max(0.0, charged - given); };
+      const double leaving[4] = {0, excess(ctx.nuc.QBON(1, 1, 1), -zm.TF(1, out)),
+                                 excess(ctx.nuc.QBON(1, 1, 2), -zm.TF(2, out)),
+                                 excess(ctx.nuc.QBON(1, 1, 6), -zm.TF(3, out))};
+      const double entering = excess(-zm.TF(r.iproj, out), zm.BPROJ);
+      const double p0 = std::sqrt((2.0 * zm.AMPROJ + r.t0) * r.t0);
+      for (int i = 0; i < 1500; ++i) {
+        Count before = 0;
+        for (const Count y : ctx.res.YRES.v) before += y;
+        ASSERT_NE(CASCAD(ctx), EventStatus::storage_full);
+        const EventState& ev = ctx.ev;
+        if (ev.INTER == 0) continue;
+        ++interacting;
+        const int z_out =
+            ev.NCASP + 2 * ev.NCASA + ev.NEVP + ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * ev.NEVA;
+        const int a_out = ev.NCASN + ev.NCASP + 4 * ev.NCASA + ev.NEVN + ev.NEVP + 2 * ev.NEVD +
+                          3 * (ev.NEVT + ev.NEVH) + 4 * ev.NEVA;
+        z_final += zc - z_out;
+        a_final += ac - a_out;
+        Count after = 0;
+        for (const Count y : ctx.res.YRES.v) after += y;
+        ASSERT_EQ(after, before + 1) << "every interacting event adds its final nucleus";
+        if (ev.EXC < 0) {
+          ++negative;
+          lowest = std::min(lowest, ev.EXC);
+          // Left below its ground state by the cascade: nothing evaporates from it.
+          ASSERT_EQ(ev.NEVN + ev.NEVP + ev.NEVD + ev.NEVT + ev.NEVH + ev.NEVA, 0);
+        }
+        // The excitation is the energy the cascade left in the nucleus less the recoil energy of
+        // the momentum it left there.  Refraction and reflection at the zone boundaries turn a
+        // particle without changing its kinetic energy, so the momentum the nuclear well takes up
+        // is not paid for by the particle: its recoil energy |P|^2/(2 AMRES) comes out of the
+        // excitation.  An alpha (869 MeV/c at 100 MeV) turned back by the well leaves a recoil of
+        // tens of MeV; that is where the alpha-induced events far below the ground state come from.
+        // Beyond that recoil, the excitation falls short only by the separation energies that the
+        // bookkeeping charges beyond what the well gave (above), and by at most 0.5 MeV of the
+        // cluster kinematics (a mass-3 cluster's Fermi energy lies slightly above three nucleons').
+        const double P2 = double(ev.PXOUT) * ev.PXOUT + double(ev.PYOUT) * ev.PYOUT +
+                          (p0 - ev.PZOUT) * (p0 - ev.PZOUT);
+        const double recoil = P2 / (2 * ev.AMRES);
+        const double short_by =
+            entering + ev.NCASN * leaving[1] + ev.NCASP * leaving[2] + ev.NCASA * leaving[3];
+        ASSERT_GE(ev.EXC, -recoil - short_by - 0.5) << "event " << i;
       }
-      // The excitation is the energy the cascade left in the nucleus less the recoil energy of
-      // the momentum it left there.  Refraction and reflection at the zone boundaries turn a
-      // particle without changing its kinetic energy, so the momentum the nuclear well takes up
-      // is not paid for by the particle: its recoil energy |P|^2/(2 AMRES) comes out of the
-      // excitation.  An alpha (869 MeV/c at 100 MeV) turned back by the well leaves a recoil of
-      // tens of MeV; that is where the alpha-induced events far below the ground state come from.
-      // Beyond that recoil, the excitation falls short only by the separation energies that the
-      // bookkeeping charges beyond what the well gave (above), and by at most 0.5 MeV of the
-      // cluster kinematics (a mass-3 cluster's Fermi energy lies slightly above three nucleons').
-      const double P2 = double(ev.PXOUT) * ev.PXOUT + double(ev.PYOUT) * ev.PYOUT +
-                        (p0 - ev.PZOUT) * (p0 - ev.PZOUT);
-      const double recoil = P2 / (2 * ev.AMRES);
-      const double short_by =
-          entering + ev.NCASN * leaving[1] + ev.NCASP * leaving[2] + ev.NCASA * leaving[3];
-      ASSERT_GE(ev.EXC, -recoil - short_by - 0.5) << "event " << i;
+      double z_lib = 0, a_lib = 0;
+      for (int z = 1; z <= 100; ++z)
+        for (int a = 1; a <= 250; ++a) {
+          z_lib += static_cast<double>(ctx.res.YRES(z, a)) * z;
+          a_lib += static_cast<double>(ctx.res.YRES(z, a)) * a;
+        }
+      EXPECT_EQ(z_lib, z_final) << r.iproj;
+      EXPECT_EQ(a_lib, a_final) << r.iproj;
+      EXPECT_GT(interacting, 100);
+      // So few events end below the ground state: at most a tenth of the interacting ones.
+      EXPECT_LT(negative, interacting / 10) << r.iproj;
+      std::printf(
+          "reaction %d: %d of %d interacting events below the ground state, lowest %.2f MeV\n",
+          r.iproj, negative, interacting, lowest);
     }
-    double z_lib = 0, a_lib = 0;
-    for (int z = 1; z <= 100; ++z)
-      for (int a = 1; a <= 250; ++a) {
-        z_lib += static_cast<double>(ctx.res.YRES(z, a)) * z;
-        a_lib += static_cast<double>(ctx.res.YRES(z, a)) * a;
-      }
-    EXPECT_EQ(z_lib, z_final) << r.iproj;
-    EXPECT_EQ(a_lib, a_final) << r.iproj;
-    EXPECT_GT(interacting, 100);
-    // So few events end below the ground state: at most a tenth of the interacting ones.
-    EXPECT_LT(negative, interacting / 10) << r.iproj;
-    std::printf(
-        "reaction %d: %d of %d interacting events below the ground state, lowest %.2f MeV\n",
-        r.iproj, negative, interacting, lowest);
-  }
 }
 
 // Long runs: every count and sum of a task keeps growing past 2^24, where a single-precision

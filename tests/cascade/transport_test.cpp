@@ -6,6 +6,7 @@
 #include "cascade/fermom.hpp"
 #include "cascade/inipar.hpp"
 #include "cascade/sigcol.hpp"
+#include "nucdata/coulomb.hpp"
 #include "support/context_fixture.hpp"
 
 namespace velmo {
@@ -85,6 +86,45 @@ TEST_F(Transport, EscapeBookkeeping) {
   EXPECT_FLOAT_EQ(ev.BOUT, 11.2f);  // QBON(1, 1, 1)
   EXPECT_NEAR(ev.TOUT, 150 + z.TF(1, z.NZONE + 1) - z.TF(1, 1), 1e-3);
   EXPECT_FLOAT_EQ(ev.PZOUT, ev.cur.pz);
+}
+
+// The improved model's barrier at the exit is that of the residual nucleus the particle leaves:
+// p + Pb-208 after the cascade emitted a neutron, a proton and an alpha leaves a proton from
+// Tl-202 (Z 79, A 202), an alpha from Pt-199 (Z 78, A 199).
+TEST(ExitBarrier, BarrierOfTheResidualNucleusLeft) {
+  TargetSetup s;
+  s.iproj = 2;
+  s.zt = 82;
+  s.at = 208;
+  s.t0 = 60;
+  s.model = PhysicsModel::improved_model();
+  ContextFixture f(s);
+  EventState& ev = f.ctx->ev;
+  ev.NCASN = ev.NCASP = ev.NCASA = 1;
+  struct Case {
+    int type;
+    float mass, t;
+    int z;
+    double Z, A;
+  };
+  const Case cases[] = {{2, 938.2796f, 9.0f, 1, 79, 202},
+                        {2, 938.2796f, 12.0f, 1, 79, 202},
+                        {3, 3726.0f, 15.0f, 2, 78, 199},
+                        {3, 3726.0f, 21.0f, 2, 78, 199}};
+  for (const Case& c : cases) {
+    Particle p = at(0, 0, 9, 0, 0, 100, 11, c.t);
+    p.type = c.type;
+    p.mass = c.mass;
+    const double V = E2_MEV_FM * c.z * c.Z / barrier_radius(c.z, c.A);
+    const double M = c.A * 931.5016;
+    const double mu = c.mass * M / (c.mass + M);
+    EXPECT_NEAR(exit_transmission(*f.ctx, p),
+                coulomb_transmission(c.t, V, barrier_radius(c.z, c.A), mu), 1e-9)
+        << c.type << " " << c.t;
+    EXPECT_LT(exit_transmission(*f.ctx, p), 1.0);  // all below their barrier
+  }
+  Particle n = at(0, 0, 9, 0, 0, 100, 11, 1.0f);
+  EXPECT_EQ(exit_transmission(*f.ctx, n), 1.0);  // a neutron meets no barrier
 }
 
 TEST_F(Transport, TheHundredAndFirstReflectionRejectsTheEvent) {

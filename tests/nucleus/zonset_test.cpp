@@ -42,6 +42,36 @@ TEST(ZoneModel, RadiiDensitiesAndFermiEnergies) {
   EXPECT_NE(ful.find("  Average binding energy "), std::string::npos);
 }
 
+TEST(ZoneModel, ImprovedModelTurnsChargedProjectilesAwayBelowTheBarrier) {
+  // The geometric cross-section times 1 - V/E: V = 1.44 z Z / R_B (6.524 MeV for p + Fe-56,
+  // 21.84 MeV for an alpha), E the centre-of-mass energy; a neutron keeps it.
+  struct Case {
+    int iproj;
+    float t0;
+    double factor;
+  };
+  const Case cases[] = {{2, 20, 1 - 6.524 / (20 * 56 / 57.0)},
+                        {2, 100, 1 - 6.524 / (100 * 56 / 57.0)},
+                        {2, 5, 0},
+                        {3, 40, 1 - 2.88 * 26 / (1.5 * std::cbrt(56.0) + 1.2) / (40 * 56 / 60.0)},
+                        {1, 20, 1}};
+  for (const Case& c : cases) {
+    TargetSetup s;
+    s.iproj = c.iproj;
+    s.t0 = c.t0;
+    ContextFixture specified(s);
+    specified.zonset();
+    s.model = PhysicsModel::improved_model();
+    ContextFixture improved(s);
+    improved.zonset();
+    EXPECT_NEAR(improved.ctx->zone.CSGEOM, specified.ctx->zone.CSGEOM * c.factor,
+                2e-3 * specified.ctx->zone.CSGEOM)
+        << c.iproj << " " << c.t0;
+    // Nothing else of the zone model changes.
+    EXPECT_EQ(improved.ctx->zone.BONCUT(2), specified.ctx->zone.BONCUT(2));
+  }
+}
+
 TEST(ZoneModel, ScattererFractions) {
   TargetSetup none;
   ContextFixture f0(none);

@@ -17,6 +17,7 @@ struct TargetSetup {
   int kzalf = 100;  // no alpha clusters, no pick-up
   int kzonesc = 1;
   float qn = 11.2f, qp = 10.2f, qd = 20.0f, qt = 18.0f, qh = 19.0f, qa = 7.0f;  // QBON(1,1,K)
+  PhysicsModel model;
 };
 
 struct ContextFixture {
@@ -34,6 +35,7 @@ struct ContextFixture {
     p.KZALF = s.kzalf;
     p.KZONESC = s.kzonesc;
     p.IREAC = 1;
+    ctx->fixed.model = s.model;
     const float q[6] = {s.qn, s.qp, s.qd, s.qt, s.qh, s.qa};
     for (int k = 1; k <= 6; ++k) ctx->nuc.QBON(1, 1, k) = q[k - 1];
     ctx->out.unit(8).attach(&ful_text);
