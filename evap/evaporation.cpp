@@ -23,6 +23,87 @@ int energy_bin(float U, float DE) {
   return static_cast<int>(k);
 }
 
+// The improved model's tables: the level-density parameters of every nucleus the chain can reach,
+// level densities and widths on the grid of parameters.
+void prepare_improved_levels(const TaskSetup& ctx, EvapTables& ev) {
+  ImprovedLevels& L = ev.improved;
+  const RunParams& p = ctx.params;
+  L.on = true;
+  const int zc = static_cast<int>(p.ZT) + (p.IPROJ == 1 ? 0 : p.IPROJ == 2 ? 1 : 2);
+  const int nc = static_cast<int>(p.AT) - static_cast<int>(p.ZT) +
+                 (p.IPROJ == 2   ? 0
+                  : p.IPROJ == 1 ? 1
+                                 : 2);
+  // A channel leads at most two neutrons and two protons beyond the separation-energy grid.
+  L.NN = ctx.nuc.NA + 2;
+  L.NZ = ctx.nuc.NZ + 2;
+  L.nuclei.assign(static_cast<std::size_t>(L.NN * L.NZ), {});
+  for (int iz = 1; iz <= L.NZ; ++iz)
+    for (int in = 1; in <= L.NN; ++in) {
+      const int z = std::max(zc - (iz - 1), 1), n = std::max(nc - (in - 1), 1);
+      L.nuclei[static_cast<std::size_t>((in - 1) + L.NN * (iz - 1))] =
+          level_density_parameters(z, z + n);
+    }
+  const double at = p.AT;
+  const LevelDensityParameters target =
+      level_density_parameters(static_cast<int>(p.ZT), static_cast<int>(p.AT));
+  L.a_lo = 0.01 * at;
+  L.ln_step = std::log(35.0) / (LD_GRID - 1);  // up to 0.35 A
+  L.K = ev.K;
+  L.M = std::min(NLEV, 5 * ev.K + 1);
+  const double a_hi = L.a_lo * std::exp(L.ln_step * (LD_GRID - 1));
+  const double shift = 2.0 * std::sqrt(a_hi * 0.1 * L.M);  // keeps every density below about 1
+  const double pairing = 12.0 / std::sqrt(at);
+  L.rho.assign(static_cast<std::size_t>(LD_GRID * 3 * L.M), 0.0);
+  L.width.assign(static_cast<std::size_t>(LD_GRID * 3 * 6 * L.K), 0.0);
+  const Table2<float, 1, NINV, 1, 6>& sig = ctx.nuc.SIGINV;
+  for (int g = 0; g < LD_GRID; ++g) {
+    const double a = L.a_lo * std::exp(L.ln_step * g);
+    for (int c = 0; c < 3; ++c) {
+      double* rho = &L.rho[static_cast<std::size_t>((g * 3 + c) * L.M)];
+      for (int m = 1; m <= L.M; ++m) {
+        const double ustar = 0.1 * m - 0.05 - (c - 1) * pairing;
+        rho[m - 1] = fermi_gas_density(a, ustar, at, target.atilde, shift);
+      }
+      for (int j = 1; j <= 6; ++j)
+        for (int k = 1; k <= L.K; ++k) {
+          const int n = std::min(k, ev.KMAX);
+          const int m =
+              std::min(static_cast<int>(10.0f * static_cast<float>(k - 1) * ev.DE + 0.05f), L.M);
+          if (m < 1) continue;
+          double sum = 0.0;
+          for (int i = 1; i <= n && m - 5 * (i - 1) >= 1; ++i)
+            sum += static_cast<double>(sig(i, j)) * rho[m - 5 * (i - 1) - 1];
+          L.width[static_cast<std::size_t>(((g * 3 + c) * 6 + (j - 1)) * L.K + (k - 1))] = sum;
+        }
+    }
+  }
+}
+
+// Where a step of the improved model reads its widths: two neighbouring grid points and the
+// weight of the upper one, in the pairing class of the nucleus reached.
+struct GridPoint {
+  int g = 0, c = 1;
+  double f = 0;
+};
+
+// The improved model's width of channel j at available energy U (bin k >= 1): the level density
+// of the nucleus the channel leads to, at the parameter a of its excitation.
+double improved_width(const ImprovedLevels& L, const EventState& s, int j, float U, int k,
+                      GridPoint& at) {
+  const int in = s.IREMN + mass_number_e(j) - charge_e(j), iz = s.IREMZ + charge_e(j);
+  const LevelDensityParameters& d = L.nucleus(in, iz);
+  const double a = level_density_a(d, U - d.pairing);
+  const double x = std::clamp(std::log(a / L.a_lo) / L.ln_step, 0.0, LD_GRID - 1.000001);
+  at.g = static_cast<int>(x);
+  at.f = x - at.g;
+  at.c = d.chi + 1;
+  const int kk = std::min(k, L.K);
+  const double w0 = L.width_at(at.g, at.c, j, kk), w1 = L.width_at(at.g + 1, at.c, j, kk);
+  if (w0 > 0.0 && w1 > 0.0) return std::exp((1.0 - at.f) * std::log(w0) + at.f * std::log(w1));
+  return (1.0 - at.f) * w0 + at.f * w1;
+}
+
 }  // namespace
 
 void EVAPREP(const TaskSetup& ctx, EvapTables& ev) {
@@ -63,6 +144,8 @@ void EVAPREP(const TaskSetup& ctx, EvapTables& ev) {
     double c = ev.RHOLEV(20, j) / std::exp(2.0 / temp);
     for (int m = 1; m <= 19; ++m) ev.RHOLEV(m, j) = c * std::exp((0.1 * m - 0.05) / temp);
   }
+  ev.improved = ImprovedLevels{};
+  if (ctx.fixed.model.uses(ModelPart::level_density)) prepare_improved_levels(ctx, ev);
   ctx.console().line(" Level density calculated...");
   for (int j = 1; j <= 6; ++j) ctx.console().write("(I12)"_f, j);
 
@@ -80,21 +163,24 @@ void EVAPREP(const TaskSetup& ctx, EvapTables& ev) {
     }
 }
 
-float EVSAMP(const EventContext& ctx, int j, float U) {
+namespace {
+
+// The emission energy (a bin centre) at available energy bin k, from the widths width(k) and the
+// level densities rho(m) of the nucleus reached; `u` draws the uniform numbers.
+template <class Width, class Rho>
+float sample_energy(const EventContext& ctx, int k, double u, int rows, Width width, Rho rho) {
   const EvapTables& ev = ctx.evap;
-  int k = energy_bin(U, ev.DE);
   float ek = static_cast<float>(k - 1) * ev.DE;
-  double u = ctx.rng.RAN();
   if (k < 1) return 0.0f;
-  double target = u * ev.WIDTH(k, j);
+  double target = u * width(k);
   if (k > ev.KMAX) k = ev.KMAX;
-  int m = std::min(static_cast<int>(10.0f * ek + 0.05f), NLEV);
+  int m = std::min(static_cast<int>(10.0f * ek + 0.05f), rows);
   if (m < 1) return 0.0f;
   double sum = 0.0;
   int i = 1;
   bool reached = false;
   for (;;) {
-    sum += static_cast<double>(ctx.nuc.SIGINV(i, j)) * ev.RHOLEV(m, j);
+    sum += rho(i, m);
     if (sum >= target) {
       reached = true;
       break;
@@ -111,6 +197,31 @@ float EVSAMP(const EventContext& ctx, int j, float U) {
   return (static_cast<float>(i) - 0.5f) * ev.DE;
 }
 
+// The improved model's emission energy: from one of the two grid points of the step, drawn with
+// the weights of the interpolation.
+float improved_sample(const EventContext& ctx, int j, float U, const GridPoint& at) {
+  const ImprovedLevels& L = ctx.evap.improved;
+  const int k = std::min(energy_bin(U, ctx.evap.DE), L.K);
+  const double u = ctx.rng.RAN();
+  const int g = at.g + (ctx.rng.RAN() < at.f ? 1 : 0);
+  return sample_energy(
+      ctx, k, u, L.M, [&](int kk) { return L.width_at(g, at.c, j, kk); },
+      [&](int i, int m) {
+        return static_cast<double>(ctx.nuc.SIGINV(i, j)) * L.rho_at(g, at.c, m);
+      });
+}
+
+}  // namespace
+
+float EVSAMP(const EventContext& ctx, int j, float U) {
+  const EvapTables& ev = ctx.evap;
+  const int k = energy_bin(U, ev.DE);
+  const double u = ctx.rng.RAN();
+  return sample_energy(
+      ctx, k, u, NLEV, [&](int kk) { return ev.WIDTH(kk, j); },
+      [&](int i, int m) { return static_cast<double>(ctx.nuc.SIGINV(i, j)) * ev.RHOLEV(m, j); });
+}
+
 void EVAPAR(const EventContext& ctx) {
   EventState& s = ctx.ev;
   const EvapTables& ev = ctx.evap;
@@ -120,6 +231,7 @@ void EVAPAR(const EventContext& ctx) {
   ++ctx.evapc.NEVAP;
   ctx.evapc.EXCSUM += s.EXC;
   int* counter[7] = {nullptr, &s.NEVN, &s.NEVP, &s.NEVD, &s.NEVT, &s.NEVH, &s.NEVA};
+  const bool improved = ev.improved.on;
   for (;;) {
     s.IREMN = s.NCASN + s.NEVN + s.NEVD + s.NEVH + 2 * s.NEVT + 2 * (s.NCASA + s.NEVA) + 1;
     s.IREMZ = s.NCASP + s.NEVP + s.NEVD + s.NEVT + 2 * s.NEVH + 2 * (s.NCASA + s.NEVA) + 1;
@@ -129,10 +241,13 @@ void EVAPAR(const EventContext& ctx) {
     }
     float U[7];
     double cum[7] = {0.0};
+    GridPoint at[7];
     for (int j = 1; j <= 6; ++j) {
       U[j] = s.EXC - nd.QBON(s.IREMN, s.IREMZ, j);
       int k = energy_bin(U[j], ev.DE);
-      cum[j] = cum[j - 1] + (k >= 1 ? ev.WIDTH(k, j) : 0.0);
+      double w = 0.0;
+      if (k >= 1) w = improved ? improved_width(ev.improved, s, j, U[j], k, at[j]) : ev.WIDTH(k, j);
+      cum[j] = cum[j - 1] + w;
     }
     const double total = cum[6];
     if (total == 0.0) return;
@@ -149,7 +264,7 @@ void EVAPAR(const EventContext& ctx) {
                "('CONTROL SUBR EVAPAR:',6G12.5,G12.5)"_f, P[1], P[2], P[3], P[4], P[5], P[6], u);
     }
     ++*counter[ch];
-    float e = EVSAMP(ctx, ch, U[ch]);
+    float e = improved ? improved_sample(ctx, ch, U[ch], at[ch]) : EVSAMP(ctx, ch, U[ch]);
     const float mj = mass_e(ch);
     s.AMFIN -= mj;
     s.EXC = U[ch] - e;

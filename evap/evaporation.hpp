@@ -4,15 +4,45 @@
 // Channels j = 1..6: neutron, proton, deuteron, triton, helium-3, alpha.
 #pragma once
 
+#include <vector>
+
 #include "base/tables.hpp"
 #include "base/tally.hpp"
 #include "cascade/context.hpp"
+#include "evap/level_density.hpp"
 #include "nucleus/task_setup.hpp"
 
 namespace velmo {
 
 inline constexpr int NLEV = 10000;  // rows of the level-density table, 0.1 MeV apart
 inline constexpr int NBIN = 2000;   // bins of available energy
+
+// The improved model's level densities: each nucleus of the chain its own, with pairing and shell
+// effects.  The widths are tabulated once per task on a grid of level-density parameters a for
+// the three pairing classes; a step interpolates them at the parameter of the nucleus it leads
+// to, at its excitation.
+inline constexpr int LD_GRID = 48;  // level-density parameters of the grid
+
+struct ImprovedLevels {
+  bool on = false;
+  int M = 0;                     // rows of rho in use, 0.1 MeV apart
+  int K = 0;                     // bins of the widths
+  double a_lo = 0, ln_step = 0;  // grid: a_g = a_lo exp(g ln_step), g = 0 .. LD_GRID - 1
+  int NN = 0, NZ = 0;            // nuclei of the chain by removal indices 1..NN, 1..NZ
+  std::vector<LevelDensityParameters> nuclei;
+  std::vector<double> rho;    // by grid point, pairing class (chi + 1) and row
+  std::vector<double> width;  // by grid point, pairing class, channel and bin
+
+  const LevelDensityParameters& nucleus(int in, int iz) const {
+    return nuclei[static_cast<std::size_t>((in - 1) + NN * (iz - 1))];
+  }
+  double rho_at(int g, int c, int m) const {
+    return rho[static_cast<std::size_t>((g * 3 + c) * M + (m - 1))];
+  }
+  double width_at(int g, int c, int j, int k) const {
+    return width[static_cast<std::size_t>(((g * 3 + c) * 6 + (j - 1)) * K + (k - 1))];
+  }
+};
 
 struct EvapTables {
   float DE = 0.5f;                       // bin width, MeV
@@ -21,6 +51,7 @@ struct EvapTables {
   Table1<double, 1, 6> ALEV;             // level-density parameters a_j
   Table2<double, 1, NLEV, 1, 6> RHOLEV;  // level densities at U_m = 0.1 m - 0.05
   Table2<double, 1, NBIN, 1, 6> WIDTH;   // widths by bin of available energy
+  ImprovedLevels improved;               // the improved model's, when it uses them
 };
 
 // Counters of the task's evaporation chains (added to by the events).
