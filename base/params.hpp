@@ -34,15 +34,17 @@ enum class ModelPart : unsigned {
   exit_barrier = 1u << 0,   // Coulomb transmission of charged particles leaving the cascade
   entry_barrier = 1u << 1,  // the Coulomb barrier of a charged projectile at the entrance
   level_density = 1u << 2,  // level densities with pairing and shell effects
+  gamma = 1u << 3,          // gamma emission competing with the particles (with level_density)
 };
-inline constexpr unsigned ALL_MODEL_PARTS = (1u << 3) - 1;
+inline constexpr unsigned ALL_MODEL_PARTS = (1u << 4) - 1;
 struct ModelPartName {
   ModelPart part;
   const char* name;
 };
 inline constexpr ModelPartName MODEL_PARTS[] = {{ModelPart::exit_barrier, "exit_barrier"},
                                                 {ModelPart::entry_barrier, "entry_barrier"},
-                                                {ModelPart::level_density, "level_density"}};
+                                                {ModelPart::level_density, "level_density"},
+                                                {ModelPart::gamma, "gamma"}};
 
 struct PhysicsModel {
   bool improved = false;

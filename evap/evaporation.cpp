@@ -8,6 +8,7 @@
 #include "base/particles.hpp"
 #include "base/stop.hpp"
 #include "cascade/emission_tallies.hpp"
+#include "evap/gamma.hpp"
 #include "nucdata/invcrs.hpp"
 
 namespace velmo {
@@ -22,6 +23,9 @@ int energy_bin(float U, float DE) {
   if (k >= static_cast<float>(NBIN)) return NBIN;
   return static_cast<int>(k);
 }
+
+// Gamma rho of a channel per unit of the widths' weights: 2 m_n c^2 / (pi hbar c)^2, 1/(MeV mb).
+constexpr double WEISSKOPF_UNIT = 4.890e-4;
 
 // The improved model's tables: the level-density parameters of every nucleus the chain can reach,
 // level densities and widths on the grid of parameters.
@@ -55,8 +59,23 @@ void prepare_improved_levels(const TaskSetup& ctx, EvapTables& ev) {
   const double shift = 2.0 * std::sqrt(a_hi * 0.1 * L.M);  // keeps every density below about 1
   const double pairing = 12.0 / std::sqrt(at);
   L.rho.assign(static_cast<std::size_t>(LD_GRID * 3 * L.M), 0.0);
-  L.width.assign(static_cast<std::size_t>(LD_GRID * 3 * 6 * L.K), 0.0);
+  L.width.assign(static_cast<std::size_t>(LD_GRID * 3 * 7 * L.K), 0.0);
   const Table2<float, 1, NINV, 1, 6>& sig = ctx.nuc.SIGINV;
+  // Gamma emission weighs its final states by 3 eps^3 f_E1(eps) (a dipole photon reaches three
+  // spins); the particle weights SIGINV stand for Gamma rho divided by 2 m_n / (pi hbar c)^2 with
+  // the cross-section in mb (4.890e-4 / MeV).
+  L.gamma = ctx.fixed.model.uses(ModelPart::gamma);
+  L.gamma_weight.assign(static_cast<std::size_t>(NINV), 0.0);
+  const DipoleResonance gdr = dipole_resonance(static_cast<int>(p.ZT), static_cast<int>(p.AT));
+  for (int i = 1; i <= NINV; ++i) {
+    const double e = (i - 0.5) * ev.DE;
+    L.gamma_weight[static_cast<std::size_t>(i - 1)] =
+        3.0 * e * e * e * e1_strength(gdr, e) * ev.DE / WEISSKOPF_UNIT;
+  }
+  auto weight = [&](int i, int j) {
+    return j <= 6 ? static_cast<double>(sig(i, j))
+                  : L.gamma_weight[static_cast<std::size_t>(i - 1)];
+  };
   for (int g = 0; g < LD_GRID; ++g) {
     const double a = L.a_lo * std::exp(L.ln_step * g);
     for (int c = 0; c < 3; ++c) {
@@ -65,7 +84,7 @@ void prepare_improved_levels(const TaskSetup& ctx, EvapTables& ev) {
         const double ustar = 0.1 * m - 0.05 - (c - 1) * pairing;
         rho[m - 1] = fermi_gas_density(a, ustar, at, target.atilde, shift);
       }
-      for (int j = 1; j <= 6; ++j)
+      for (int j = 1; j <= 7; ++j)
         for (int k = 1; k <= L.K; ++k) {
           const int n = std::min(k, ev.KMAX);
           const int m =
@@ -73,8 +92,8 @@ void prepare_improved_levels(const TaskSetup& ctx, EvapTables& ev) {
           if (m < 1) continue;
           double sum = 0.0;
           for (int i = 1; i <= n && m - 5 * (i - 1) >= 1; ++i)
-            sum += static_cast<double>(sig(i, j)) * rho[m - 5 * (i - 1) - 1];
-          L.width[static_cast<std::size_t>(((g * 3 + c) * 6 + (j - 1)) * L.K + (k - 1))] = sum;
+            sum += weight(i, j) * rho[m - 5 * (i - 1) - 1];
+          L.width[static_cast<std::size_t>(((g * 3 + c) * 7 + (j - 1)) * L.K + (k - 1))] = sum;
         }
     }
   }
@@ -87,11 +106,12 @@ struct GridPoint {
   double f = 0;
 };
 
-// The improved model's width of channel j at available energy U (bin k >= 1): the level density
-// of the nucleus the channel leads to, at the parameter a of its excitation.
+// The improved model's width of channel j (7: a gamma) at available energy U (bin k >= 1): the
+// level density of the nucleus the channel leads to, at the parameter a of its excitation.
 double improved_width(const ImprovedLevels& L, const EventState& s, int j, float U, int k,
                       GridPoint& at) {
-  const int in = s.IREMN + mass_number_e(j) - charge_e(j), iz = s.IREMZ + charge_e(j);
+  const int in = j <= 6 ? s.IREMN + mass_number_e(j) - charge_e(j) : s.IREMN;
+  const int iz = j <= 6 ? s.IREMZ + charge_e(j) : s.IREMZ;
   const LevelDensityParameters& d = L.nucleus(in, iz);
   const double a = level_density_a(d, U - d.pairing);
   const double x = std::clamp(std::log(a / L.a_lo) / L.ln_step, 0.0, LD_GRID - 1.000001);
@@ -207,7 +227,9 @@ float improved_sample(const EventContext& ctx, int j, float U, const GridPoint& 
   return sample_energy(
       ctx, k, u, L.M, [&](int kk) { return L.width_at(g, at.c, j, kk); },
       [&](int i, int m) {
-        return static_cast<double>(ctx.nuc.SIGINV(i, j)) * L.rho_at(g, at.c, m);
+        const double w = j <= 6 ? static_cast<double>(ctx.nuc.SIGINV(i, j))
+                                : L.gamma_weight[static_cast<std::size_t>(i - 1)];
+        return w * L.rho_at(g, at.c, m);
       });
 }
 
@@ -251,6 +273,16 @@ void EVAPAR(const EventContext& ctx) {
     }
     const double total = cum[6];
     if (total == 0.0) return;
+    if (improved && ev.improved.gamma) {
+      // A gamma competes while a particle can still leave; it takes energy and nothing else.
+      GridPoint g;
+      const int k = energy_bin(s.EXC, ev.DE);
+      const double wg = k >= 1 ? improved_width(ev.improved, s, 7, s.EXC, k, g) : 0.0;
+      if (ctx.rng.RAN() * (total + wg) < wg) {
+        s.EXC -= improved_sample(ctx, 7, s.EXC, g);
+        continue;
+      }
+    }
     float P[7];
     for (int j = 1; j <= 6; ++j) P[j] = static_cast<float>(cum[j] / total) + 0.0001f;
     float u = ctx.rng.RAN();

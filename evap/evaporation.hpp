@@ -31,7 +31,10 @@ struct ImprovedLevels {
   int NN = 0, NZ = 0;            // nuclei of the chain by removal indices 1..NN, 1..NZ
   std::vector<LevelDensityParameters> nuclei;
   std::vector<double> rho;    // by grid point, pairing class (chi + 1) and row
-  std::vector<double> width;  // by grid point, pairing class, channel and bin
+  std::vector<double> width;  // by grid point, pairing class, channel (7: gamma) and bin
+  bool gamma = false;         // gamma emission competes
+  std::vector<double>
+      gamma_weight;  // by emission bin: 3 eps^3 f_E1(eps) DE, in the units of SIGINV
 
   const LevelDensityParameters& nucleus(int in, int iz) const {
     return nuclei[static_cast<std::size_t>((in - 1) + NN * (iz - 1))];
@@ -40,7 +43,7 @@ struct ImprovedLevels {
     return rho[static_cast<std::size_t>((g * 3 + c) * M + (m - 1))];
   }
   double width_at(int g, int c, int j, int k) const {
-    return width[static_cast<std::size_t>(((g * 3 + c) * 6 + (j - 1)) * K + (k - 1))];
+    return width[static_cast<std::size_t>(((g * 3 + c) * 7 + (j - 1)) * K + (k - 1))];
   }
 };
 
