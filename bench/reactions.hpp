@@ -19,12 +19,19 @@ namespace velmo {
 struct Reaction {
   int iproj;
   float zt, at, t0;
+  bool improved = false;  // the improved model
 };
 
 inline constexpr Reaction N_FE56_14{1, 26, 56, 14};
 inline constexpr Reaction P_FE56_100{2, 26, 56, 100};
 inline constexpr Reaction P_PB208_200{2, 82, 208, 200};
 inline constexpr Reaction A_AL27_100{3, 13, 27, 100};
+
+// The same reactions in the improved model.
+inline constexpr Reaction improved(Reaction r) {
+  r.improved = true;
+  return r;
+}
 
 inline constexpr int PARALLEL_EVENTS = 100000;  // events of one task of the parallel benchmarks
 
@@ -49,6 +56,7 @@ struct Prepared {
                        std::to_string(r.iproj) + " " + std::to_string(r.zt) + " " +
                        std::to_string(r.at) + "\n" + std::to_string(r.t0) + "\n";
     ctx->deck = InputUnit("velmo.dat", deck);
+    if (r.improved) ctx->fixed.model = PhysicsModel::improved_model();
     ctx->params.JOBNAM = read_job_name(ctx->deck);
     read_header(ctx->deck, ctx->params, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2());
     read_task_group(ctx->deck, ctx->params);
