@@ -18,19 +18,24 @@ fail() {
   failures=$((failures + 1))
 }
 
-mkdir "$work/one" "$work/two"
-cp "$src/examples/p-fe56-3energies/velmo.dat" "$work/one/"
-cp "$src/examples/p-fe56-3energies/velmo.dat" "$work/two/"
-"$velmo" --threads 1 --seed 5 --quiet "$work/one" > "$work/one.console"
-timeout -k 5 "$limit" "${mpirun[@]}" "$velmo" --threads 1 --seed 5 --quiet "$work/two" \
-  > "$work/two.console" || fail "two ranks ended with status $?"
-for f in "$work"/one/*; do
-  name=$(basename "$f")
-  case "$name" in *.json) continue ;; esac
-  cmp "$f" "$work/two/$name" || fail "$name differs between one process and two ranks"
+# One process and two ranks write the same files, in either model (the model reaches every rank).
+for model in specified improved; do
+  rm -rf "$work/one" "$work/two"
+  mkdir "$work/one" "$work/two"
+  cp "$src/examples/p-fe56-3energies/velmo.dat" "$work/one/"
+  cp "$src/examples/p-fe56-3energies/velmo.dat" "$work/two/"
+  "$velmo" --model $model --threads 1 --seed 5 --quiet "$work/one" > "$work/one.console"
+  timeout -k 5 "$limit" "${mpirun[@]}" "$velmo" --model $model --threads 1 --seed 5 --quiet \
+    "$work/two" > "$work/two.console" || fail "two ranks ended with status $? ($model)"
+  for f in "$work"/one/*; do
+    name=$(basename "$f")
+    case "$name" in *.json) continue ;; esac
+    cmp "$f" "$work/two/$name" || fail "$name differs between one process and two ranks ($model)"
+  done
+  cmp "$work/one.console" "$work/two.console" || fail "the console differs ($model)"
+  grep -q '"ranks": 2' "$work"/two/*.json || fail "the results do not say the run had 2 ranks"
+  grep -q "\"model\": \"$model\"" "$work"/two/*.json || fail "the results do not say $model"
 done
-cmp "$work/one.console" "$work/two.console" || fail "the console differs"
-grep -q '"ranks": 2' "$work"/two/*.json || fail "the results do not say the run had 2 ranks"
 
 # Each rank runs velmo through this wrapper, which notes the rank's exit status in
 # $STATUS_OF.rank: mpirun gives only the first non-zero one, and ends the other ranks when it sees
