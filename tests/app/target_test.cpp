@@ -315,6 +315,19 @@ TEST(Target, TwoIsotopesCombineByAbundance) {
   EXPECT_EQ(mix.doc["target"]["isotopes"][0]["fraction"], 0.25);
   ASSERT_EQ(mix.doc["combined"].size(), 2u);
   expect_weighted(mix.doc);
+  // The windows of the combined spectra keep what names them (angle, energies, solid angle).
+  const json& ts = mix.doc["tasks"][0]["spectra"]["n"];
+  const json& cs = mix.doc["combined"][0]["spectra"]["n"];
+  for (const char* windows :
+       {"double_differential_mb_per_sr_MeV", "angular_distributions_mb_per_sr_MeV"}) {
+    ASSERT_EQ(cs[windows].size(), ts[windows].size()) << windows;
+    ASSERT_FALSE(ts[windows].empty()) << windows;
+    for (std::size_t k = 0; k < ts[windows].size(); ++k)
+      for (const auto& [key, value] : ts[windows][k].items())
+        if (key != "value" && key != "sigma" && key != "hits" && key != "one_event") {
+          EXPECT_EQ(cs[windows][k][key], value) << windows << " " << k << " " << key;
+        }
+  }
   EXPECT_NE(mix.console.find(" TARGET Fe-54 (ZT = 26, AT = 54), FRACTION 0.25 OF Fe-54:0.25,"),
             std::string::npos)
       << mix.console;
