@@ -1196,11 +1196,14 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "`JOBNAM.json` (through the Python module of `python/velmo/`), and writes this file and "
         "the figures of "
         "`docs/validation/`. The reference values, with their sources, are in "
-        "`validation/reference/`. This run: %s events in all (%s per incident energy, %s for the "
-        "113 MeV spectra), %.0f s of wall time with %s, %.0f s of CPU time in velmo.\n"
+        "`validation/reference/`. This run: %s events in all (%s per incident energy and "
+        "isotope, %s for the 113 MeV spectra), %s.\n"
         % ("{:,}".format(total), "{:,}".format(events["p-fe56"]), "{:,}".format(events["p-fe56-113mev"]),
-           seconds, ("velmo's parallel mode on %d threads" % args.threads) if args.threads
-           else ("%d decks side by side" % args.jobs), cpu_seconds()))
+           "%.0f s of wall time with %s, %.0f s of CPU time in velmo" % (
+               seconds, ("velmo's parallel mode on %d threads" % args.threads) if args.threads
+               else ("%d decks side by side" % args.jobs), cpu_seconds())
+           if not any(r.run.get("reused") for r in list(results.values()) + list(report.nat.values()))
+           else "some of its runs read again from the work folder (`--reuse`), so its time is not measured"))
     add("**How to read it.** Every incident energy runs as %d independent tasks (replicas) of one "
         "deck; velmo's value is their mean and its statistical uncertainty (1σ) the standard "
         "error of that mean. Where velmo saw no event at all the uncertainty column gives the "
@@ -1322,8 +1325,10 @@ def write_report(report, results, args, seconds):
     sm = report.summary
     add = report.add
     events = {name: res.run["events"] * res.run["replicas"] for name, res in results.items()}
+    # a natural target runs every task once per isotope
     total = sum(res.run["events"] * res.run["replicas"] * len(res.deck.energies)
-                for res in results.values())
+                * (len(res.run["composition"]["isotopes"]) if res.run.get("composition") else 1)
+                for res in list(results.values()) + list(report.nat.values()) if res.ok)
     carbon = results["p-c12"]
 
     report.nonelastic()
