@@ -1,6 +1,7 @@
 // The isotopic composition of the natural elements, H to Bi, for targets named "Fe-nat": the
 // representative isotopic compositions of IUPAC's Commission on Isotopic Abundances and Atomic
-// Weights (Meija et al., Pure Appl. Chem. 88 (2016) 293), as stated in abundances.cpp.
+// Weights (Meija et al., Pure Appl. Chem. 88 (2016) 293), read at build time from the table
+// data/natural-abundances.dat.
 #pragma once
 
 #include <span>

@@ -47,8 +47,9 @@ inline bool parse_int(std::string_view t, int& v) {
   return r.ec == std::errc() && r.ptr == t.data() + t.size();
 }
 
-// A finite decimal number (no hexadecimal, infinity or NaN).
-inline bool parse_real(std::string_view t, float& v) {
+// A finite decimal number (no hexadecimal, infinity or NaN), in float or double precision.
+template <class Real>
+bool parse_real(std::string_view t, Real& v) {
   if (t.empty() || t.find_first_not_of("+-.0123456789eE") != std::string_view::npos) return false;
   const char* b = t.data();
   if (t[0] == '+') ++b;
@@ -251,6 +252,99 @@ inline std::string emit_barash_table(const BarashTable& tab, const std::string& 
     o << "}}};\n";
   }
   o << "\n}  // namespace velmo\n";
+  return o.str();
+}
+
+// A C++ double literal, the shortest that reads back as exactly v.
+inline std::string double_literal(double v) {
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  std::string s(buf, r.ptr);
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The natural isotopic compositions: rows "Z A per-cent", by Z and then A.  Each per cent is
+// rounded at its last written digit, so the per cents of an element must sum to 100 within the
+// sum of half a unit of the last digit of each (the table's own rounding, and no more).
+
+struct AbundanceRow {
+  int Z, A;
+  double percent;
+};
+
+// Half a unit of the last digit of a decimal number as written ("5.845": 0.0005, "100": 0.5).
+inline double half_last_digit(std::string_view t) {
+  const std::size_t e = t.find_first_of("eE");
+  int exponent = 0;
+  if (e != std::string_view::npos) {
+    parse_int(t.substr(e + 1), exponent);
+    t = t.substr(0, e);
+  }
+  const std::size_t dot = t.find('.');
+  const int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(t.size() - dot - 1);
+  return 0.5 * std::pow(10.0, exponent - decimals);
+}
+
+inline std::vector<AbundanceRow> parse_abundance_table(std::istream& in, const std::string& file) {
+  const std::vector<Line> lines = data_lines(in, [](int, const std::string&) {});
+  std::vector<AbundanceRow> rows;
+  double sum = 0.0, rounding = 0.0;
+  int first_line = 0;
+  auto close_element = [&](int line) {
+    if (rows.empty()) return;
+    // A relative allowance of 1e-12 for the binary sum of decimal fractions.
+    if (std::abs(sum - 100.0) > rounding + 1e-12 * 100.0) {
+      char b[96];
+      std::snprintf(b, sizeof b, "the per cents of Z = %d sum to %.9g, not 100 within %.3g",
+                    rows.back().Z, sum, rounding);
+      throw TableError(file, line, std::string(b) + " (the rounding of its last digits)");
+    }
+  };
+  for (const Line& l : lines) {
+    auto t = split_blanks(l.text);
+    AbundanceRow r{};
+    if (t.size() != 3 || !parse_int(t[0], r.Z) || !parse_int(t[1], r.A) ||
+        !parse_real(t[2], r.percent))
+      throw TableError(file, l.number,
+                       "a row must hold three values: Z, A (integers) and the atom per cent");
+    if (r.Z < 1 || r.Z > 118 || r.A < r.Z)
+      throw TableError(file, l.number, "not a nuclide with Z = 1..118 and A >= Z");
+    if (!(r.percent > 0.0 && r.percent <= 100.0))
+      throw TableError(file, l.number,
+                       "per cent " + std::string(t[2]) + " lies outside 0 < per cent <= 100");
+    if (!rows.empty()) {
+      const AbundanceRow& p = rows.back();
+      if (r.Z < p.Z || (r.Z == p.Z && r.A <= p.A))
+        throw TableError(file, l.number, "rows must ascend by Z and then by A");
+    }
+    if (rows.empty() || r.Z != rows.back().Z) {
+      close_element(first_line);
+      sum = rounding = 0.0;
+      first_line = l.number;
+    }
+    sum += r.percent;
+    rounding += half_last_digit(t[2]);
+    rows.push_back(r);
+  }
+  close_element(first_line);
+  if (rows.empty()) throw TableError(file, 0, "no rows");
+  return rows;
+}
+
+inline std::string emit_abundance_table(const std::vector<AbundanceRow>& rows,
+                                        const std::string& source) {
+  std::ostringstream o;
+  o << "// Generated at build time from " << source << " by velmo_tablegen; do not edit.\n"
+    << "#include \"app/abundances.hpp\"\n\nnamespace velmo {\nnamespace {\n"
+    << "constexpr NaturalIsotope TABLE[" << rows.size() << "] = {";
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    o << (i % 4 ? " " : "\n    ") << "{" << rows[i].Z << ", " << rows[i].A << ", "
+      << double_literal(rows[i].percent) << "},";
+  o << "\n};\n}  // namespace\n\n"
+    << "std::span<const NaturalIsotope> natural_isotopes() { return TABLE; }\n\n"
+    << "}  // namespace velmo\n";
   return o.str();
 }
 

@@ -178,7 +178,15 @@ struct Combiner {
           if (b < (*rebin)[i][J].size()) cells[J].add(c, w[i] * (*rebin)[i][J][b]);
       }
     }
-    return series_object(cells, first);
+    json o = series_object(cells, first);
+    // What names the series and every run has the same (a window's angle or energies) stays.
+    for (auto it = first.begin(); it != first.end(); ++it)
+      if (!o.contains(it.key()) && it.key() != "hits" && it.key() != "one_event" &&
+          std::all_of(xs.begin(), xs.end(), [&](const json* x) {
+            return x->contains(it.key()) && (*x)[it.key()] == it.value();
+          }))
+        o[it.key()] = it.value();
+    return o;
   }
 
   // Residual yields: every nuclide any run produced, absent ones counted as never reached.

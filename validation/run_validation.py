@@ -96,8 +96,10 @@ def read_text(path):
 KIND = {"n": "n", "p": "p", "alpha": "a", "d": "d", "t": "t", "He3": "h"}  # JSON key: report key
 
 
-def read_tasks(path):
-    """Per task of JOBNAM.json: T0, the four nonelastic values and the production rows (mb), the
+def read_tasks(path, combined=False):
+    """Per task of JOBNAM.json (per deck task of `combined[]` with `combined`, the isotopes of a
+    --target weighted by abundance: it has cross-sections only, so no multiplicities, and
+    "one_event" stands for the events interacting): T0, the four nonelastic values and the production rows (mb), the
     events run and interacting, the residual yields {(Z, A): mb} normalised with the first
     nonelastic column (BARASH, Chatterjee below 14 MeV), the neutron double-differential bins
     {angle: [(lo, hi, mb/sr/MeV)]}, and what tells the cascade stage from the evaporation:
@@ -106,12 +108,19 @@ def read_tasks(path):
     emitted in all and in the cascade ({kind: count}, {kind: count}) and its cross-section;
     "spectrum_n": the neutron energy spectrum when the deck asks for spectra, (edges, cascade, all)."""
     out = []
-    for task in velmo.load(path).tasks:
+    run = velmo.load(path)
+    for task in run.combined if combined else run.tasks:
         raw = task.raw
         csnon = [task.nonelastic[k].value for k in velmo.results.NORMALISATIONS]
-        t = {"T0": task.T0, "csnon": csnon, "events": task.events["run"],
-             "interacting": int(task.events["interacting"]["value"]),
+        t = {"T0": task.T0, "csnon": csnon,
              "prod": {KIND[k]: task.production(k, "barashenkov").value for k in KIND}}
+        if combined:
+            # the cross-section of one interacting event of the mixture: sum w_i sigma_i / n_i
+            isotopes = raw["target"]["isotopes"]
+            t["one_event"] = sum(i["fraction"] * tasks_one_event(run.tasks[i["task"]]) for i in isotopes)
+        else:
+            t["events"] = task.events["run"]
+            t["interacting"] = int(task.events["interacting"]["value"])
         res = task.residuals
         norm = task.nonelastic[res.normalisation].value if res is not None else 0.0
         rescale = csnon[0] / norm if norm > 0 else 0.0
@@ -125,7 +134,7 @@ def read_tasks(path):
             t["spectrum_n"] = (e, sp.pre_equilibrium.value, sp.total.value)
         t["multiplicity"] = {KIND[k]: (v["multiplicity"]["pre_equilibrium"]["value"],
                                        v["multiplicity"]["total"]["value"])
-                             for k, v in raw["particles"].items()}
+                             for k, v in raw["particles"].items() if "multiplicity" in v}
         states = []
         for row in raw.get("final_states", []):
             emitted = {KIND[k]: row[k] for k in KIND if row[k]}
@@ -134,6 +143,17 @@ def read_tasks(path):
         t["final_states"] = states
         out.append(t)
     return out
+
+
+def tasks_one_event(task):
+    """The normalising cross-section of one interacting event of an isotope's task (mb)."""
+    n = task.events["interacting"]["value"]
+    return task.nonelastic["barashenkov"].value / n if n else float("nan")
+
+
+def read_target(path):
+    """The target of a run with --target (isotopes run, isotopes left out, with their fractions)."""
+    return velmo.load(path).target
 
 
 # ----------------------------------------------------------------------------------------------
@@ -153,7 +173,12 @@ def parallel_mode(velmo, workdir):
 # Decks whose nucleus lies outside velmo's range: velmo is expected to refuse them (status 1, the
 # message holding the phrase given), and the report lists their reference values without velmo's.
 # Every other run that does not end with status 0 stops the script.
-EXPECTED_STOPS = {"p-c12": "inside the model's range"}
+EXPECTED_STOPS = {"p-c12": "the model's range"}
+
+# The natural element on which the reference values of a deck were measured: such a deck runs
+# twice, once as written (its main isotope) and once as that natural target (--target X-nat, the
+# values read from combined[] of JOBNAM.json), and the report gives both.
+NATURAL = {"p-c12": "C-nat", "p-fe56": "Fe-nat", "p-fe56-113mev": "Fe-nat"}
 
 
 class VelmoStopped(Exception):
@@ -208,21 +233,34 @@ class Runs:
                 process.terminate()
 
 
-def run_deck(velmo, deck, workdir, replicas, events, threads, runs):
-    shutil.rmtree(workdir, ignore_errors=True)
-    os.makedirs(workdir)
-    with open(os.path.join(workdir, "velmo.dat"), "w", encoding="ascii") as f:
-        f.write(deck.expanded(replicas, events))
-    start = time.time()
-    with open(os.path.join(workdir, "console.txt"), "w") as console:
-        command = [velmo] + (["--threads", str(threads)] if threads else [])
-        status = runs.run(command, workdir, console)
-    if status is None:
-        return None
-    seconds = time.time() - start
+def run_deck(velmo, deck, workdir, replicas, events, threads, runs, target=None, reuse=False):
+    """Runs a deck (as the natural `target` when one is given) and reads its results. With
+    `reuse`, the run already in `workdir` is read instead, when it was made with the same deck."""
+    text = deck.expanded(replicas, events)
+    status_file = os.path.join(workdir, "status.txt")
+    done = reuse and os.path.isfile(status_file) and read_text(os.path.join(workdir, "velmo.dat")) \
+        == text.splitlines()
+    if done:
+        status, seconds = (float(x) for x in read_text(status_file)[0].split())
+        status = int(status)
+    else:
+        shutil.rmtree(workdir, ignore_errors=True)
+        os.makedirs(workdir)
+        with open(os.path.join(workdir, "velmo.dat"), "w", encoding="ascii") as f:
+            f.write(text)
+        start = time.time()
+        with open(os.path.join(workdir, "console.txt"), "w") as console:
+            command = [velmo] + (["--threads", str(threads)] if threads else []) + \
+                (["--target", target] if target else [])
+            status = runs.run(command, workdir, console)
+        if status is None:
+            return None
+        seconds = time.time() - start
+        with open(status_file, "w") as f:
+            f.write("%d %.1f\n" % (status, seconds))
     job = deck.lines[0][:8]
     result = {"deck": deck, "status": status, "seconds": seconds, "replicas": replicas,
-              "events": events, "tasks": []}
+              "events": events, "tasks": [], "target": target, "reused": done}
     if status != 0:
         ful, console = stop_message(workdir, job)
         # A deck refused before its first event leaves no .ful file: its message is on the console.
@@ -231,7 +269,9 @@ def run_deck(velmo, deck, workdir, replicas, events, threads, runs):
         if status != 1 or expected is None or expected not in result["message"]:
             raise VelmoStopped(deck.name, workdir, status, "\n".join(console + [l for l in ful if l not in console]))
         return result
-    result["tasks"] = read_tasks(os.path.join(workdir, job + ".json"))
+    result["tasks"] = read_tasks(os.path.join(workdir, job + ".json"), combined=bool(target))
+    if target:
+        result["composition"] = read_target(os.path.join(workdir, job + ".json"))
     expected = replicas * len(deck.energies)
     if len(result["tasks"]) != expected:
         raise RuntimeError("%s: %d tasks read, %d expected" % (deck.name, len(result["tasks"]), expected))
@@ -277,6 +317,8 @@ class Results:
     def one_event(self, e):
         """The cross-section of one interacting event, over all replicas (mb)."""
         tasks = self.tasks_at(e)
+        if "one_event" in tasks[0]:  # a natural target
+            return sum(t["one_event"] for t in tasks) / len(tasks) ** 2
         n = sum(t["interacting"] for t in tasks)
         return tasks[0]["csnon"][0] / n if n else float("nan")
 
@@ -390,6 +432,11 @@ def fmt_e(e):
     return "%g" % e
 
 
+def natural(m):
+    """Whether a measured row is for a natural element ("Fe-nat")."""
+    return m["target"].endswith("-nat")
+
+
 def fmt_err(value, err, one_event):
     """The statistical uncertainty; for a value without any event, the value of one event."""
     if value == 0:
@@ -465,8 +512,9 @@ def decorate(ax, title, ylabel, legend_size):
 
 
 class Report:
-    def __init__(self, results, out, quick):
+    def __init__(self, results, natural, out, quick):
         self.r = results
+        self.nat = natural
         self.out = out
         self.quick = quick
         self.figdir = os.path.join(out, "validation")
@@ -477,6 +525,7 @@ class Report:
         self.talys_sn = read_talys("n-Sn120-omp-KD03.txt")
         self.text = []
         self.summary = {}
+        self.compared = []  # every measured row with its row_values(), for the summary figures
 
     def save(self, fig, name, caption):
         path = os.path.join(self.figdir, name)
@@ -488,6 +537,46 @@ class Report:
 
     def add(self, s=""):
         self.text.append(s)
+
+    # --- velmo's values of a measured row, per run configuration --------------------------------
+
+    # The run configurations a measured row is compared with, each a column group of its table:
+    # (heading, the Results of a deck for a row, None where the configuration does not apply).
+    # A further configuration (another model, say) is one more entry here.
+    def configurations(self):
+        return [("as measured",
+                 lambda deck, m: self.nat.get(deck) if natural(m) else self.r[deck]),
+                ("main isotope", lambda deck, m: self.r[deck] if natural(m) else None)]
+
+    def row_values(self, deck, m, value):
+        """velmo's values of the measured row m, one per run configuration: (value, stat. 1σ,
+        ratio to the measurement), "stopped" where velmo refused the run, None where the
+        configuration does not apply. `value(results, m)` gives (value, stat. 1σ)."""
+        out = []
+        for _, runs in self.configurations():
+            res = runs(deck, m)
+            if res is None or not res.ok:
+                out.append(None if res is None else "stopped")
+                continue
+            v, e = value(res, m)
+            out.append((v, e, ratio(v, m["value"])))
+        self.compared.append((m, out))
+        return out
+
+    def config_headings(self, *columns):
+        """The headings of the column groups: each configuration's heading with each column."""
+        return ["%s: %s" % (heading, c) for heading, _ in self.configurations() for c in columns]
+
+    @staticmethod
+    def config_cells(values, scale=1.0):
+        """The cells of row_values(): value, stat. 1σ and the ratio to scale × measurement."""
+        cells = []
+        for c in values:
+            if c is None or c == "stopped":
+                cells += [c or "-", "-", "-"]
+            else:
+                cells += [fmt(c[0]), fmt(c[1], 2), fmt_ratio(c[2] / scale)]
+        return cells
 
     # --- nonelastic -----------------------------------------------------------------------------
 
@@ -501,32 +590,32 @@ class Report:
             "systematics above 14 MeV, the Chatterjee formula below; a table value without "
             "statistical uncertainty).\n")
         rows = []
-        fe_ratios, al_ratios, bar_ratios = [], [], []
+        fe_ratios, fe56_ratios, al_ratios, bar_ratios = [], [], [], []
         for m in self.measured:
             if not m["quantity"].startswith("sigma_nonelastic"):
                 continue
             deck = {"C-nat": "p-c12", "Al-27": "p-al27", "Fe-nat": "p-fe56"}[m["target"]]
-            res = self.r[deck]
-            target = {"C-nat": "C-nat (as C-12)", "Al-27": "Al-27", "Fe-nat": "Fe-nat (as Fe-56)"}[m["target"]]
-            if not res.ok:
-                rows.append([target, fmt_e(m["energy"]), "stopped", "-", "-",
-                             "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2)), "-", "-", m["cite"]])
-                continue
-            v, e = res.nonelastic_cascade(m["energy"])
-            b, _ = res.nonelastic_norm(m["energy"])
-            r1, r2 = ratio(v, m["value"]), ratio(b, m["value"])
-            (al_ratios if deck == "p-al27" else fe_ratios).append(r1)
-            bar_ratios.append(r2)
-            rows.append([target, fmt_e(m["energy"]), fmt(v), fmt(e, 2), fmt(b),
-                         "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2)), fmt_ratio(r1),
-                         fmt_ratio(r2), m["cite"]])
+            values = self.row_values(deck, m, lambda res, m: res.nonelastic_cascade(m["energy"]))
+            as_measured = self.configurations()[0][1](deck, m)
+            b = as_measured.nonelastic_norm(m["energy"])[0] if as_measured.ok else float("nan")
+            if as_measured.ok:
+                (al_ratios if deck == "p-al27" else fe_ratios).append(values[0][2])
+                bar_ratios.append(ratio(b, m["value"]))
+            if deck == "p-fe56" and isinstance(values[1], tuple):
+                fe56_ratios.append(values[1][2])
+            rows.append([m["target"], fmt_e(m["energy"]),
+                         "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2))]
+                        + self.config_cells(values) + [fmt(b), fmt_ratio(ratio(b, m["value"])), m["cite"]])
         add("Proton nonelastic cross-sections against measurement (mb; ratios are velmo over "
-            "measurement):\n")
-        add(table(["target", "E (MeV)", "velmo cascade", "stat. 1σ", "velmo BARASH", "measured",
-                   "ratio cascade", "ratio BARASH", "source"], rows))
+            "measurement). velmo's cascade value is given for the target as measured (natural "
+            "iron and carbon run as natural targets) and, for a natural element, for its main "
+            "isotope (Fe-56, C-12); BARASH is the value of the target as measured:\n")
+        add(table(["target", "E (MeV)", "measured"] + self.config_headings("cascade", "stat. 1σ", "ratio")
+                  + ["velmo BARASH", "ratio BARASH", "source"], rows))
         add()
         self.summary["nonel_al"] = al_ratios
         self.summary["nonel_fe"] = fe_ratios
+        self.summary["nonel_fe56"] = fe56_ratios
         self.summary["nonel_bar"] = bar_ratios
 
         # peer calculation
@@ -568,7 +657,7 @@ class Report:
         fig, axes = plt.subplots(1, 3, figsize=(13, 4.2))
         for ax, deck, meas_target, talys, title in (
                 (axes[0], "p-al27", "Al-27", None, "p + Al-27"),
-                (axes[1], "p-fe56", "Fe-nat", self.talys_fe, "p + Fe-56 (data: natural Fe)"),
+                (axes[1], "p-fe56", "Fe-nat", self.talys_fe, "p + Fe-56 and natural Fe"),
                 (axes[2], "n-sn120", None, self.talys_sn, "n + Sn-120")):
             res = self.r[deck]
             es = sorted(res.deck.energies)
@@ -577,6 +666,12 @@ class Report:
                      color="C0", label="velmo cascade (GEOMETRY)")
             ax.plot(es, [res.nonelastic_norm(e)[0] for e in es], "s--", ms=3, color="C1",
                     label="velmo BARASH / Chatterjee")
+            nat = self.nat.get(deck)
+            if nat is not None and nat.ok:
+                ne = sorted(nat.deck.energies)
+                casc = [nat.nonelastic_cascade(e) for e in ne]
+                errorbar(ax, ne, [c[0] for c in casc], [c[1] for c in casc], fmt="D", ms=4,
+                         color="C3", label="velmo cascade, natural Fe")
             if talys is not None:
                 te = sorted(e for (q, e) in talys if q == "nonelastic" and e >= 8)
                 ax.plot(te, [talys[("nonelastic", e)] for e in te], "-", color="C2", label="TALYS-2")
@@ -616,12 +711,8 @@ class Report:
             if key is None:
                 continue
             deck, kind, z, a, _ = self.REACTIONS[key]
-            res = self.r[deck]
-            if kind == "alpha":
-                v, e = res.production(m["energy"], "a")
-            else:
-                v, e = res.residual(m["energy"], z, a)
-            r = ratio(v, m["value"])
+            v, e, r = self.row_values(deck, m, lambda res, m: res.production(m["energy"], "a")
+                                      if kind == "alpha" else res.residual(m["energy"], z, a))[0]
             label = m["target"] + " " + key.split(")")[0].replace("sigma", "") + ")" + \
                 (key.split(")")[1] if kind == "residual" else " α production")
             label = label.replace("alpha", "α")
@@ -725,52 +816,74 @@ class Report:
     def ddx(self):
         add = self.add
         add("## Neutron double-differential cross-sections, p + Fe at 113 MeV\n")
-        res = self.r["p-fe56-113mev"]
-        pts = []
-        for m in self.measured:
-            if not m["quantity"].startswith("DDX"):
-                continue
-            angle = float(re.search(r"theta=([\d.]+)deg", m["quantity"]).group(1))
-            eout = float(re.search(r"E_n=([\d.]+)MeV", m["quantity"]).group(1))
-            v, e = res.ddx(113.0, angle, eout)
-            pts.append((angle, eout, v, e, m["value"], m["uncertainty"], m["cite"]))
-        # the measured values are shapes: one common factor, the geometric mean of velmo/measured
-        logs = [math.log(p[2] / p[4]) for p in pts if p[2] > 0]
-        scale = math.exp(sum(logs) / len(logs)) if logs else 1.0
+        deck = "p-fe56-113mev"
+        measured = [m for m in self.measured if m["quantity"].startswith("DDX")]
+
+        def where(m):
+            return (float(re.search(r"theta=([\d.]+)deg", m["quantity"]).group(1)),
+                    float(re.search(r"E_n=([\d.]+)MeV", m["quantity"]).group(1)))
+        values = [self.row_values(deck, m, lambda res, m: res.ddx(113.0, *where(m))) for m in measured]
+        # the measured values are shapes: one common factor per configuration, the geometric mean
+        # of velmo / measured over the points
+        scales = []
+        for k in range(len(self.configurations())):
+            logs = [math.log(v[k][2]) for v in values if isinstance(v[k], tuple) and v[k][0] > 0]
+            scales.append(math.exp(sum(logs) / len(logs)) if logs else float("nan"))
+        scale, scale56 = scales[0], scales[1]
+        res = self.nat.get(deck) if self.nat.get(deck) and self.nat[deck].ok else self.r[deck]
         add("The measured table is used as a shape (its unit is unconfirmed, see the reference "
             "notes): it is multiplied by one common factor k, the geometric mean of velmo over "
             "measurement over the %d points, and the ratio column is velmo / (k × measured). "
-            "Here k = %.3g; with a unit of mb/(MeV sr) for velmo this is close to the factor "
-            "10^6 that the reference notes suggest. velmo's values are the 20-bin histogram of "
-            "its neutron table (bins of %.2f MeV at this energy, ±4° around each angle), read "
-            "at the bin that holds the measured outgoing energy. Target: natural iron measured, "
-            "Fe-56 computed.\n" % (len(pts), scale, self._bin_width(res)))
+            "Here k = %.3g for natural iron (%.3g for Fe-56, with its own factor); with a unit of "
+            "mb/(MeV sr) for velmo this is close to the factor 10^6 that the reference notes "
+            "suggest. velmo's values are the 20-bin histogram of its neutron table (bins of %.2f "
+            "MeV at this energy for natural iron, ±4° around each angle), read at the bin that "
+            "holds the measured outgoing energy. Natural iron is measured; velmo runs it as a "
+            "natural target, and its main isotope Fe-56 beside it.\n"
+            % (len(measured), scale, scale56, self._bin_width(res)))
         rows = []
-        for angle, eout, v, e, ref, unc, cite in pts:
-            rows.append(["%g°" % angle, fmt_e(eout), fmt(v), fmt(e, 2), fmt(ref * scale),
-                         fmt(unc * scale, 2), fmt_ratio(ratio(v, ref * scale)), cite])
-        add(table(["angle", "E_n (MeV)", "velmo (mb/sr/MeV)", "stat. 1σ", "k × measured",
-                   "k × unc.", "ratio", "source"], rows))
+        pts = []
+        for m, v in zip(measured, values):
+            angle, eout = where(m)
+            cells = []
+            for c, k in zip(v, scales):
+                cells += ["-", "-", "-"] if not isinstance(c, tuple) else \
+                    [fmt(c[0]), fmt(c[1], 2), fmt_ratio(c[2] / k)]
+            rows.append(["%g°" % angle, fmt_e(eout), fmt(m["value"] * scale), fmt(m["uncertainty"] * scale, 2)]
+                        + cells + [m["cite"]])
+            pts.append((angle, eout, v[0][0], v[0][1], m["value"], m["uncertainty"], m["cite"]))
+        add(table(["angle", "E_n (MeV)", "k × measured", "k × unc."]
+                  + self.config_headings("velmo (mb/sr/MeV)", "stat. 1σ", "ratio to its k × measured")
+                  + ["source"], rows))
         add()
-        self.summary["ddx"] = {(p[0], p[1]): ratio(p[2], p[4] * scale) for p in pts}
+        self.summary["ddx"] = {where(m): v[0][2] / scale for m, v in zip(measured, values)}
+        self.summary["ddx_fe56"] = {where(m): v[1][2] / scale56 for m, v in zip(measured, values)
+                                    if isinstance(v[1], tuple)}
         self.summary["ddx_cascade"] = {eout: res.spectrum_cascade_share(113.0, eout)[0]
                                        for eout in sorted({p[1] for p in pts})}
         self.summary["ddx_scale"] = scale
         fig, ax = plt.subplots(figsize=(7, 4.6))
         for angle, color in ((7.5, "C0"), (30.0, "C3")):
-            bins = res.ddx_bins(113.0, angle)
-            xs, ys = [], []
-            for lo, hi, v, _ in bins:
-                xs += [lo, hi]
-                ys += [v, v]
-            ax.plot(xs, [y if y > 0 else math.nan for y in ys], "-", color=color,
-                    label="velmo %g°" % angle)
-            # lower bars stop short of zero: a bin of one or two events would stretch the axis
-            shown = [(lo, hi, v, e) for lo, hi, v, e in bins if v > 0]
-            ax.errorbar([(lo + hi) / 2 for lo, hi, _, _ in shown], [v for _, _, v, _ in shown],
-                        yerr=[[min(0 if math.isnan(e) else e, 0.95 * v) for _, _, v, e in shown],
-                              [0 if math.isnan(e) else e for _, _, _, e in shown]], fmt="none",
-                        ecolor=color, capsize=2)
+            for run, style, label in ((res, "-", "velmo natural Fe %g°"),
+                                      (self.r[deck], ":", "velmo Fe-56 %g° (× %.2f)")):
+                if run is res and style == ":":
+                    continue
+                factor = scale / scale56 if style == ":" else 1.0
+                bins = run.ddx_bins(113.0, angle)
+                xs, ys = [], []
+                for lo, hi, v, _ in bins:
+                    xs += [lo, hi]
+                    ys += [v * factor, v * factor]
+                ax.plot(xs, [y if y > 0 else math.nan for y in ys], style, color=color,
+                        label=label % ((angle,) if style == "-" else (angle, factor)))
+                if style == ":":
+                    continue
+                # lower bars stop short of zero: a bin of one or two events would stretch the axis
+                shown = [(lo, hi, v, e) for lo, hi, v, e in bins if v > 0]
+                ax.errorbar([(lo + hi) / 2 for lo, hi, _, _ in shown], [v for _, _, v, _ in shown],
+                            yerr=[[min(0 if math.isnan(e) else e, 0.95 * v) for _, _, v, e in shown],
+                                  [0 if math.isnan(e) else e for _, _, _, e in shown]], fmt="none",
+                            ecolor=color, capsize=2)
             mp = [p for p in pts if p[0] == angle]
             ax.errorbar([p[1] for p in mp], [p[4] * scale for p in mp], yerr=[p[5] * scale for p in mp],
                         fmt="^" if angle == 7.5 else "v", color=color, mec="k", ms=8, capsize=3,
@@ -779,14 +892,15 @@ class Report:
         ax.set_ylim(bottom=0.05)
         ax.set_xlabel("neutron energy (MeV)")
         ax.set_ylabel("d²σ/dE dΩ (mb/sr/MeV)")
-        ax.set_title("p + Fe-56 at 113 MeV, emitted neutrons\n(data: natural Fe, as a shape "
+        ax.set_title("p + natural Fe at 113 MeV, emitted neutrons\n(data: natural Fe, as a shape "
                      "× k = %.3g)" % scale, fontsize=10)
         ax.grid(alpha=0.3, which="both")
         ax.legend(fontsize=8, loc="upper left", bbox_to_anchor=(1.01, 1))
         fig.tight_layout()
-        self.save(fig, "ddx-113mev.png", "Neutron double-differential cross-sections for p + Fe "
-                  "at 113 MeV at 7.5° and 30°: velmo's histograms with statistical 1σ bars, and "
-                  "the measured shape multiplied by the common factor k.")
+        self.save(fig, "ddx-113mev.png", "Neutron double-differential cross-sections for p + "
+                  "natural Fe at 113 MeV at 7.5° and 30°: velmo's histograms for the natural target "
+                  "with statistical 1σ bars, Fe-56's scaled to the same common factor (dotted), "
+                  "and the measured shape multiplied by the common factor k.")
 
     @staticmethod
     def _bin_width(res):
@@ -801,33 +915,39 @@ class Report:
     def residuals(self):
         add = self.add
         add("## Residual nuclides from p + Fe, 49 to 177 MeV\n")
-        add("Measured on natural iron, computed for Fe-56. Cr-51 and V-48 are measured "
+        add("Measured on natural iron; velmo runs natural iron as a natural target, and its main "
+            "isotope Fe-56 beside it. Cr-51 and V-48 are measured "
             "cumulatively (after the decay of their short-lived parents); velmo's value for them "
             "is the sum over the isobars of equal or higher charge (Cr-51 + Mn-51 + Fe-51 + ..., "
             "V-48 + Cr-48 + Mn-48 + ...). Cross-sections in mb, normalised with BARASH.\n")
-        res = self.r["p-fe56"]
+        deck = "p-fe56"
+        res = self.nat[deck] if self.nat.get(deck) and self.nat[deck].ok else self.r[deck]
         rows = []
-        per = {}
+        per, per56 = {}, {}
         for m in self.measured:
             if "residual production" not in m["quantity"]:
                 continue
             name = re.search(r"\(p,x\)(\w+-\d+)", m["quantity"]).group(1)
             nuclide = next(s for s in self.RESIDUALS if s[0] == name)
-            v, e = res.residual(m["energy"], nuclide[1], nuclide[2], nuclide[3])
-            r = ratio(v, m["value"])
-            per.setdefault(name, []).append(r)
-            rows.append([name + (" (cumulative)" if nuclide[3] else ""), fmt_e(m["energy"]), fmt(v),
-                         fmt(e, 2), "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2)),
-                         fmt_ratio(r), m["cite"]])
-        add(table(["nuclide", "E (MeV)", "velmo", "stat. 1σ", "measured", "ratio", "source"], rows))
+            values = self.row_values(deck, m, lambda res, m: res.residual(m["energy"], *nuclide[1:4]))
+            per.setdefault(name, []).append(values[0][2])
+            per56.setdefault(name, []).append(values[1][2])
+            rows.append([name + (" (cumulative)" if nuclide[3] else ""), fmt_e(m["energy"]),
+                         "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2))]
+                        + self.config_cells(values) + [m["cite"]])
+        add(table(["nuclide", "E (MeV)", "measured"] + self.config_headings("value", "stat. 1σ", "ratio")
+                  + ["source"], rows))
         add()
         self.summary["residuals"] = per
+        self.summary["residuals_fe56"] = per56
         fig, axes = plt.subplots(1, 4, figsize=(15, 3.9))
         es = sorted(e for e in res.deck.energies if e >= 14)
         for ax, (name, z, a, cum, talys_key) in zip(axes, self.RESIDUALS):
-            vals = [res.residual(e, z, a, cum) for e in es]
-            errorbar(ax, es, [v[0] for v in vals], [v[1] for v in vals], fmt="o-", ms=3, color="C0",
-                     capsize=2, label="velmo (Fe-56)")
+            for run, style, color, label in ((res, "o-", "C3", "velmo (natural Fe)"),
+                                             (self.r[deck], "s--", "C0", "velmo (Fe-56)")):
+                vals = [run.residual(e, z, a, cum) for e in es]
+                errorbar(ax, es, [v[0] for v in vals], [v[1] for v in vals], fmt=style, ms=3,
+                         color=color, capsize=2, label=label)
             if talys_key:
                 te = sorted(e for (q, e) in self.talys_fe if q == talys_key and e >= 14)
                 ax.plot(te, [self.talys_fe[(talys_key, e)] for e in te], "-", color="C2",
@@ -844,8 +964,8 @@ class Report:
         fig.legend(handles, labels, loc="lower center", ncol=len(labels), fontsize=8)
         fig.velmo_rect = (0, 0.08, 1, 1)
         self.save(fig, "residuals-p-fe.png", "Residual-nuclide cross-sections of p + Fe against "
-                  "incident energy: velmo (statistical 1σ), measurement and, for the independent "
-                  "yields, TALYS-2.")
+                  "incident energy: velmo for natural iron and for Fe-56 (statistical 1σ), "
+                  "measurement and, for the independent yields, TALYS-2.")
         pn = self.r["p-fe56-pn"]
         rows = []
         shares = []
@@ -944,35 +1064,42 @@ class Report:
 
 
 def run_all(args):
+    """Runs every deck as written and, for the decks of NATURAL, as the natural target: the
+    Results of each, by deck name, as two dicts (the decks as written, the natural targets)."""
     names = sorted(os.path.splitext(f)[0] for f in os.listdir(args.decks) if f.endswith(".dat"))
     decks = [Deck(args.decks, n) for n in names]
     work = args.work
     os.makedirs(work, exist_ok=True)
-    results = {}
+    results, natural = {}, {}
     # with the parallel mode every deck runs on all the threads, one deck after the other
     args.threads = args.jobs if parallel_mode(args.velmo, os.path.join(work, "help")) else 0
     runs = Runs()
     with concurrent.futures.ThreadPoolExecutor(max_workers=1 if args.threads else args.jobs) as pool:
         futures = {}
-        for deck in sorted(decks, key=lambda d: -d.events * len(d.energies)):
+        jobs = [(deck, None) for deck in decks] + [(deck, NATURAL[deck.name]) for deck in decks
+                                                   if deck.name in NATURAL]
+        for deck, target in sorted(jobs, key=lambda j: -j[0].events * len(j[0].energies)):
             replicas = args.replicas
             events = max(1, deck.events // replicas)
             if args.quick:
                 events = max(1, events // 2000)
-            futures[pool.submit(run_deck, args.velmo, deck, os.path.join(work, deck.name),
-                                replicas, events, args.threads, runs)] = deck.name
+            folder = os.path.join(work, "natural", deck.name) if target else os.path.join(work, deck.name)
+            futures[pool.submit(run_deck, args.velmo, deck, folder, replicas, events, args.threads,
+                                runs, target, args.reuse)] = (deck.name, target)
         try:
             for fut in concurrent.futures.as_completed(futures):
                 run = fut.result()
-                results[futures[fut]] = Results(run)
-                print("velmo %-16s %3d tasks x %8d events  %6.1f s  exit %d" % (
-                    futures[fut], len(run["tasks"]) or run["replicas"] * len(run["deck"].energies),
-                    run["events"], run["seconds"], run["status"]), flush=True)
+                name, target = futures[fut]
+                (natural if target else results)[name] = Results(run)
+                print("velmo %-16s %-7s %3d tasks x %8d events  %6.1f s  exit %d%s" % (
+                    name, target or "", len(run["tasks"]) or run["replicas"] * len(run["deck"].energies),
+                    run["events"], run["seconds"], run["status"],
+                    " (the run already made)" if run["reused"] else ""), flush=True)
         except BaseException:
             pool.shutdown(wait=False, cancel_futures=True)
             runs.stop()
             raise
-    return results
+    return results, natural
 
 
 def main():
@@ -987,6 +1114,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=2, help="cores to use: threads of velmo's parallel "
                         "mode when it has one (--threads), else decks run side by side")
     parser.add_argument("--replicas", type=int, default=None, help="tasks per energy (default 10, 2 with --quick)")
+    parser.add_argument("--reuse", action="store_true", help="read the runs already in the work folder "
+                        "that were made with the same decks and settings, instead of running them again")
     args = parser.parse_args()
     if args.replicas is None:
         args.replicas = 2 if args.quick else 10
@@ -1002,11 +1131,11 @@ def main():
         sys.exit(127)
     start = time.time()
     try:
-        results = run_all(args)
+        results, natural = run_all(args)
     except VelmoStopped as stop:
         print(stop, file=sys.stderr)
         sys.exit(stop.status)
-    report = Report(results, args.out, args.quick)
+    report = Report(results, natural, args.out, args.quick)
     write_report(report, results, args, time.time() - start)
     missing = [p for p in report.figures + [os.path.join(args.out, "validation.md")]
                if not os.path.isfile(p) or os.path.getsize(p) == 0]
@@ -1014,6 +1143,31 @@ def main():
         sys.exit("not written: " + ", ".join(missing))
     print("report: %s (%d figures), %.0f s" % (os.path.join(args.out, "validation.md"),
                                               len(report.figures), time.time() - start))
+
+
+def summary_figures(compared):
+    """The share of ratios within 0.8-1.25 and their geometric mean, per run configuration, over
+    the measured rows with absolute values (the neutron spectra are shapes and left out): for all
+    such rows and for those on natural elements, as table rows."""
+    def figures(ratios):
+        ratios = [r for r in ratios if not math.isnan(r)]
+        if not ratios:
+            return "-", "-"
+        inside = sum(1 for r in ratios if 0.8 <= r <= 1.25)
+        logs = [math.log(r) for r in ratios if 0 < r < math.inf]  # a zero value has no logarithm
+        return ("%d of %d" % (inside, len(ratios)), "%.2f%s" % (
+            math.exp(sum(logs) / len(logs)), "" if len(logs) == len(ratios) else
+            " (%d zero values left out)" % (len(ratios) - len(logs))) if logs else "-")
+    rows = []
+    absolute = [(m, v) for m, v in compared if not m["quantity"].startswith("DDX")]
+    for label, chosen in (("every measured row with a velmo value", absolute),
+                          ("rows measured on natural elements", [(m, v) for m, v in absolute if natural(m)])):
+        with_value = [(m, v) for m, v in chosen if isinstance(v[0], tuple)]
+        # the main-isotope value where there is one, else the same run as the target as measured
+        main = [v[1] if isinstance(v[1], tuple) else v[0] for _, v in with_value]
+        rows.append([label, "%d" % len(with_value)] + list(figures([v[0][2] for _, v in with_value]))
+                    + list(figures([c[2] for c in main])))
+    return rows
 
 
 def ratios_where(pairs, lo, hi, which=1):
@@ -1042,11 +1196,14 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "`JOBNAM.json` (through the Python module of `python/velmo/`), and writes this file and "
         "the figures of "
         "`docs/validation/`. The reference values, with their sources, are in "
-        "`validation/reference/`. This run: %s events in all (%s per incident energy, %s for the "
-        "113 MeV spectra), %.0f s of wall time with %s, %.0f s of CPU time in velmo.\n"
+        "`validation/reference/`. This run: %s events in all (%s per incident energy and "
+        "isotope, %s for the 113 MeV spectra), %s.\n"
         % ("{:,}".format(total), "{:,}".format(events["p-fe56"]), "{:,}".format(events["p-fe56-113mev"]),
-           seconds, ("velmo's parallel mode on %d threads" % args.threads) if args.threads
-           else ("%d decks side by side" % args.jobs), cpu_seconds()))
+           "%.0f s of wall time with %s, %.0f s of CPU time in velmo" % (
+               seconds, ("velmo's parallel mode on %d threads" % args.threads) if args.threads
+               else ("%d decks side by side" % args.jobs), cpu_seconds())
+           if not any(r.run.get("reused") for r in list(results.values()) + list(report.nat.values()))
+           else "some of its runs read again from the work folder (`--reuse`), so its time is not measured"))
     add("**How to read it.** Every incident energy runs as %d independent tasks (replicas) of one "
         "deck; velmo's value is their mean and its statistical uncertainty (1σ) the standard "
         "error of that mean. Where velmo saw no event at all the uncertainty column gives the "
@@ -1061,23 +1218,44 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "Barashenkov systematics (the Chatterjee formula below 14 MeV); with another "
         "normalisation they scale by the ratio of the two nonelastic values.\n"
         % args.replicas)
-    add("**Natural targets.** Where the reference is for a natural element, velmo is run for its "
-        "main isotope: natural iron (91.8 % Fe-56, 5.8 % Fe-54, 2.1 % Fe-57) as Fe-56 and "
-        "natural carbon as C-12. The tables say so in the target column. The difference matters "
-        "most for residual nuclides far from Fe-56 near their threshold, which the lighter "
-        "Fe-54 reaches with fewer emitted nucleons.\n")
+    fe = report.nat.get("p-fe56")
+    composition = fe.run.get("composition") if fe is not None and fe.ok else None
+    if composition:
+        kept = ", ".join("%s %.3f %%" % (i["name"], 100 * i["fraction"]) for i in composition["isotopes"])
+        dropped = ", ".join("%s %.3f %%" % (i["name"], 100 * i["fraction"]) for i in composition["dropped"])
+        fe_text = ("natural iron runs as %s (after renormalisation); %s" % (kept, (
+            "left out below velmo's 0.1 %% threshold: %s (%.3f %% together)"
+            % (dropped, 100 * composition["dropped_fraction"])) if dropped else
+            "no isotope of iron lies below velmo's 0.1 % threshold, so none is left out"))
+    else:
+        fe_text = "natural iron was not run"
+    add("**Natural targets.** Where a reference value was measured on a natural element, velmo "
+        "runs that element as a natural target (`--target Fe-nat`): each task once per isotope, "
+        "combined by abundance in `JOBNAM.json` (`combined[]`, see `docs/results.md`). The tables "
+        "give beside it the value of the element's main isotope (the deck as written: Fe-56, "
+        "C-12), each with its ratio to the measurement; %s. The comparisons with TALYS-2 (whose "
+        "p + Fe results are for natural iron too) and the splits by stage (cascade or "
+        "evaporation) use Fe-56 alone: the combination of isotopes holds cross-sections only, "
+        "not the multiplicities the splits need.\n" % fe_text)
+    cnat = report.nat.get("p-c12")
     if not carbon.ok:
         add("**Carbon is out of velmo's range.** velmo refuses p + C-12: the table of separation "
             "energies needs at least eight neutrons and eight protons in the compound nucleus "
-            "(N-13 has six neutrons). Its message: \"%s\". The carbon nonelastic data are "
-            "listed, without a velmo value, for completeness.\n" % carbon.run["message"])
+            "(N-13 has six neutrons). Its message: \"%s\".\n"
+            "Natural carbon (C-12 98.93 %%, C-13 "
+            "1.07 %%, both above the 0.1 %% threshold) is refused as well%s: p + C-13 makes N-14, "
+            "seven neutrons. velmo refuses a natural target with an isotope out of its range "
+            "rather than leaving that isotope out. The carbon nonelastic data are listed, "
+            "without a velmo value, for completeness.\n"
+            % (carbon.run["message"], " (status %d)" % cnat.run["status"] if cnat is not None else ""))
 
     # summary of findings
     rows = []
 
     rows.append(["nonelastic, Barashenkov value (p + Al, p + Fe, 40-230 MeV)", span(sm["nonel_bar"]),
                  "agrees (a table of measured values)"])
-    rows.append(["nonelastic, cascade value, p + Fe 99-230 MeV", span(sm["nonel_fe"]), agrees(sm["nonel_fe"])])
+    rows.append(["nonelastic, cascade value, p + natural Fe 99-230 MeV (Fe-56 alone: %s)"
+                 % span(sm["nonel_fe56"]), span(sm["nonel_fe"]), agrees(sm["nonel_fe"])])
     rows.append(["nonelastic, cascade value, p + Al 40-100 MeV", span(sm["nonel_al"]),
                  "high; cause not known"])
     pt = sm["nonel_talys"]["p-fe56"]
@@ -1092,14 +1270,16 @@ def write_intro(report, results, args, seconds, events, total, carbon):
     rows.append(["n + Al-27 (n,p), 14 MeV", f14r("Al-27 (n,p)"), agrees(f14.get("Al-27 (n,p)Mg-27", []))])
     rows.append(["n + Al-27 (n,α), 14 MeV", f14r("Al-27 (n,α)"), "far too low; cause not known"])
     ddx = sm["ddx"]
-    rows.append(["p + Fe 113 MeV, neutron spectrum shape", span(list(ddx.values())),
+    rows.append(["p + natural Fe 113 MeV, neutron spectrum shape (Fe-56 alone: %s)"
+                 % span(list(sm["ddx_fe56"].values())), span(list(ddx.values())),
                  "right magnitude, coarse bins; cascade part at 7.5° low"])
     res = sm["residuals"]
     for name, why in (("Mn-54", "low; cause not known"),
                       ("Co-56", "high; made in the cascade (stage split of (p,n)), which step not known"),
                       ("Cr-51", "agrees above 90 MeV; low at 49 MeV, cause not known"),
                       ("V-48", "low, far low at 49 MeV; cause not known")):
-        rows.append(["p + Fe → %s, 49-177 MeV" % name, span(res.get(name, [])), why])
+        rows.append(["p + natural Fe → %s, 49-177 MeV (Fe-56 alone: %s)"
+                     % (name, span(sm["residuals_fe56"].get(name, []))), span(res.get(name, [])), why])
     prod = sm["production"]
     for deck, part, lo, hi, label, why in (
             ("p-fe56", "n", 20, 100, "p + Fe neutron production, 20-100 MeV (TALYS)", None),
@@ -1119,6 +1299,14 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         within = [r for e, r in prod[(deck, part)] if lo <= e <= hi]
         rows.append([label, span(within), why or agrees(within)])
     add("## Findings at a glance\n")
+    add("Over the measured values (the neutron spectra at 113 MeV, shapes only, left out), the "
+        "share of velmo / measurement ratios within 0.8 to 1.25 and their geometric mean, with "
+        "natural elements run as natural targets and, beside them, with their main isotope as "
+        "before (rows on isotopes are the same in both):\n")
+    add(table(["measured rows", "rows", "within 0.8-1.25, natural targets", "geometric mean, natural targets",
+               "within 0.8-1.25, main isotope", "geometric mean, main isotope"],
+              summary_figures(report.compared)))
+    add()
     add("Ratios velmo / reference over the range named (the sections below give every point and "
         "what the data show of the causes):\n")
     add(table(["quantity", "velmo / reference", "verdict; what the data show of the cause"], rows))
@@ -1137,8 +1325,10 @@ def write_report(report, results, args, seconds):
     sm = report.summary
     add = report.add
     events = {name: res.run["events"] * res.run["replicas"] for name, res in results.items()}
+    # a natural target runs every task once per isotope
     total = sum(res.run["events"] * res.run["replicas"] * len(res.deck.energies)
-                for res in results.values())
+                * (len(res.run["composition"]["isotopes"]) if res.run.get("composition") else 1)
+                for res in list(results.values()) + list(report.nat.values()) if res.ok)
     carbon = results["p-c12"]
 
     report.nonelastic()
@@ -1260,6 +1450,7 @@ def write_report(report, results, args, seconds):
 
     report.residuals()
     res = sm["residuals"]
+    res56 = sm["residuals_fe56"]
     rt = {}
     for e in (20.0, 50.0, 100.0):
         v, _ = results["p-fe56"].residual(e, 27, 56)
@@ -1267,30 +1458,37 @@ def write_report(report, results, args, seconds):
     add("**Where velmo agrees.** Cumulative Cr-51 from 93 to 177 MeV (%s).\n"
         % span(res.get("Cr-51", [])[1:]))
     add("**Where it does not.**\n")
-    add("- Co-56, made by (p,n), is %s of measurement, and %s of TALYS at 50 and 100 MeV while "
+    add("- Co-56, made by (p,n), is %s of measurement (natural iron; Fe-56 alone %s), and Fe-56 "
+        "makes %s of TALYS at 50 and 100 MeV while "
         "it agrees with TALYS at 20 MeV (%s); the excess grows with energy. In %s %% of velmo's "
         "(p,n) events the neutron leaves in the cascade and the residual nucleus is left too cool "
         "to evaporate anything (table above): the excess is made in the cascade stage. Which "
         "step of the cascade makes it is not known. A hypothesis, not tested here: a single "
         "charge-exchange collision whose proton stays below its cut-off (14.3 MeV above the "
         "local Fermi energy for Fe-56) and is absorbed while the neutron leaves.\n"
-        % (span(res.get("Co-56", [])),
+        % (span(res.get("Co-56", [])), span(res56.get("Co-56", [])),
            span([rt[("p-fe56", "Co-56", e)][2] for e in (50.0, 100.0) if ("p-fe56", "Co-56", e) in rt]),
            fmt_ratio(rt.get(("p-fe56", "Co-56", 20.0), (0, 0, float("nan")))[2]),
            span([100 * s for s in sm["pn_cascade"]], 0)))
     add("- Mn-54, reached from Fe-56 by removing two protons and one neutron, is %s of "
-        "measurement. The cause is not known. A hypothesis, not tested here: part of it is "
+        "measurement (Fe-56 alone %s). The cause is not known. A hypothesis, not tested here: part of it is "
         "made in nature by emitting a deuteron or a helium-3 (or a triton with a proton pair), "
         "which velmo emits only in the evaporation, and velmo's deuteron, triton and helium-3 "
         "production are a small fraction of TALYS's (next section).\n"
-        % span(res.get("Mn-54", [])))
-    add("- Cr-51 at 48.9 MeV (%s) and V-48 (%s, and %s at 48.9 MeV) are low near their "
-        "thresholds. The cause is not known. A hypothesis, not tested here: from Fe-56 they need "
-        "three and five more emitted nucleons than from Fe-54, which is 5.8 %% of natural iron, "
-        "so near threshold Fe-54 may make much of the measured value, which velmo's Fe-56 result "
-        "cannot contain.\n"
-        % (fmt_ratio(res.get("Cr-51", [float("nan")])[0]), span(res.get("V-48", [])[1:]),
-           fmt_ratio(res.get("V-48", [float("nan")])[0])))
+        % (span(res.get("Mn-54", [])), span(res56.get("Mn-54", []))))
+    first = {k: v[0] if v else float("nan") for k, v in res.items()}
+    first56 = {k: v[0] if v else float("nan") for k, v in res56.items()}
+    add("- Cr-51 at 48.9 MeV (%s; Fe-56 alone %s) and V-48 (%s above 90 MeV, %s at 48.9 MeV; "
+        "Fe-56 alone %s and %s) are low near their thresholds. From Fe-56 they need three and "
+        "five more emitted nucleons than from Fe-54 (5.8 %% of natural iron). The natural target "
+        "measures what Fe-54, Fe-57 and Fe-58 add: at 48.9 MeV its value is %s times Fe-56's "
+        "for Cr-51 and %s times for V-48. The rest of the difference from measurement has no "
+        "known cause.\n"
+        % (fmt_ratio(first.get("Cr-51", float("nan"))), fmt_ratio(first56.get("Cr-51", float("nan"))),
+           span(res.get("V-48", [])[1:]), fmt_ratio(first.get("V-48", float("nan"))),
+           span(res56.get("V-48", [])[1:]), fmt_ratio(first56.get("V-48", float("nan"))),
+           fmt_ratio(ratio(first.get("Cr-51", float("nan")), first56.get("Cr-51", float("nan")))),
+           fmt_ratio(ratio(first.get("V-48", float("nan")), first56.get("V-48", float("nan"))))))
     add("- velmo's yields of several nuclides are not smooth in energy (for example Cr-51 "
         "drops between 50 and 60 MeV and rises again above 70 MeV, see the figure). The error "
         "bars are small, so it is not the sampling; its cause in the model is not known.\n")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -15,6 +16,8 @@
 #include "app/command_line.hpp"
 #include "app/driver.hpp"
 #include "app/target.hpp"
+#include "data/tablegen.hpp"
+#include "nucdata/mass_table.hpp"
 #include "support/run_files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -63,28 +66,38 @@ TargetRun run(const std::string& deck_target, std::optional<std::string> target,
   return r;
 }
 
-TEST(Abundances, EveryElementSumsToOneHundredPerCent) {
+// The program's table is data/natural-abundances.dat as written: the file parses (each element's
+// per cents summing to 100 within the rounding its header states), the embedded rows are its
+// rows, every element H..Bi but Tc and Pm is there, and every isotope has a measured mass.
+TEST(Abundances, TheProgramHoldsTheDataFileWhoseElementsSumToOne) {
+  const std::string path = VELMO_TEST_DIR "/../data/natural-abundances.dat";
+  std::ifstream in(path);
+  ASSERT_TRUE(in) << path;
+  const auto rows = tablegen::parse_abundance_table(in, path);
+  const auto table = natural_isotopes();
+  ASSERT_EQ(table.size(), rows.size());
   std::map<int, double> sums;
-  int last_z = 0, last_a = 0;
-  for (const NaturalIsotope& i : natural_isotopes()) {
-    sums[i.Z] += i.percent;
-    EXPECT_TRUE(i.Z > last_z || (i.Z == last_z && i.A > last_a)) << i.Z << " " << i.A;
-    EXPECT_GE(i.A, i.Z);
-    last_z = i.Z;
-    last_a = i.A;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(table[i].Z, rows[i].Z) << i;
+    EXPECT_EQ(table[i].A, rows[i].A) << i;
+    EXPECT_EQ(table[i].percent, rows[i].percent) << i;
+    EXPECT_NE(find_nuclide(experimental_mass_table(), table[i].Z, table[i].A), 0)
+        << table[i].Z << " " << table[i].A;
+    sums[table[i].Z] += table[i].percent / 100.0;
   }
   for (int z = 1; z <= 83; ++z) {
-    if (z == 43 || z == 61) {
-      EXPECT_EQ(sums.count(z), 0u) << z;
-      continue;
+    EXPECT_EQ(sums.count(z), z == 43 || z == 61 ? 0u : 1u) << z;
+    // The finest rounding of the table is 5e-9 per isotope (helium's 0.000134 per cent).
+    if (sums.count(z)) {
+      EXPECT_NEAR(sums[z], 1.0, 1e-4) << "Z = " << z;
     }
-    // Each composition is given to its last digit: rounding leaves at most a few units of it.
-    EXPECT_NEAR(sums[z], 100.0, 0.011) << "Z = " << z;
   }
   // Spot values of the published table.
   EXPECT_EQ(natural_isotopes(26)[0].percent, 5.845);
   EXPECT_EQ(natural_isotopes(82).size(), 4u);
   EXPECT_EQ(natural_isotopes(82)[3].percent, 52.4);
+  EXPECT_EQ(natural_isotopes(42)[6].A, 100);
+  EXPECT_EQ(natural_isotopes(83).size(), 1u);
 }
 
 TEST(Target, NaturalElementsDropTheRareIsotopesAndRenormalise) {
@@ -302,6 +315,19 @@ TEST(Target, TwoIsotopesCombineByAbundance) {
   EXPECT_EQ(mix.doc["target"]["isotopes"][0]["fraction"], 0.25);
   ASSERT_EQ(mix.doc["combined"].size(), 2u);
   expect_weighted(mix.doc);
+  // The windows of the combined spectra keep what names them (angle, energies, solid angle).
+  const json& ts = mix.doc["tasks"][0]["spectra"]["n"];
+  const json& cs = mix.doc["combined"][0]["spectra"]["n"];
+  for (const char* windows :
+       {"double_differential_mb_per_sr_MeV", "angular_distributions_mb_per_sr_MeV"}) {
+    ASSERT_EQ(cs[windows].size(), ts[windows].size()) << windows;
+    ASSERT_FALSE(ts[windows].empty()) << windows;
+    for (std::size_t k = 0; k < ts[windows].size(); ++k)
+      for (const auto& [key, value] : ts[windows][k].items())
+        if (key != "value" && key != "sigma" && key != "hits" && key != "one_event") {
+          EXPECT_EQ(cs[windows][k][key], value) << windows << " " << k << " " << key;
+        }
+  }
   EXPECT_NE(mix.console.find(" TARGET Fe-54 (ZT = 26, AT = 54), FRACTION 0.25 OF Fe-54:0.25,"),
             std::string::npos)
       << mix.console;

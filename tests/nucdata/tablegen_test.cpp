@@ -13,14 +13,19 @@ namespace {
 const std::string pions =
     "   -999  -1   0   139.067\n      0   0   0   134.975\n    999   1   0   140.089\n";
 
-std::string parse_error_mass(const std::string& text) {
+// The message of a table that does not parse, "" for one that does.
+template <class Parse>
+std::string parse_error(Parse parse, const std::string& text, const std::string& file) {
   std::istringstream in(text);
   try {
-    parse_mass_table(in, "m.dat");
+    parse(in, file);
   } catch (const TableError& e) {
     return e.what();
   }
   return "";
+}
+std::string parse_error_mass(const std::string& text) {
+  return parse_error(parse_mass_table, text, "m.dat");
 }
 
 TEST(TableGenerator, MassTableChecks) {
@@ -73,13 +78,7 @@ std::string barash_text(int rows_n, int rows_p, int values = 12) {
 }
 
 std::string parse_error_barash(const std::string& text) {
-  std::istringstream in(text);
-  try {
-    parse_barash_table(in, "b.dat");
-  } catch (const TableError& e) {
-    return e.what();
-  }
-  return "";
+  return parse_error(parse_barash_table, text, "b.dat");
 }
 
 TEST(TableGenerator, NonelasticTableChecks) {
@@ -114,6 +113,53 @@ TEST(TableGenerator, NonelasticTableChecks) {
   }
 }
 
+std::string parse_error_abundance(const std::string& text) {
+  return parse_error(parse_abundance_table, text, "a.dat");
+}
+
+// Each element's per cents must sum to 100 within the sum of half a unit of each one's last digit.
+TEST(TableGenerator, AbundanceTableChecks) {
+  std::istringstream in("# H and He\n1 1 99.9885\n1 2 0.0115\n\n2 3 0.000134\n2 4 99.999866\n");
+  const auto rows = parse_abundance_table(in, "a.dat");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[2].Z, 2);
+  EXPECT_EQ(rows[2].A, 3);
+  EXPECT_EQ(rows[2].percent, 0.000134);
+
+  struct Case {
+    std::string text, error;  // error "" for a table that must parse
+  } cases[] = {
+      // Rounding: 99.99 is allowed by two half-units of 0.005, 99.98 is not.
+      {"6 12 98.93\n6 13 1.06\n", ""},
+      {"6 12 98.93\n6 13 1.05\n", "a.dat:1: the per cents of Z = 6 sum to 99.98, not 100"},
+      {"6 12 98.9\n6 13 1.07\n", ""},  // 99.97, within 0.05 + 0.005
+      {"6 12 98.9\n6 13 1.02\n", "sum to 99.92"},
+      {"9 19 100\n", ""},
+      {"9 19 99.9\n", "a.dat:1: the per cents of Z = 9 sum to 99.9"},
+      // The first and the last element are checked as well as the others.
+      {"1 1 99\n1 2 0.0115\n2 4 100\n", "a.dat:1: the per cents of Z = 1"},
+      {"1 1 99.9885\n1 2 0.0115\n2 4 99.9\n", "a.dat:3: the per cents of Z = 2"},
+      {"2 4 100\n1 1 100\n", "a.dat:2: rows must ascend by Z and then by A"},
+      {"1 2 50\n1 1 50\n", "a.dat:2: rows must ascend"},
+      {"1 1 50\n1 1 50\n", "a.dat:2: rows must ascend"},
+      {"1 1 abc\n", "a.dat:1: a row must hold three values"},
+      {"1 1\n", "a.dat:1: a row must hold three values"},
+      {"1 1 100 2\n", "a.dat:1: a row must hold three values"},
+      {"0 1 100\n", "a.dat:1: not a nuclide"},
+      {"5 4 100\n", "a.dat:1: not a nuclide"},
+      {"1 1 0\n", "a.dat:1: per cent 0 lies outside 0 < per cent <= 100"},
+      {"1 1 100.5\n", "per cent 100.5 lies outside"},
+      {"# nothing\n", "a.dat: no rows"},
+  };
+  for (const Case& c : cases) {
+    const std::string err = parse_error_abundance(c.text);
+    if (c.error.empty())
+      EXPECT_EQ(err, "") << c.text;
+    else
+      EXPECT_NE(err.find(c.error), std::string::npos) << "got: " << err << "\nwanted: " << c.error;
+  }
+}
+
 TEST(TableGenerator, FloatLiteralsReadBackExactly) {
   for (float v : {14.0f, 0.1f, -2.05f, 139.067f, 1e-30f, 8.071318f}) {
     const std::string s = float_literal(v);
@@ -121,6 +167,12 @@ TEST(TableGenerator, FloatLiteralsReadBackExactly) {
     EXPECT_EQ(std::stof(s.substr(0, s.size() - 1)), v) << s;
   }
   EXPECT_EQ(float_literal(14.0f), "14.0f");
+  for (double v : {99.9885, 0.000134, 5.845, 100.0, 1.0 / 3.0, 1e-300}) {
+    const std::string s = double_literal(v);
+    EXPECT_EQ(std::stod(s), v) << s;
+  }
+  EXPECT_EQ(double_literal(5.845), "5.845");
+  EXPECT_EQ(double_literal(100.0), "100.0");
 }
 
 }  // namespace
