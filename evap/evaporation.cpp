@@ -93,10 +93,12 @@ void prepare_improved_levels(const TaskSetup& ctx, EvapTables& ev) {
           double sum = 0.0;
           for (int i = 1; i <= n && m - 5 * (i - 1) >= 1; ++i)
             sum += weight(i, j) * rho[m - 5 * (i - 1) - 1];
-          L.width[static_cast<std::size_t>(((g * 3 + c) * 7 + (j - 1)) * L.K + (k - 1))] = sum;
+          L.width[L.width_index(g, c, j, k)] = sum;
         }
     }
   }
+  L.log_width.resize(L.width.size());
+  for (std::size_t i = 0; i < L.width.size(); ++i) L.log_width[i] = std::log(L.width[i]);
 }
 
 // Where a step of the improved model reads its widths: two neighbouring grid points and the
@@ -119,8 +121,11 @@ double improved_width(const ImprovedLevels& L, const EventState& s, int j, float
   at.f = x - at.g;
   at.c = d.chi + 1;
   const int kk = std::min(k, L.K);
-  const double w0 = L.width_at(at.g, at.c, j, kk), w1 = L.width_at(at.g + 1, at.c, j, kk);
-  if (w0 > 0.0 && w1 > 0.0) return std::exp((1.0 - at.f) * std::log(w0) + at.f * std::log(w1));
+  const std::size_t i0 = L.width_index(at.g, at.c, j, kk),
+                    i1 = L.width_index(at.g + 1, at.c, j, kk);
+  const double w0 = L.width[i0], w1 = L.width[i1];
+  if (w0 > 0.0 && w1 > 0.0)
+    return std::exp((1.0 - at.f) * L.log_width[i0] + at.f * L.log_width[i1]);
   return (1.0 - at.f) * w0 + at.f * w1;
 }
 

@@ -30,9 +30,10 @@ struct ImprovedLevels {
   double a_lo = 0, ln_step = 0;  // grid: a_g = a_lo exp(g ln_step), g = 0 .. LD_GRID - 1
   int NN = 0, NZ = 0;            // nuclei of the chain by removal indices 1..NN, 1..NZ
   std::vector<LevelDensityParameters> nuclei;
-  std::vector<double> rho;    // by grid point, pairing class (chi + 1) and row
-  std::vector<double> width;  // by grid point, pairing class, channel (7: gamma) and bin
-  bool gamma = false;         // gamma emission competes
+  std::vector<double> rho;        // by grid point, pairing class (chi + 1) and row
+  std::vector<double> width;      // by grid point, pairing class, channel (7: gamma) and bin
+  std::vector<double> log_width;  // their logarithms (-infinity where 0)
+  bool gamma = false;             // gamma emission competes
   std::vector<double>
       gamma_weight;  // by emission bin: 3 eps^3 f_E1(eps) DE, in the units of SIGINV
 
@@ -42,9 +43,10 @@ struct ImprovedLevels {
   double rho_at(int g, int c, int m) const {
     return rho[static_cast<std::size_t>((g * 3 + c) * M + (m - 1))];
   }
-  double width_at(int g, int c, int j, int k) const {
-    return width[static_cast<std::size_t>(((g * 3 + c) * 7 + (j - 1)) * K + (k - 1))];
+  std::size_t width_index(int g, int c, int j, int k) const {
+    return static_cast<std::size_t>(((g * 3 + c) * 7 + (j - 1)) * K + (k - 1));
   }
+  double width_at(int g, int c, int j, int k) const { return width[width_index(g, c, j, k)]; }
 };
 
 struct EvapTables {
