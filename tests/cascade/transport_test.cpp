@@ -6,12 +6,13 @@
 #include "cascade/fermom.hpp"
 #include "cascade/inipar.hpp"
 #include "cascade/sigcol.hpp"
-#include "support/context_fixture.hpp"
+#include "support/cascade_fixture.hpp"
 
 namespace velmo {
 namespace {
 
-using velmo::testing::ContextFixture;
+using velmo::testing::CascadeFixture;
+using velmo::testing::CascadeRun;
 using velmo::testing::TargetSetup;
 
 Particle at(float x, float y, float z, float px, float py, float pz, int zone, float t = 50) {
@@ -29,7 +30,7 @@ Particle at(float x, float y, float z, float px, float py, float pz, int zone, f
 }
 
 struct Transport : ::testing::Test {
-  ContextFixture f;
+  CascadeFixture f;
   ZoneModel& z = f.ctx->zone;
   void SetUp() override { f.zonset(); }
 };
@@ -138,7 +139,7 @@ constexpr double kChi2Bound9 = 9 + 5 * 4.2426;
 // potential step slows it (here to half its energy) it is reflected whenever the momentum inside
 // cannot carry the tangential one: for b/R > pin/p0, a fraction 1 - (pin/p0)^2 of the events.
 TEST_F(Transport, EntranceUniformOverTheDiscWithRefractionAndReflection) {
-  RunContext& ctx = *f.ctx;
+  CascadeRun& ctx = *f.ctx;
   const int n = z.NZONE;
   const double R = z.radius(), m = z.AMPROJ, T0 = ctx.params.T0;
   const double p0 = std::sqrt((2 * m + T0) * T0);
@@ -232,7 +233,7 @@ TEST(CrossSections, CollisionKindsByZone) {
   s.ralpha = 0.1f;
   s.ppick = 1.0f;
   s.kzalf = 6;
-  ContextFixture f(s);
+  CascadeFixture f(s);
   f.zonset();
   EventState& ev = f.ctx->ev;
   ev.cur = at(0, 0, 0, 0, 0, 300, 1, 50);
@@ -262,9 +263,9 @@ TEST(CrossSections, CollisionKindsByZone) {
 TEST(CrossSections, PickUpBelowTheFermiEnergy) {
   TargetSetup s;
   s.kzalf = 1;  // RALPHA = 0: no alpha-cluster term
-  ContextFixture f(s);
+  CascadeFixture f(s);
   f.zonset();
-  RunContext& ctx = *f.ctx;
+  CascadeRun& ctx = *f.ctx;
   const ZoneModel& z = ctx.zone;
   for (int k : {2, 4, z.NZONE}) {
     SCOPED_TRACE(k);
@@ -285,14 +286,14 @@ TEST(CrossSections, PickUpBelowTheFermiEnergy) {
 // A nucleon moving along z, meeting a partner of the given kind in zone 3 (alpha clusters from zone
 // 1 on).
 struct FermiSea : ::testing::Test {
-  ContextFixture f{[] {
+  CascadeFixture f{[] {
     TargetSetup s;
     s.ralpha = 0.1f;
     s.ppick = 1.0f;
     s.kzalf = 1;
     return s;
   }()};
-  RunContext& ctx = *f.ctx;
+  CascadeRun& ctx = *f.ctx;
   const int k = 3;
   void SetUp() override { f.zonset(); }
   void draw(float t, int kind, int kpart) {
@@ -384,7 +385,7 @@ TEST(PartnerMomentum, FermiSeaAndBreakUp) {
   TargetSetup s;
   s.ralpha = 0.1f;
   s.kzalf = 1;
-  ContextFixture f(s);
+  CascadeFixture f(s);
   f.zonset();
   EventState& ev = f.ctx->ev;
   for (int i = 0; i < 200; ++i) {
