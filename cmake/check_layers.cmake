@@ -1,6 +1,10 @@
 # Refuses an include that points up the layers: a file of layer L may include the headers of L and
-# of the layers listed before it in LAYERS, never of one listed after it.  Run by the build
-# (cmake -P) with ROOT, LAYERS and STAMP; touches STAMP when every include points down.
+# of the layers listed before it in LAYERS, never of one listed after it.  The tests of layer L
+# (TESTS/L/) are held to the same rule, together with every header of the test tree they include
+# (the shared fixtures of TESTS/support/ and the like), followed to the end: a test program links
+# its own layer's library only.  Run by the build (cmake -P) with ROOT, LAYERS, TESTS and STAMP;
+# touches STAMP when every include points down.
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 set(rank 0)
 foreach(layer ${LAYERS})
   set(rank_${layer} ${rank})
@@ -21,6 +25,37 @@ foreach(layer ${LAYERS})
     endforeach()
   endforeach()
 endforeach()
+
+# The tests: each file of TESTS/L/ and the headers of TESTS it reaches through its includes.
+if(TESTS)
+  foreach(layer ${LAYERS})
+    file(GLOB_RECURSE files ${TESTS}/${layer}/*.cpp ${TESTS}/${layer}/*.hpp)
+    foreach(file ${files})
+      file(RELATIVE_PATH test ${ROOT} ${file})
+      set(queue ${file})
+      set(seen ${file})
+      while(queue)
+        list(POP_FRONT queue current)
+        file(STRINGS ${current} includes REGEX "^#include \"[a-z_]+/")
+        foreach(line ${includes})
+          string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" path "${line}")
+          string(REGEX REPLACE "/.*" "" target "${path}")
+          if(DEFINED rank_${target} AND rank_${target} GREATER rank_${layer})
+            file(RELATIVE_PATH name ${ROOT} ${current})
+            set(through "")
+            if(NOT name STREQUAL test)
+              set(through " through ${name}")
+            endif()
+            list(APPEND faults "  ${test}${through}: ${line} (${layer} lies below ${target})")
+          elseif(EXISTS ${TESTS}/${path} AND NOT ${TESTS}/${path} IN_LIST seen)
+            list(APPEND seen ${TESTS}/${path})
+            list(APPEND queue ${TESTS}/${path})
+          endif()
+        endforeach()
+      endwhile()
+    endforeach()
+  endforeach()
+endif()
 
 if(faults)
   list(JOIN faults "\n" text)

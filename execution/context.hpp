@@ -51,10 +51,7 @@ struct RunContext : TaskData, WorkerState {
 
   operator const EventContext&() const { return event_ctx; }
   operator TaskSetup() { return task_setup(*this, out); }
-  operator TaskReport() {
-    return TaskReport{params, fixed, nuc, zone,  evap,  counters, rng,   driver,
-                      casc,   coll,  res, tally, evapc, xs,       stats, out};
-  }
+  operator TaskReport() { return task_report(*this, *this, xs, stats, out); }
 };
 
 }  // namespace velmo

@@ -37,4 +37,12 @@ struct TaskReport {
   Printer& console() const { return out.console(); }
 };
 
+// What the writers see of a task's data and of the worker state its tallies were gathered in.
+inline TaskReport task_report(const TaskData& task, const WorkerState& w, const CrossSections& xs,
+                              const TallyStatistics& stats, OutputFiles& out) {
+  return TaskReport{task.params, task.fixed, task.nuc, task.zone, task.evap, w.counters,
+                    w.rng,       w.driver,   w.casc,   w.coll,    w.res,     w.tally,
+                    w.evapc,     xs,         stats,    out};
+}
+
 }  // namespace velmo

@@ -7,12 +7,13 @@
 #include "base/particles.hpp"
 #include "cascade/colkin.hpp"
 #include "cascade/coltst.hpp"
-#include "support/context_fixture.hpp"
+#include "support/cascade_fixture.hpp"
 
 namespace velmo {
 namespace {
 
-using velmo::testing::ContextFixture;
+using velmo::testing::CascadeFixture;
+using velmo::testing::CascadeRun;
 
 constexpr double kTwoPi = 6.283185307179586;
 
@@ -53,8 +54,8 @@ void recover_angle(const CollisionWork& w, double& c, double& phi) {
 // Every collision conserves energy and momentum, leaves both particles on their mass shells,
 // keeps the centre-of-mass momentum's length and turns it by the angle asked for.
 TEST(CollisionKinematics, FourMomentumConservedOverRandomCollisions) {
-  ContextFixture f;
-  RunContext& ctx = *f.ctx;
+  CascadeFixture f;
+  CascadeRun& ctx = *f.ctx;
   struct Pair {
     int t1;
     float m1;
@@ -109,8 +110,8 @@ TEST(CollisionKinematics, FourMomentumConservedOverRandomCollisions) {
 
 // Relative energy: the kinetic energy of particle 1 in the rest frame of the partner.
 TEST(CollisionKinematics, RelativeEnergyWithAPartnerAtRest) {
-  ContextFixture f;
-  RunContext& ctx = *f.ctx;
+  CascadeFixture f;
+  CascadeRun& ctx = *f.ctx;
   ctx.ev.cur = moving(1, 939.5731f, 150.0f, Vec3{0, 1, 1}, Vec3{}, 1);
   set_partner(ctx.ev, 2, Vec3{});
   collision_frame(ctx);
@@ -141,7 +142,7 @@ TEST(Npdraw, CoefficientsAndComponentProbabilities) {
   };
   for (const NpCase& k : cases) {
     SCOPED_TRACE(k.trel);
-    ContextFixture f;
+    CascadeFixture f;
     float c, phi;
     NPDRAW(*f.ctx, k.trel, c, phi);
     const CollisionWork& w = f.ctx->coll.w;
@@ -159,7 +160,7 @@ TEST(Npdraw, CoefficientsAndComponentProbabilities) {
 // At every relative energy the four components have non-negative probabilities that add up to
 // 1, and above the table the same random numbers give the same angles as at 560 MeV.
 TEST(Npdraw, AValidLawAtEveryEnergy) {
-  ContextFixture f;
+  CascadeFixture f;
   for (float trel = 0.5f; trel < 30000.0f; trel *= 1.05f) {
     SCOPED_TRACE(trel);
     const Rng start = f.ctx->rng;
@@ -183,7 +184,7 @@ TEST(Npdraw, AValidLawAtEveryEnergy) {
 }
 
 TEST(Npdraw, BackwardWeightContinuousAt300MeV) {
-  ContextFixture f;
+  CascadeFixture f;
   float c, phi;
   NPDRAW(*f.ctx, 300.0f, c, phi);
   const CollisionWork below = f.ctx->coll.w;
@@ -206,7 +207,7 @@ TEST(Npdraw, SampledCosinesFollowTheLaw) {
        {Law{100.0f, 4.25, 7.35, 8.65, 0.2}, Law{460.0f, 1.25, 3.6, 6.55, 1.0 / 7},
         Law{1000.0f, 1.0, 3.6, 5.8, 1.0 / 7}, Law{3000.0f, 1.0, 3.6, 5.8, 1.0 / 7}}) {
     SCOPED_TRACE(L.trel);
-    ContextFixture f;
+    CascadeFixture f;
     const double a = L.A, b = L.B / 4, g = L.w * L.C, S = 2 * a + b + g, n = 1 / L.w - 1;
     int forward = 0;
     double sum_fwd = 0, sum_bwd = 0;
@@ -234,8 +235,8 @@ TEST(Npdraw, SampledCosinesFollowTheLaw) {
 // No component selected (the cumulative probabilities do not reach u): a diagnostic on the
 // console and units 1, 8 and 12, and the backward C |c|^n component.
 TEST(Npdraw, NoComponentSelected) {
-  ContextFixture f;
-  RunContext& ctx = *f.ctx;
+  CascadeFixture f;
+  CascadeRun& ctx = *f.ctx;
   std::ostringstream sho, lib;
   ctx.out.unit(1).attach(&sho);
   ctx.out.unit(12).attach(&lib);
@@ -274,7 +275,7 @@ TEST(AlphaClusterLaw, SampledAnglesFollowTheAcceptance) {
     num += std::cos(th * M_PI / 180) * acc;
     den += acc;
   }
-  ContextFixture f;
+  CascadeFixture f;
   double sum = 0;
   const int N = 100000;
   for (int i = 0; i < N; ++i) {
@@ -287,7 +288,7 @@ TEST(AlphaClusterLaw, SampledAnglesFollowTheAcceptance) {
 
 // A vanishing or negative energy (two particles moving alike) still gives an angle.
 TEST(AlphaClusterLaw, NoEnergyStillEndsTheLoop) {
-  ContextFixture f;
+  CascadeFixture f;
   for (float e : {0.0f, -0.5f, 1e-30f}) {
     float c = 2, phi = -1;
     alpha_cluster_angle(*f.ctx, e, c, phi);
@@ -309,8 +310,8 @@ TEST(CollisionKinematics, RandomNumberOrderOfEachKind) {
   for (const KindCase& k : {KindCase{1, 1, 939.5731f, 2}, KindCase{2, 1, 939.5731f, 1},
                             KindCase{3, 1, 939.5731f, 3}, KindCase{4, 3, 3728.35f, 1}}) {
     SCOPED_TRACE(k.kind);
-    ContextFixture f;
-    RunContext& ctx = *f.ctx;
+    CascadeFixture f;
+    CascadeRun& ctx = *f.ctx;
     f.zonset();
     ctx.fixed.IMOM = 0;
     ctx.ev.cur = moving(k.t1, k.m1, 180.0f, Vec3{0.3f, 0.1f, 1}, Vec3{0.5f, 0, 0}, 1);
@@ -356,8 +357,8 @@ TEST(CollisionKinematics, RandomNumberOrderOfEachKind) {
 }
 
 struct PickUp : ::testing::Test {
-  ContextFixture f;
-  RunContext& ctx = *f.ctx;
+  CascadeFixture f;
+  CascadeRun& ctx = *f.ctx;
   const int k = 3;
   void SetUp() override {
     f.zonset();

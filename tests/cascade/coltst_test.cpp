@@ -6,21 +6,22 @@
 #include "base/particles.hpp"
 #include "cascade/coltst.hpp"
 #include "cascade/memin.hpp"
-#include "support/context_fixture.hpp"
+#include "support/cascade_fixture.hpp"
 #include "support/next_uniform.hpp"
 
 namespace velmo {
 namespace {
 
-using velmo::testing::ContextFixture;
+using velmo::testing::CascadeFixture;
+using velmo::testing::CascadeRun;
 using velmo::testing::set_next_uniform;
 using velmo::testing::TargetSetup;
 
 // A collision seen in its centre-of-mass frame at rest in the lab (beta = 0): particle 1 leaves
 // with momentum p, particle 2 with -p.  The current particle sits in zone k at position pos.
 struct Acceptance : ::testing::Test {
-  ContextFixture f;
-  RunContext& ctx = *f.ctx;
+  CascadeFixture f;
+  CascadeRun& ctx = *f.ctx;
   const ZoneModel& z = ctx.zone;
   const int k = 2;
 
@@ -237,9 +238,9 @@ TEST(EnergyRule, BoundByProjectileAndNucleon) {
     SCOPED_TRACE(::testing::Message() << "IPROJ=" << c.iproj << " t=" << c.t);
     TargetSetup s;
     s.iproj = c.iproj;
-    ContextFixture f(s);
+    CascadeFixture f(s);
     f.zonset();
-    RunContext& ctx = *f.ctx;
+    CascadeRun& ctx = *f.ctx;
     const ZoneModel& z = ctx.zone;
     EXPECT_FLOAT_EQ(energy_bound(ctx, c.t), c.bound);
     // A nucleon at the centre, moving out radially, with the bound's energy outside, give or take.
@@ -253,8 +254,8 @@ TEST(EnergyRule, BoundByProjectileAndNucleon) {
 }
 
 TEST(ParticleStack, TwentyEntriesThenTheRunStops) {
-  ContextFixture f;
-  RunContext& ctx = *f.ctx;
+  CascadeFixture f;
+  CascadeRun& ctx = *f.ctx;
   ctx.ev.NSTACK = 19;
   ctx.coll.SEC.t = 5.0f;
   MEMIN(ctx);
@@ -267,8 +268,8 @@ TEST(ParticleStack, TwentyEntriesThenTheRunStops) {
 }
 
 TEST(ParticleStack, SavedAlphaSlot) {
-  ContextFixture f;
-  RunContext& ctx = *f.ctx;
+  CascadeFixture f;
+  CascadeRun& ctx = *f.ctx;
   ctx.ev.cur.type = 3;
   ctx.ev.cur.t = 80.0f;
   MEMDEC(ctx, 7);  // any M but 2 saves

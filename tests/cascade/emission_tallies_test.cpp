@@ -1,18 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/errors.hpp"
 #include "cascade/emission_tallies.hpp"
-#include "support/context_fixture.hpp"
+#include "support/cascade_fixture.hpp"
 
 namespace velmo {
 namespace {
 
-using velmo::testing::ContextFixture;
+using velmo::testing::CascadeFixture;
 using velmo::testing::TargetSetup;
 
 // Protons tallied, with two overlapping angular windows and two energy windows.
 struct Tallies : ::testing::Test {
-  ContextFixture f;
+  CascadeFixture f;
   EmissionTallies& s = f.ctx->tally;
   void SetUp() override {
     RunParams& p = f.ctx->params;
@@ -63,6 +65,27 @@ TEST_F(Tallies, TheEquilibriumOverflowStopsTheRun) {
   EXPECT_THROW(MEMEQ(*f.ctx, 1e6f, 2, 0, 0, 0), RunStop);
   EXPECT_NE(f.ful_text.str().find(" CONTROL MEMEQ  ( ENERGY )  TW=   0.10000E+07"),
             std::string::npos);
+}
+
+// The grids of the emission tallies, set after the zones: energies up to the highest emission
+// energy, cosines of the angular bins and of the windows.
+TEST(ZoneModel, TallyGrids) {
+  TargetSetup s;
+  s.iproj = 2;
+  s.t0 = 62;
+  CascadeFixture f(s);
+  f.ctx->params.ANGDD(1, 2) = 2.0f;
+  f.ctx->params.ANGDD(2, 2) = 90.0f;
+  f.zonset();
+  const EmissionTallies& t = f.ctx->tally;
+  float smin = 7.0f;  // the alpha separation energy
+  EXPECT_FLOAT_EQ(t.EGRID(21), 20 * ((62.0f + 10.2f - smin) / 20));
+  EXPECT_EQ(t.EGRID(1), 0.0f);
+  EXPECT_EQ(t.CBIN(0), 1.0f);
+  EXPECT_EQ(t.CBIN(18), -1.0f);
+  EXPECT_EQ(t.CWIN(1, 2, 2), 1.0f);  // 2 - 4 degrees is limited to 0
+  EXPECT_NEAR(t.CWIN(2, 1, 2), std::cos(94 * M_PI / 180), 1e-6);
+  EXPECT_NEAR(t.CWIN(2, 2, 2), std::cos(86 * M_PI / 180), 1e-6);
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 #include "cascade/massiv.hpp"
 #include "cascade/residual.hpp"
 #include "cascade/treat.hpp"
-#include "event/worker_tallies.hpp"
-#include "support/context_fixture.hpp"
+#include "support/cascade_fixture.hpp"
 
 namespace velmo {
 namespace {
 
-using velmo::testing::ContextFixture;
+using velmo::testing::CascadeFixture;
+using velmo::testing::CascadeRun;
 using velmo::testing::TargetSetup;
 
 TargetSetup target(int iproj, float zt = 26, float at = 56) {
@@ -27,19 +27,14 @@ TargetSetup target(int iproj, float zt = 26, float at = 56) {
   return s;
 }
 
-// A task ready for its events: zone model, residual masses, recoil bins and zeroed tables.
+// A task ready for its events: zone model, residual masses, recoil bins and zeroed tables (a
+// fresh worker state).
 struct Task {
-  ContextFixture f;
-  RunContext& ctx = *f.ctx;
+  CascadeFixture f;
+  CascadeRun& ctx = *f.ctx;
   explicit Task(const TargetSetup& s = {}) : f(s) {
     f.zonset();
-    const float ac = ctx.params.AT + static_cast<float>(mass_number_s(ctx.params.IPROJ));
-    for (int j = 0; j <= 20; ++j)
-      for (int i = 0; i <= 20; ++i)
-        ctx.driver.AMASS(i, j) =
-            (ac - static_cast<float>(i) - static_cast<float>(j)) * constants::AMU;
-    set_recoil_grid(ctx.params, ctx.res);
-    zero_tallies(ctx, false);
+    f.residuals();
   }
 };
 
@@ -49,7 +44,7 @@ TEST(Treat1, EventWithoutEmission) {
   for (int iproj : {1, 2, 3}) {
     SCOPED_TRACE(iproj);
     Task t(target(iproj));
-    RunContext& ctx = t.ctx;
+    CascadeRun& ctx = t.ctx;
     ctx.ev = EventState{};
     TREAT1(ctx);
     const EventState& ev = ctx.ev;
@@ -69,7 +64,7 @@ TEST(Treat1, EventWithoutEmission) {
 
 TEST(Treat1, CascadeSumsAndTheLimitOfTwentyRemovals) {
   Task t;
-  RunContext& ctx = t.ctx;
+  CascadeRun& ctx = t.ctx;
   EventState& ev = ctx.ev;
   ev.NCASA = 10;  // ten alphas: N1 = N2 = 21, the last allowed
   ev.PXOUT = 30, ev.PYOUT = -40, ev.PZOUT = 50, ev.TOUT = 9, ev.BOUT = 6;
@@ -91,7 +86,7 @@ TEST(Treat1, CascadeSumsAndTheLimitOfTwentyRemovals) {
 
 TEST(RecoilHistogram, BinsAndTheLastBound) {
   Task t;
-  RunContext& ctx = t.ctx;
+  CascadeRun& ctx = t.ctx;
   ResidualTables& r = ctx.res;
   EXPECT_FLOAT_EQ(r.DER, (9 * 14.0f / 56 + 0.2f) / 20);
   EXPECT_FLOAT_EQ(r.ERBIN(21), 9 * 14.0f / 56 + 3);
@@ -162,7 +157,7 @@ TEST(Libgen, FinalNuclideOfTheEvent) {
 
 TEST(Libgen, BeyondTheTableStopsTheRun) {
   Task t(target(2, 100, 250));
-  RunContext& ctx = t.ctx;
+  CascadeRun& ctx = t.ctx;
   std::ostringstream lib, sho;
   ctx.out.unit(12).attach(&lib);
   ctx.out.unit(1).attach(&sho);
@@ -191,7 +186,7 @@ TEST(Libgen, NoProtonsLeft) {
 
 TEST(Displacements, ThresholdAndNrtCount) {
   Task t;  // n + 56Fe, Ed = 40 eV
-  RunContext& ctx = t.ctx;
+  CascadeRun& ctx = t.ctx;
   ASSERT_FLOAT_EQ(ctx.zone.EDISP, 0.04f);
   ctx.ev.IREMN = 2, ctx.ev.IREMZ = 1;  // 56Fe recoils in iron
   auto displ = [&](float kev) {
@@ -217,7 +212,7 @@ TEST(Displacements, ResidualWithoutCharge) {
 }
 
 // An event with the given emissions and displacements.
-void event(RunContext& ctx, int ncn, int ncp, int nca, int nevn, int nevp, int nevd, int nevt,
+void event(CascadeRun& ctx, int ncn, int ncp, int nca, int nevn, int nevp, int nevd, int nevt,
            int nevh, int neva, float displ) {
   EventState& ev = ctx.ev;
   ev = EventState{};
@@ -228,7 +223,7 @@ void event(RunContext& ctx, int ncn, int ncp, int nca, int nevn, int nevp, int n
 
 TEST(Massiv, RowsAndSelectedReactions) {
   Task t;
-  RunContext& ctx = t.ctx;
+  CascadeRun& ctx = t.ctx;
   ResidualTables& r = ctx.res;
   ctx.params.ISEL = 1;
   ctx.params.NSEL = 2;
@@ -270,7 +265,7 @@ TEST(Massiv, RowsAndSelectedReactions) {
 
 TEST(Massiv, TheNineHundredAndNinetyFirstState) {
   Task t;
-  RunContext& ctx = t.ctx;
+  CascadeRun& ctx = t.ctx;
   ResidualTables& r = ctx.res;
   ctx.params.ISEL = 1;
   ctx.params.NSEL = 2;
@@ -298,7 +293,7 @@ TEST(Massiv, TheNineHundredAndNinetyFirstState) {
 
 TEST(Massiv, OneRowOfSumsWithoutReactionTypes) {
   Task t;
-  RunContext& ctx = t.ctx;
+  CascadeRun& ctx = t.ctx;
   ctx.params.IREAC = 0;
   event(ctx, 1, 0, 0, 2, 0, 0, 0, 0, 0, 1.5f);
   EXPECT_FALSE(MASSIV(ctx));

@@ -7,12 +7,13 @@
 #include "cascade/inipar.hpp"
 #include "cascade/sigcol.hpp"
 #include "nucdata/coulomb.hpp"
-#include "support/context_fixture.hpp"
+#include "support/cascade_fixture.hpp"
 
 namespace velmo {
 namespace {
 
-using velmo::testing::ContextFixture;
+using velmo::testing::CascadeFixture;
+using velmo::testing::CascadeRun;
 using velmo::testing::TargetSetup;
 
 Particle at(float x, float y, float z, float px, float py, float pz, int zone, float t = 50) {
@@ -30,7 +31,7 @@ Particle at(float x, float y, float z, float px, float py, float pz, int zone, f
 }
 
 struct Transport : ::testing::Test {
-  ContextFixture f;
+  CascadeFixture f;
   ZoneModel& z = f.ctx->zone;
   void SetUp() override { f.zonset(); }
 };
@@ -98,7 +99,7 @@ TEST(ExitBarrier, BarrierOfTheResidualNucleusLeft) {
   s.at = 208;
   s.t0 = 60;
   s.model = PhysicsModel::improved_model();
-  ContextFixture f(s);
+  CascadeFixture f(s);
   EventState& ev = f.ctx->ev;
   ev.NCASN = ev.NCASP = ev.NCASA = 1;
   struct Case {
@@ -178,7 +179,7 @@ constexpr double kChi2Bound9 = 9 + 5 * 4.2426;
 // potential step slows it (here to half its energy) it is reflected whenever the momentum inside
 // cannot carry the tangential one: for b/R > pin/p0, a fraction 1 - (pin/p0)^2 of the events.
 TEST_F(Transport, EntranceUniformOverTheDiscWithRefractionAndReflection) {
-  RunContext& ctx = *f.ctx;
+  CascadeRun& ctx = *f.ctx;
   const int n = z.NZONE;
   const double R = z.radius(), m = z.AMPROJ, T0 = ctx.params.T0;
   const double p0 = std::sqrt((2 * m + T0) * T0);
@@ -272,7 +273,7 @@ TEST(CrossSections, CollisionKindsByZone) {
   s.ralpha = 0.1f;
   s.ppick = 1.0f;
   s.kzalf = 6;
-  ContextFixture f(s);
+  CascadeFixture f(s);
   f.zonset();
   EventState& ev = f.ctx->ev;
   ev.cur = at(0, 0, 0, 0, 0, 300, 1, 50);
@@ -302,9 +303,9 @@ TEST(CrossSections, CollisionKindsByZone) {
 TEST(CrossSections, PickUpBelowTheFermiEnergy) {
   TargetSetup s;
   s.kzalf = 1;  // RALPHA = 0: no alpha-cluster term
-  ContextFixture f(s);
+  CascadeFixture f(s);
   f.zonset();
-  RunContext& ctx = *f.ctx;
+  CascadeRun& ctx = *f.ctx;
   const ZoneModel& z = ctx.zone;
   for (int k : {2, 4, z.NZONE}) {
     SCOPED_TRACE(k);
@@ -325,14 +326,14 @@ TEST(CrossSections, PickUpBelowTheFermiEnergy) {
 // A nucleon moving along z, meeting a partner of the given kind in zone 3 (alpha clusters from zone
 // 1 on).
 struct FermiSea : ::testing::Test {
-  ContextFixture f{[] {
+  CascadeFixture f{[] {
     TargetSetup s;
     s.ralpha = 0.1f;
     s.ppick = 1.0f;
     s.kzalf = 1;
     return s;
   }()};
-  RunContext& ctx = *f.ctx;
+  CascadeRun& ctx = *f.ctx;
   const int k = 3;
   void SetUp() override { f.zonset(); }
   void draw(float t, int kind, int kpart) {
@@ -424,7 +425,7 @@ TEST(PartnerMomentum, FermiSeaAndBreakUp) {
   TargetSetup s;
   s.ralpha = 0.1f;
   s.kzalf = 1;
-  ContextFixture f(s);
+  CascadeFixture f(s);
   f.zonset();
   EventState& ev = f.ctx->ev;
   for (int i = 0; i < 200; ++i) {

@@ -5,26 +5,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/driver.hpp"
 #include "base/errors.hpp"
 #include "evap/evaporation.hpp"
-#include "event/cascad.hpp"
-#include "support/context_fixture.hpp"
+#include "support/evap_fixture.hpp"
 
 namespace velmo {
 namespace {
 
-using velmo::testing::ContextFixture;
+using velmo::testing::EvapFixture;
+using velmo::testing::EvapRun;
+using velmo::testing::PreparedTask;
 using velmo::testing::TargetSetup;
-
-// A task prepared as the driver does it: separation energies, zone model, evaporation tables.
-struct Task : ContextFixture {
-  explicit Task(const TargetSetup& s) : ContextFixture(s) {
-    ctx->params.ALDDIV = 8.0f;
-    ctx->params.XPARAM = 0.125f;
-    prepare_task(*ctx);
-  }
-};
 
 TargetSetup fe56(float t0) {
   TargetSetup s;
@@ -40,10 +31,10 @@ TEST(Evaporation, NeutronWidthGrowsAsTheFermiGas) {
   for (float alddiv : {8.0f, 13.0f}) {
     SCOPED_TRACE(alddiv);
     TargetSetup s = fe56(14);
-    ContextFixture f(s);
+    EvapFixture f(s);
     f.ctx->params.ALDDIV = alddiv;
     f.ctx->params.XPARAM = 0.125f;
-    prepare_task(*f.ctx);
+    f.prepare();
     const EvapTables& ev = f.ctx->evap;
     const double emax = 14 + f.ctx->zone.BPROJ;
     EXPECT_GE(ev.K * 0.5, emax);
@@ -67,7 +58,7 @@ TEST(Evaporation, NeutronWidthGrowsAsTheFermiGas) {
 // and below it the constant-temperature form exp(U / T), T = sqrt(2 / a), which takes row 20's
 // value at 2 MeV.
 TEST(Evaporation, LevelDensityRowsStandForTheirEnergies) {
-  Task t(fe56(14));
+  PreparedTask t(fe56(14));
   const EvapTables& ev = t.ctx->evap;
   const int removed[6] = {1, 1, 2, 3, 3, 4};
   for (int j = 1; j <= 6; ++j) {
@@ -89,7 +80,7 @@ TEST(Evaporation, LevelDensityRowsStandForTheirEnergies) {
 }
 
 TEST(Evaporation, EmissionEnergiesAreBinCentresBelow150MeV) {
-  Task t(fe56(200));
+  PreparedTask t(fe56(200));
   for (float U : {0.7f, 3.3f, 20.0f, 149.9f, 180.0f, 320.0f})
     for (int n = 0; n < 200; ++n)
       for (int j = 1; j <= 6; ++j) {
@@ -121,8 +112,8 @@ TEST(Evaporation, RemovedNucleonsByHand) {
                         {"triton", &EventState::NEVT, 2, 5, 3},
                         {"helium-3", &EventState::NEVH, 1, 2, 3},
                         {"alpha", &EventState::NEVA, 3, 7, 7}};
-  Task t(fe56(14));
-  RunContext& ctx = *t.ctx;
+  PreparedTask t(fe56(14));
+  EvapRun& ctx = *t.ctx;
   for (const Case& c : cases) {
     ctx.ev = EventState{};
     ctx.ev.*c.count = c.n;
@@ -143,8 +134,8 @@ TEST(Evaporation, RemovedNucleonsByHand) {
 // Widths that are not numbers leave no channel to choose: the run stops with the probabilities on
 // the console and in the main output, where the driver's last line says the message is.
 TEST(Evaporation, NoChannelChosenStopsWithItsMessageInTheMainOutput) {
-  Task t(fe56(14));
-  RunContext& ctx = *t.ctx;
+  PreparedTask t(fe56(14));
+  EvapRun& ctx = *t.ctx;
   ctx.evap.WIDTH.fill(std::nan(""));
   ctx.ev = EventState{};
   ctx.ev.EXC = 10.0f;
@@ -181,8 +172,8 @@ std::pair<double, int> chi_square(const std::vector<double>& observed,
 // the terms of its width, inverse weight times the level density of the residual left with the
 // rest (chi-square within 5 standard deviations of its mean).
 void check_single_emissions(const TargetSetup& s, double exc0) {
-  Task t(s);
-  RunContext& ctx = *t.ctx;
+  PreparedTask t(s);
+  EvapRun& ctx = *t.ctx;
   const EvapTables& tab = ctx.evap;
   const int N = 20000;
   std::vector<double> chan_obs(6), chan_exp(6);
@@ -244,41 +235,13 @@ TEST(Evaporation, ChannelsAndEnergiesFollowTheWidths) {
   check_single_emissions(co57, 13.0);
 }
 
-// Whole events: no nucleon is created or lost, and the nucleus never ends below its ground state.
-void check_events(const TargetSetup& s, int events) {
-  Task t(s);
-  RunContext& ctx = *t.ctx;
-  const int zc = static_cast<int>(s.zt) + (s.iproj == 2 ? 1 : s.iproj == 3 ? 2 : 0);
-  const int ac = static_cast<int>(s.at) + (s.iproj == 3 ? 4 : 1);
-  int interacting = 0;
-  for (int i = 0; i < events; ++i) {
-    ASSERT_NE(CASCAD(ctx), EventStatus::rejected);
-    const EventState& ev = ctx.ev;
-    if (ev.INTER == 0) continue;
-    ++interacting;
-    const int evaporated = ev.NEVN + ev.NEVP + ev.NEVD + ev.NEVT + ev.NEVH + ev.NEVA;
-    if (evaporated > 0) {
-      ASSERT_GE(ev.EXC, 0.0f);  // the chain never ends below the ground state
-    }
-    // Nucleon number: the final nucleus' mass, lowered by the mass of each emitted particle, stays
-    // within the emitted particles' mass excesses (below 9 MeV each) of its mass number's worth.
-    const int a_final = ac - (ev.IREMN - 1) - (ev.IREMZ - 1);
-    const double excess = ev.AMFIN - a_final * 931.5016;
-    ASSERT_LE(excess, 0.1) << i;
-    ASSERT_GE(excess, -9.0 * evaporated - 0.1) << i;
-    ASSERT_LE(ev.IREMZ - 1, zc);
-    ASSERT_GE(a_final, 0);
-  }
-  EXPECT_GT(interacting, events / 20);
-}
-
 TEST(Evaporation, ChainsFromAGivenExcitation) {
   TargetSetup s;
   s.zt = 13;
   s.at = 27;
   s.t0 = 100;
-  Task t(s);
-  RunContext& ctx = *t.ctx;
+  PreparedTask t(s);
+  EvapRun& ctx = *t.ctx;
   float smin = 1e9f;
   for (int j = 1; j <= 6; ++j) smin = std::min(smin, ctx.nuc.QBON(1, 1, j));
   for (int i = 0; i < 3000; ++i) {
@@ -299,28 +262,6 @@ TEST(Evaporation, ChainsFromAGivenExcitation) {
       ASSERT_EQ(a_out, 0) << exc0;
     }
   }
-}
-
-TEST(Evaporation, WholeEventsConserveNucleonNumber) {
-  TargetSetup light;
-  light.zt = 13;
-  light.at = 27;
-  light.t0 = 62;
-  light.iproj = 2;
-  light.qn = light.qp = 0;  // replaced by the nuclear data below
-  check_events(light, 3000);
-  TargetSetup heavy;
-  heavy.zt = 82;
-  heavy.at = 208;
-  heavy.t0 = 200;
-  heavy.iproj = 2;
-  check_events(heavy, 1000);
-  TargetSetup alpha;
-  alpha.zt = 13;
-  alpha.at = 27;
-  alpha.t0 = 100;
-  alpha.iproj = 3;
-  check_events(alpha, 2000);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <memory>
-#include <sstream>
 #include <vector>
 
-#include "execution/context.hpp"
+#include "base/params.hpp"
+#include "base/printer.hpp"
 #include "nucdata/mass_table.hpp"
 #include "nucdata/mslbnd.hpp"
 #include "nucdata/precam.hpp"
@@ -15,6 +15,14 @@
 
 namespace velmo {
 namespace {
+
+// A task's parameters and nuclear data, with its main output discarded.
+struct TaskNucData {
+  RunParams params{};
+  NucData nuc{};
+  Printer out;
+  Printer& iout() { return out; }
+};
 
 float table_mass(const MassTable& t, int Z, int A) {
   const int i = find_nuclide(t, Z, A);
@@ -143,8 +151,7 @@ TEST(MassFormula, UntabulatedDaughterKeepsFormulaValues) {
 // The per-task preparation for n + 208Pb: the window (9 proton by 22 neutron steps) of the
 // neutron, proton, deuteron and alpha planes takes the mass-formula values, all else stays Cameron.
 TEST(SeparationEnergies, WindowOverwritesFourPlanes) {
-  std::ostringstream console;
-  auto ctx = std::make_unique<RunContext>(console);
+  auto ctx = std::make_unique<TaskNucData>();
   ctx->params.IPROJ = 1;
   ctx->params.ZT = 82;
   ctx->params.AT = 208;
@@ -169,7 +176,6 @@ TEST(SeparationEnergies, WindowOverwritesFourPlanes) {
   const MassTable& t = experimental_mass_table();
   EXPECT_FLOAT_EQ(nd.QBON(1, 1, 1),
                   table_mass(t, 82, 208) + table_mass(t, 0, 1) - table_mass(t, 82, 209));
-  EXPECT_EQ(console.str(), "");
 }
 
 // The measured neutron separation energy M(Z, A-1) + M_n - M(Z, A); NaN when a mass is missing.
@@ -191,8 +197,7 @@ TEST(SeparationEnergies, TaskGridFollowsMeasuredValues) {
   double sum2 = 0;
   int formula = 0;
   for (const Task& task : tasks) {
-    std::ostringstream console;
-    auto ctx = std::make_unique<RunContext>(console);
+    auto ctx = std::make_unique<TaskNucData>();
     ctx->params.IPROJ = task.iproj;
     ctx->params.ZT = task.zt;
     ctx->params.AT = task.at;

@@ -3,19 +3,19 @@
 #include <cmath>
 
 #include "base/errors.hpp"
-#include "support/context_fixture.hpp"
+#include "support/target_fixture.hpp"
 
 namespace velmo {
 namespace {
 
-using velmo::testing::ContextFixture;
+using velmo::testing::NucleusFixture;
 using velmo::testing::TargetSetup;
 
 TEST(ZoneModel, RadiiDensitiesAndFermiEnergies) {
   TargetSetup s;
   s.zt = 13;
   s.at = 27;
-  ContextFixture f(s);
+  NucleusFixture f(s);
   f.zonset();
   const ZoneModel& z = f.ctx->zone;
   ASSERT_EQ(z.NZONE, 10);
@@ -59,10 +59,10 @@ TEST(ZoneModel, ImprovedModelTurnsChargedProjectilesAwayBelowTheBarrier) {
     TargetSetup s;
     s.iproj = c.iproj;
     s.t0 = c.t0;
-    ContextFixture specified(s);
+    NucleusFixture specified(s);
     specified.zonset();
     s.model = PhysicsModel::improved_model();
-    ContextFixture improved(s);
+    NucleusFixture improved(s);
     improved.zonset();
     EXPECT_NEAR(improved.ctx->zone.CSGEOM, specified.ctx->zone.CSGEOM * c.factor,
                 2e-3 * specified.ctx->zone.CSGEOM)
@@ -74,7 +74,7 @@ TEST(ZoneModel, ImprovedModelTurnsChargedProjectilesAwayBelowTheBarrier) {
 
 TEST(ZoneModel, ScattererFractions) {
   TargetSetup none;
-  ContextFixture f0(none);
+  NucleusFixture f0(none);
   f0.zonset();
   const ZoneModel& z0 = f0.ctx->zone;
   EXPECT_FLOAT_EQ(z0.FRACPA, z0.FRACP);
@@ -85,7 +85,7 @@ TEST(ZoneModel, ScattererFractions) {
 
   TargetSetup some;
   some.ralpha = 0.05f;
-  ContextFixture f1(some);
+  NucleusFixture f1(some);
   f1.zonset();
   const ZoneModel& z1 = f1.ctx->zone;
   float d = 56.0f - 3 * 56.0f * 0.05f;
@@ -99,7 +99,7 @@ TEST(ZoneModel, CutOffEnergiesAndTheirCorrection) {
   TargetSetup rich;
   rich.qn = 15.0f;
   rich.qp = 5.0f;
-  ContextFixture f(rich);
+  NucleusFixture f(rich);
   f.zonset();
   const ZoneModel& z = f.ctx->zone;
   const int out = z.NZONE + 1;
@@ -116,37 +116,18 @@ TEST(ZoneModel, CutOffEnergiesAndTheirCorrection) {
   EXPECT_NE(con.find(" QN= 15.00 QP=  5.00 BONCUT(1)= 15.01"), std::string::npos) << con;
 }
 
-TEST(ZoneModel, TallyGrids) {
-  TargetSetup s;
-  s.iproj = 2;
-  s.t0 = 62;
-  ContextFixture f(s);
-  f.ctx->params.ANGDD(1, 2) = 2.0f;
-  f.ctx->params.ANGDD(2, 2) = 90.0f;
-  f.zonset();
-  const EmissionTallies& t = f.ctx->tally;
-  float smin = 7.0f;  // the alpha separation energy
-  EXPECT_FLOAT_EQ(t.EGRID(21), 20 * ((62.0f + 10.2f - smin) / 20));
-  EXPECT_EQ(t.EGRID(1), 0.0f);
-  EXPECT_EQ(t.CBIN(0), 1.0f);
-  EXPECT_EQ(t.CBIN(18), -1.0f);
-  EXPECT_EQ(t.CWIN(1, 2, 2), 1.0f);  // 2 - 4 degrees is limited to 0
-  EXPECT_NEAR(t.CWIN(2, 1, 2), std::cos(94 * M_PI / 180), 1e-6);
-  EXPECT_NEAR(t.CWIN(2, 2, 2), std::cos(86 * M_PI / 180), 1e-6);
-}
-
 TEST(ZoneModel, SchemesAndTheRefusedScheme) {
   TargetSetup s;
   s.kzonesc = 0;
-  ContextFixture f0(s);
+  NucleusFixture f0(s);
   f0.zonset();
   EXPECT_EQ(f0.ctx->params.KZONESC, 1);
   s.kzonesc = 2;
-  ContextFixture f2(s);
+  NucleusFixture f2(s);
   f2.zonset();
   EXPECT_EQ(f2.ctx->zone.NZONE, 33);
   s.kzonesc = 3;
-  ContextFixture f3(s);
+  NucleusFixture f3(s);
   EXPECT_THROW(f3.zonset(), RunStop);
   EXPECT_EQ(f3.console_text.str(), " Parameter KZONESC =    3 is not valid\n");
   EXPECT_EQ(f3.ful_text.str(), " Parameter KZONESC =    3 is not valid\n");

@@ -1,18 +1,45 @@
-// A run context whose output units are captured in memory, for the writers of the task summary.
+// A task's data and a worker's tallies as the writers see them, with every output unit captured in
+// memory, for the writers of the task summary.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 
-#include "execution/context.hpp"
+#include "base/output_files.hpp"
+#include "event/task.hpp"
+#include "results/report.hpp"
+#include "results/results.hpp"
+#include "results/summary.hpp"
+#include "results/tally_statistics.hpp"
 
 namespace velmo::testing {
 
+struct ReportRun : TaskData, WorkerState {
+  explicit ReportRun(std::ostream& console) : TaskData{}, WorkerState{}, out(console) {}
+  ReportRun(const ReportRun&) = delete;
+  ReportRun& operator=(const ReportRun&) = delete;
+
+  CrossSections xs{};
+  TallyStatistics stats;
+  OutputFiles out;
+
+  Printer& iout() { return out.unit(fixed.IOUT); }
+  operator TaskReport() { return task_report(*this, *this, xs, stats, out); }
+};
+
+// The summary of a task as the run makes it: its normalisation, its cross-sections, its files.
+inline void summarise_task(ReportRun& ctx) {
+  settle_normalisation(ctx.params);
+  task_cross_sections(ctx, ctx.xs);
+  SUMMARY(ctx);
+}
+
 struct OutputFixture {
   std::ostringstream console;
-  std::unique_ptr<RunContext> ctx = std::make_unique<RunContext>(console);
+  std::unique_ptr<ReportRun> ctx = std::make_unique<ReportRun>(console);
   std::map<int, std::ostringstream> units;
 
   OutputFixture() {

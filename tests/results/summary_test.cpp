@@ -6,21 +6,22 @@
 #include <vector>
 
 #include "base/particles.hpp"
-#include "execution/events.hpp"
 #include "results/output_fixture.hpp"
 #include "results/particle_tables.hpp"
+#include "results/summary.hpp"
 
 namespace velmo {
 namespace {
 
 using velmo::testing::OutputFixture;
+using velmo::testing::ReportRun;
 
 bool contains(const std::string& text, const std::string& what) {
   return text.find(what) != std::string::npos;
 }
 
 // Grids of the spectra and of the recoil histogram, so that the whole summary can run.
-void set_grids(RunContext& ctx) {
+void set_grids(ReportRun& ctx) {
   for (int i = 1; i <= 21; ++i) {
     ctx.tally.EGRID(i) = static_cast<float>(i - 1);
     ctx.res.ERBIN(i) = 0.1f * static_cast<float>(i - 1);
@@ -33,7 +34,7 @@ TEST(Summary, WithoutInteractingEventsEverythingIsZero) {
   for (int khist : {0, 10}) {
     SCOPED_TRACE(khist);
     OutputFixture f;
-    RunContext& ctx = *f.ctx;
+    ReportRun& ctx = *f.ctx;
     RunParams& p = ctx.params;
     set_grids(ctx);
     p.KHIST = p.KHIST0 = khist;
@@ -63,7 +64,7 @@ TEST(Summary, WithoutInteractingEventsEverythingIsZero) {
 // the events done.
 TEST(Summary, ShortenedTask) {
   OutputFixture f;
-  RunContext& ctx = *f.ctx;
+  ReportRun& ctx = *f.ctx;
   ctx.params.KHIST = 40;
   ctx.params.KHIST0 = 100;
   ctx.zone.CSGEOM = 2.0f;
@@ -83,7 +84,7 @@ TEST(Summary, ShortenedTask) {
 // events: the multiplicities divide them by the events once, not twice.
 TEST(Summary, OneSummedRowWithoutReactionTypes) {
   OutputFixture f;
-  RunContext& ctx = *f.ctx;
+  ReportRun& ctx = *f.ctx;
   ctx.params.IREAC = 0;
   ctx.zone.EDISP = 0.04f;
   FinalState& row = f.add_row(2, 1, 6, 2, 4);  // 4 events: 6 neutrons (2 cascade), 2 protons (1)
@@ -103,7 +104,7 @@ TEST(Summary, OneSummedRowWithoutReactionTypes) {
 // Counts beyond single precision and beyond 32 bits become reals only where they are printed.
 TEST(Summary, CountsOfLongRunsPrintInFull) {
   OutputFixture f;
-  RunContext& ctx = *f.ctx;
+  ReportRun& ctx = *f.ctx;
   ctx.zone.CSGEOM = 2.0f;
   ctx.coll.PAULI = 18999999;  // about 1.9e7: a float count would have stopped at 16777216
   ctx.casc.REFLTOT = 5000000001;
@@ -162,7 +163,7 @@ TEST(Summary, OneNormalisationForEveryOutputOfTheTask) {
   };
   for (const Run& run : runs) {
     OutputFixture f;
-    RunContext& ctx = *f.ctx;
+    ReportRun& ctx = *f.ctx;
     RunParams& p = ctx.params;
     p.IPROJ = run.iproj;
     p.ZT = run.zt;
@@ -202,7 +203,7 @@ TEST(Summary, OneNormalisationForEveryOutputOfTheTask) {
 TEST(Summary, ProtonBelowTheCoulombBarrier) {
   EXPECT_NEAR(chatterjee(2, 26, 56, 3), -711.65f, 0.05f);
   OutputFixture f;
-  RunContext& ctx = *f.ctx;
+  ReportRun& ctx = *f.ctx;
   RunParams& p = ctx.params;
   p.IPROJ = 2;
   p.IREAC = 2;
@@ -246,7 +247,7 @@ TEST(Summary, ClusterTermsFollowEachColumn) {
        {Case{60, 0, {0.8855f, 0.8f, 0, 0}}, Case{30, 1, {1.1816f, 0.8f, 1.2f, 1.1191f}}}) {
     SCOPED_TRACE(c.t0);
     OutputFixture f;
-    RunContext& ctx = *f.ctx;
+    ReportRun& ctx = *f.ctx;
     RunParams& p = ctx.params;
     p.T0 = c.t0;
     p.INFDM = 1;
@@ -270,7 +271,7 @@ TEST(Summary, ClusterTermsFollowEachColumn) {
 
 TEST(Summary, LumpedGroupsInOrderOfFirstAppearance) {
   OutputFixture f;
-  RunContext& ctx = *f.ctx;
+  ReportRun& ctx = *f.ctx;
   RunParams& p = ctx.params;
   p.IREAC = 2;
   p.ICSNON = 3;

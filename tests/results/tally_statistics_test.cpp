@@ -1,5 +1,6 @@
-// Uncertainties of sparse tallies: a bin that few events reach gets a standard deviation that is
-// not biased low, and one that no event reached gets none.
+// Batch statistics of the tallies: the spread of the batches and of ratios to the interacting
+// events, and uncertainties of sparse tallies, which a bin that few events reach gets not biased
+// low and one that no event reached does not get.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "execution/context.hpp"
+#include "results/output_fixture.hpp"
 #include "results/tally_statistics.hpp"
 
 namespace velmo {
@@ -24,7 +25,7 @@ struct Pulls {
 
 Pulls replicas(double lambda, int count, std::uint64_t seed) {
   std::ostringstream console;
-  auto ctx = std::make_unique<RunContext>(console);
+  auto ctx = std::make_unique<velmo::testing::ReportRun>(console);
   constexpr int B = 50, n = 20;
   ctx->params.KHIST0 = B * n;
   std::mt19937_64 gen(seed);
@@ -81,6 +82,52 @@ TEST(TallyStatistics, SparseBinsAreNotGivenTooSmallAnUncertainty) {
     EXPECT_GE(p.mean_sigma / std::sqrt(lambda) + 4.0 * p.mean_sigma_se / std::sqrt(lambda), 1.0);
     EXPECT_LE(p.rms - 4.0 * p.rms_se, 1.1);
     EXPECT_EQ(p.empty_with_sigma, 0);
+  }
+}
+
+// Uncertainties from batches of equal size, against closed forms: the total of B batches has the
+// standard deviation sqrt(B) s, s the spread of the batch contributions; a ratio to the interacting
+// events whose numerator moves with them in every batch has none; a numerator that is the same in
+// every batch leaves the ratio the relative uncertainty of the interacting events.
+TEST(TallyStatistics, BatchSpreadAndRatiosToTheInteractingEvents) {
+  std::ostringstream console;
+  auto ctx = std::make_unique<velmo::testing::ReportRun>(console);
+  TallyStatistics st;
+  st.start_task(*ctx);
+  const double s_b[] = {180, 195, 170, 205, 190, 188, 176, 199};  // interacting events per batch
+  constexpr double B = std::size(s_b);
+  double mean = 0, ss = 0;
+  for (double s : s_b) mean += s / B;
+  for (double s : s_b) ss += (s - mean) * (s - mean);
+  const double sigma_s = std::sqrt(B * ss / (B - 1));
+
+  struct Case {
+    const char* what;
+    double slope, constant;  // the bin's contribution per batch: slope s_b + constant
+    double sigma_total, sigma_ratio;
+  };
+  const double S = mean * B;
+  const Case cases[] = {
+      {"equal to the interacting events", 1.0, 0.0, sigma_s, 0.0},
+      {"a fixed share of them", 0.37, 0.0, 0.37 * sigma_s, 0.0},
+      {"the same in every batch", 0.0, 50.0, 0.0, 50.0 * B / S * sigma_s},
+  };
+  const int first = st.layout().hrec;
+  std::vector<double> scalars(SC_COUNT), bins(static_cast<std::size_t>(st.layout().size));
+  for (double s : s_b) {
+    scalars[SC_S] = s;
+    for (std::size_t c = 0; c < std::size(cases); ++c)
+      bins[static_cast<std::size_t>(first) + c] = cases[c].slope * s + cases[c].constant;
+    st.add_batch(scalars, bins, 200);
+  }
+  EXPECT_NEAR(st.scalar_cov(SC_S, SC_S), sigma_s * sigma_s, 1e-9 * sigma_s * sigma_s);
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    SCOPED_TRACE(cases[c].what);
+    const int j = first + static_cast<int>(c);
+    // A bin of n counts has its variance raised by (n + 1)/n (the few-counts correction).
+    const double few = std::sqrt(sparse_variance_factor(st.bin(j)));
+    EXPECT_NEAR(st.bin_sigma(j, 0), few * cases[c].sigma_total, 1e-6 * sigma_s);
+    EXPECT_NEAR(st.bin_sigma(j, -1), few * cases[c].sigma_ratio, 1e-6 * sigma_s);
   }
 }
 
