@@ -37,6 +37,9 @@ enum class ModelPart : unsigned {
   gamma = 1u << 3,          // gamma emission competing with the particles (with level_density)
 };
 inline constexpr unsigned ALL_MODEL_PARTS = (1u << 4) - 1;
+// The components of the improved model as it runs: those that bring its results closer to
+// measurement.  The gamma emission did not (it can be switched on, to measure it again).
+inline constexpr unsigned DEFAULT_MODEL_PARTS = ALL_MODEL_PARTS & ~(1u << 3);
 struct ModelPartName {
   ModelPart part;
   const char* name;
@@ -50,7 +53,7 @@ struct PhysicsModel {
   bool improved = false;
   unsigned parts = 0;  // ModelPart bits in use (improved model only)
 
-  static PhysicsModel improved_model(unsigned parts = ALL_MODEL_PARTS) {
+  static PhysicsModel improved_model(unsigned parts = DEFAULT_MODEL_PARTS) {
     return {true, parts & ALL_MODEL_PARTS};
   }
   bool uses(ModelPart part) const { return improved && (parts & static_cast<unsigned>(part)) != 0; }

@@ -59,7 +59,7 @@ TEST(CommandLine, ModelAndItsComponents) {
   EXPECT_FALSE(parse({"--model", "specified"}).options.model.improved);
   const PhysicsModel improved = parse({"--model", "improved"}).options.model;
   EXPECT_TRUE(improved.improved);
-  EXPECT_EQ(improved.parts, ALL_MODEL_PARTS);
+  EXPECT_EQ(improved.parts, DEFAULT_MODEL_PARTS);
   EXPECT_EQ(parse({"--model", "other"}).status, EXIT_USAGE);
 
   const unsigned exit = static_cast<unsigned>(ModelPart::exit_barrier);
@@ -70,9 +70,10 @@ TEST(CommandLine, ModelAndItsComponents) {
     unsigned used;
   };
   const Case cases[] = {
-      {nullptr, true, ALL_MODEL_PARTS},
-      {"", true, ALL_MODEL_PARTS},
-      {"-exit_barrier", true, ALL_MODEL_PARTS & ~exit},
+      {nullptr, true, DEFAULT_MODEL_PARTS},
+      {"", true, DEFAULT_MODEL_PARTS},
+      {"-exit_barrier", true, DEFAULT_MODEL_PARTS & ~exit},
+      {"exit_barrier,entry_barrier,level_density,gamma", true, ALL_MODEL_PARTS},
       {"exit_barrier", true, exit},
       {"exit_barrier,entry_barrier", true, exit | entry},
       {"exit_barrier,-exit_barrier", true, 0},
@@ -174,13 +175,12 @@ TEST(CommandLine, TheModelOfTheRunIsRecorded) {
   const std::string improved = run("--model improved");
   EXPECT_NE(improved, specified);
   EXPECT_EQ(
-      improved.rfind(
-          " PHYSICS MODEL: improved (exit_barrier, entry_barrier, level_density, gamma)\n", 0),
+      improved.rfind(" PHYSICS MODEL: improved (exit_barrier, entry_barrier, level_density)\n", 0),
       0u);
   const nlohmann::json doc = nlohmann::json::parse(dir.read("cl      .json"))["run"];
   EXPECT_EQ(doc["model"], "improved");
   EXPECT_EQ(doc["model_components"],
-            nlohmann::json({"exit_barrier", "entry_barrier", "level_density", "gamma"}));
+            nlohmann::json({"exit_barrier", "entry_barrier", "level_density"}));
   EXPECT_EQ(run("--model improved --threads 1"), run("--model improved --threads 2"));
 }
 

@@ -114,14 +114,15 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
   // Counted over all events: what the final nucleus lacks against the compound nucleus is what
   // the cascade and the evaporation emitted, clusters included; the final nuclides are those the
   // residual library records.
-  // Both models: the improved one holds back charged particles at the surface.
+  // Both models (the improved one with every component, the gamma emission included): the
+  // improved one holds back charged particles at the surface and emits photons.
   const Reaction reactions[] = {
       {1, 26, 56, 14}, {2, 82, 208, 200}, {3, 13, 27, 100}, {2, 26, 56, 30}};
   for (const bool improved : {false, true})
     for (const Reaction& r : reactions) {
       SCOPED_TRACE(improved ? "improved model" : "specified model");
       velmo::testing::TargetSetup s;
-      if (improved) s.model = PhysicsModel::improved_model();
+      if (improved) s.model = PhysicsModel::improved_model(ALL_MODEL_PARTS);
       s.iproj = r.iproj;
       s.zt = r.zt;
       s.at = r.at;
