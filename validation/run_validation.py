@@ -1194,8 +1194,8 @@ def run_all(args):
         for deck, target, model in sorted(jobs, key=lambda j: -j[0].events * len(j[0].energies)):
             replicas = args.replicas
             events = max(1, deck.events // replicas)
-            if args.quick:
-                events = max(1, events // 2000)
+            if args.quick:  # both models run: half the events of the one model before
+                events = max(1, events // 4000)
             top = work if model == MODELS[0] else os.path.join(work, model)
             folder = os.path.join(top, "natural", deck.name) if target else os.path.join(top, deck.name)
             futures[pool.submit(run_deck, args.velmo, deck, folder, replicas, events, args.threads,
@@ -1466,8 +1466,8 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         fe_text = "natural iron was not run"
     add("**Natural targets.** Where a reference value was measured on a natural element, velmo "
         "runs that element as a natural target (`--target Fe-nat`): each task once per isotope, "
-        "combined by abundance in `JOBNAM.json` (`combined[]`, see `docs/results.md`). The tables "
-        "give beside it the value of the element's main isotope (the deck as written: Fe-56, "
+        "combined by abundance in `JOBNAM.json` (`combined[]`, see `docs/results.md`), in both "
+        "models. The tables give beside it, for the specified model, the value of the element's main isotope (the deck as written: Fe-56, "
         "C-12), each with its ratio to the measurement; %s. The comparisons with TALYS-2 (whose "
         "p + Fe results are for natural iron too) and the splits by stage (cascade or "
         "evaporation) use Fe-56 alone: the combination of isotopes holds cross-sections only, "
@@ -1499,6 +1499,9 @@ def write_intro(report, results, args, seconds, events, total, carbon):
     found.append(("nonelastic, cascade value, p + Al 40-100 MeV", sm["nonel_al"], si["nonel_al"],
                   "high; cause not known"))
     pt, pti = sm["nonel_talys"]["p-fe56"], si["nonel_talys"]["p-fe56"]
+    improved_note = {"nonelastic, cascade value, p + Fe 10-30 MeV (TALYS)":
+                     "; at 14 MeV its cascade gives p + Fe-56 %s of n + Fe-56" % fmt_ratio(
+                         ratio(si["nonel_pn"]["p"][0], si["nonel_pn"]["n"][0]))}
     found.append(("nonelastic, cascade value, p + Fe 10-30 MeV (TALYS)", ratios_where(pt, 10, 30),
                   ratios_where(pti, 10, 30),
                   "high; at 14 MeV the cascade gives p + Fe-56 the value of n + Fe-56 (measured "
@@ -1537,7 +1540,7 @@ def write_intro(report, results, args, seconds, events, total, carbon):
              "high; made in the cascade (stage split), which step not known")):
         found.append((label, ratios_where(sm["production"][(deck, part)], lo, hi),
                       ratios_where(si["production"][(deck, part)], lo, hi), why))
-    rows = [[label, span(spec), why or agrees(spec), span(imp), verdict(imp)]
+    rows = [[label, span(spec), why or agrees(spec), span(imp), verdict(imp) + improved_note.get(label, "")]
             for label, spec, imp, why in found]
     add("## Findings at a glance\n")
     add("velmo runs every deck in both physics models: `--model specified` (the default, the "
@@ -1608,8 +1611,8 @@ def write_report(report, results, args, seconds):
         "The comparison of a proton and a neutron on Fe-56 at 14 MeV (table above) shows where "
         "this comes from: velmo's cascade value is the same for both (%s and %s mb, ratio %s), "
         "while the Barashenkov table, made from measurements, gives the proton %s of the "
-        "neutron's value. velmo's cascade takes the proton in as it takes a neutron, with no "
-        "visible effect of its charge (in the model the projectile starts on the nuclear surface "
+        "neutron's value. The specified model's cascade takes the proton in as it takes a neutron, "
+        "with no visible effect of its charge (the projectile starts on the nuclear surface "
         "and crosses no Coulomb barrier). The neutron's own cascade value is %s of its "
         "Barashenkov value.\n"
         % (span(sm["nonel_al"]), span(ratios_where(pt, 60, 100)), span(ratios_where(pt, 10, 30)),
@@ -1829,8 +1832,9 @@ def write_report(report, results, args, seconds):
         % (pspan("p-fe56", "d", 25, 100), pspan("p-fe56", "t", 25, 100), pspan("p-fe56", "h", 25, 100)))
     add("- Protons from n + Sn-120 (%s of TALYS): %s %% of them leave in the cascade, so the "
         "excess is made in the cascade stage. Which feature of the cascade lets them out is not "
-        "known. A hypothesis, not tested here: a cascade proton that crosses the nuclear surface "
-        "pays only its separation energy, with no Coulomb barrier at the surface; the only "
+        "known. A hypothesis, not tested alone here: in the specified model a cascade proton that "
+        "crosses the nuclear surface pays only its separation energy, with no Coulomb barrier at "
+        "the surface (the improved model adds one, with its other changes: see below); the only "
         "barrier is applied where the proton is made, in a collision (its cut-off energy "
         "contains VP = Z/(1.25 A^⅓) = 8.1 MeV, below the 9.6 MeV barrier that the "
         "evaporation's own inverse cross-sections use for tin), and slower protons still get "
@@ -1856,8 +1860,8 @@ def write_report(report, results, args, seconds):
            pspan("p-fe56", "a", 60, 100, pe), pspan("n-sn120", "a", 18, 20),
            pspan("n-sn120", "a", 11, 14), pspan("n-sn120", "a", 11, 14, pc, 100)))
     add("- Residual nuclides of n + Sn-120 at 20 MeV: Sn-118 (n,3n) is %s of TALYS and Sn-119 "
-        "(n,2n) %s. The cause is not known; the missing gamma-ray channel of the evaporation is "
-        "a hypothesis, not tested here. The specified model makes no Sn-121: without gamma "
+        "(n,2n) %s. The cause is not known; the specified model's missing gamma-ray channel is "
+        "a hypothesis, not tested alone here (the improved model's values are below). The specified model makes no Sn-121: without gamma "
         "emission there is no capture.\n"
         % (fmt_ratio(rt.get(("n-sn120", "Sn-118", 20.0), (0, 0, float("nan")))[2]),
            fmt_ratio(rt.get(("n-sn120", "Sn-119", 20.0), (0, 0, float("nan")))[2])))
