@@ -4,7 +4,8 @@
     /usr/bin/python3 validation/run_validation.py            # the full report, docs/validation.md
     /usr/bin/python3 validation/run_validation.py --quick    # a few events, for the test suite
 
-Every deck of validation/decks/ is run with each incident energy repeated as several tasks
+Every deck of validation/decks/ is run in both physics models (--model specified, the default,
+and --model improved), each with each incident energy repeated as several tasks
 (replicas): the random stream carries on from one task to the next, so the replicas are independent
 runs, and the spread of their results gives velmo's statistical uncertainty. The script reads
 velmo's text files (.sho, .ful, .lib, .nnn), compares them with the reference values of
@@ -1438,7 +1439,9 @@ def write_intro(report, results, args, seconds, events, total, carbon):
                seconds, ("velmo's parallel mode on %d threads" % args.threads) if args.threads
                else ("%d decks side by side" % args.jobs), cpu_seconds())
            if not any(r.run.get("reused") for r in report.all_runs())
-           else "some of its runs read again from the work folder (`--reuse`), so its time is not measured"))
+           else "runs read again from the work folder (`--reuse`): all its runs took %.0f s of wall time "
+           "in velmo when they were made (their CPU time is not recorded)"
+           % sum(r.run["seconds"] for r in report.all_runs())))
     add("**How to read it.** Every incident energy runs as %d independent tasks (replicas) of one "
         "deck; velmo's value is their mean and its statistical uncertainty (1σ) the standard "
         "error of that mean. Where velmo saw no event at all the uncertainty column gives the "
