@@ -4,7 +4,8 @@
     /usr/bin/python3 validation/run_validation.py            # the full report, docs/validation.md
     /usr/bin/python3 validation/run_validation.py --quick    # a few events, for the test suite
 
-Every deck of validation/decks/ is run with each incident energy repeated as several tasks
+Every deck of validation/decks/ is run in both physics models (--model specified, the default,
+and --model improved), each with each incident energy repeated as several tasks
 (replicas): the random stream carries on from one task to the next, so the replicas are independent
 runs, and the spread of their results gives velmo's statistical uncertainty. The script reads
 velmo's text files (.sho, .ful, .lib, .nnn), compares them with the reference values of
@@ -96,7 +97,7 @@ def read_text(path):
 KIND = {"n": "n", "p": "p", "alpha": "a", "d": "d", "t": "t", "He3": "h"}  # JSON key: report key
 
 
-def read_tasks(path, combined=False):
+def read_tasks(path, combined=False, model=None):
     """Per task of JOBNAM.json (per deck task of `combined[]` with `combined`, the isotopes of a
     --target weighted by abundance: it has cross-sections only, so no multiplicities, and
     "one_event" stands for the events interacting): T0, the four nonelastic values and the production rows (mb), the
@@ -106,9 +107,13 @@ def read_tasks(path, combined=False):
     "multiplicity": per particle kind, (cascade, all) emitted particles per interacting event;
     "final_states": per row of the final-state table (present when IREAC > 0), the particles
     emitted in all and in the cascade ({kind: count}, {kind: count}) and its cross-section;
-    "spectrum_n": the neutron energy spectrum when the deck asks for spectra, (edges, cascade, all)."""
+    "spectrum_n": the neutron energy spectrum when the deck asks for spectra, (edges, cascade, all).
+    With `model`, the file must have been made with that physics model."""
     out = []
     run = velmo.load(path)
+    if model is not None and run.raw["run"].get("model", "specified") != model:
+        raise RuntimeError("%s: made with the model %s, %s expected"
+                           % (path, run.raw["run"].get("model", "specified"), model))
     for task in run.combined if combined else run.tasks:
         raw = task.raw
         csnon = [task.nonelastic[k].value for k in velmo.results.NORMALISATIONS]
@@ -219,7 +224,9 @@ class Runs:
         with self.lock:
             if self.stopped:
                 return None
-            process = subprocess.Popen(command, cwd=cwd, stdout=console, stderr=subprocess.STDOUT)
+            # the improved model with every component (VELMO_IMPROVED would choose a subset)
+            env = {k: v for k, v in os.environ.items() if k != "VELMO_IMPROVED"}
+            process = subprocess.Popen(command, cwd=cwd, stdout=console, stderr=subprocess.STDOUT, env=env)
             self.processes.add(process)
         returncode = process.wait()
         with self.lock:
@@ -233,13 +240,23 @@ class Runs:
                 process.terminate()
 
 
-def run_deck(velmo, deck, workdir, replicas, events, threads, runs, target=None, reuse=False):
-    """Runs a deck (as the natural `target` when one is given) and reads its results. With
-    `reuse`, the run already in `workdir` is read instead, when it was made with the same deck."""
+# The physics models the report compares: velmo's option --model, the default first.
+MODELS = ("specified", "improved")
+
+
+def run_deck(velmo, deck, workdir, replicas, events, threads, runs, target=None, reuse=False,
+             model="specified"):
+    """Runs a deck (as the natural `target` when one is given, in the physics `model`) and reads
+    its results. With `reuse`, the run already in `workdir` is read instead, when it was made with
+    the same deck and model."""
     text = deck.expanded(replicas, events)
     status_file = os.path.join(workdir, "status.txt")
+    command = (["--threads", str(threads)] if threads else []) + (["--target", target] if target else []) \
+        + (["--model", model] if model != "specified" else [])
+    command_file = os.path.join(workdir, "command.txt")
     done = reuse and os.path.isfile(status_file) and read_text(os.path.join(workdir, "velmo.dat")) \
-        == text.splitlines()
+        == text.splitlines() and os.path.isfile(command_file) \
+        and read_text(command_file) == [" ".join(command)]
     if done:
         status, seconds = (float(x) for x in read_text(status_file)[0].split())
         status = int(status)
@@ -250,17 +267,17 @@ def run_deck(velmo, deck, workdir, replicas, events, threads, runs, target=None,
             f.write(text)
         start = time.time()
         with open(os.path.join(workdir, "console.txt"), "w") as console:
-            command = [velmo] + (["--threads", str(threads)] if threads else []) + \
-                (["--target", target] if target else [])
-            status = runs.run(command, workdir, console)
+            status = runs.run([velmo] + command, workdir, console)
         if status is None:
             return None
         seconds = time.time() - start
         with open(status_file, "w") as f:
             f.write("%d %.1f\n" % (status, seconds))
+        with open(command_file, "w") as f:
+            f.write(" ".join(command) + "\n")
     job = deck.lines[0][:8]
     result = {"deck": deck, "status": status, "seconds": seconds, "replicas": replicas,
-              "events": events, "tasks": [], "target": target, "reused": done}
+              "events": events, "tasks": [], "target": target, "reused": done, "model": model}
     if status != 0:
         ful, console = stop_message(workdir, job)
         # A deck refused before its first event leaves no .ful file: its message is on the console.
@@ -269,7 +286,7 @@ def run_deck(velmo, deck, workdir, replicas, events, threads, runs, target=None,
         if status != 1 or expected is None or expected not in result["message"]:
             raise VelmoStopped(deck.name, workdir, status, "\n".join(console + [l for l in ful if l not in console]))
         return result
-    result["tasks"] = read_tasks(os.path.join(workdir, job + ".json"), combined=bool(target))
+    result["tasks"] = read_tasks(os.path.join(workdir, job + ".json"), combined=bool(target), model=model)
     if target:
         result["composition"] = read_target(os.path.join(workdir, job + ".json"))
     expected = replicas * len(deck.energies)
@@ -513,8 +530,9 @@ def decorate(ax, title, ylabel, legend_size):
 
 class Report:
     def __init__(self, results, natural, out, quick):
-        self.r = results
-        self.nat = natural
+        # the specified model's runs (self.r, self.nat) and the improved model's (self.ri, self.nati)
+        self.r, self.ri = results["specified"], results["improved"]
+        self.nat, self.nati = natural["specified"], natural["improved"]
         self.out = out
         self.quick = quick
         self.figdir = os.path.join(out, "validation")
@@ -525,6 +543,7 @@ class Report:
         self.talys_sn = read_talys("n-Sn120-omp-KD03.txt")
         self.text = []
         self.summary = {}
+        self.si = {}  # the improved model's figures, under the keys of self.summary
         self.compared = []  # every measured row with its row_values(), for the summary figures
 
     def save(self, fig, name, caption):
@@ -542,11 +561,25 @@ class Report:
 
     # The run configurations a measured row is compared with, each a column group of its table:
     # (heading, the Results of a deck for a row, None where the configuration does not apply).
-    # A further configuration (another model, say) is one more entry here.
+    # The first two are the specified model (the target as measured, natural or not, and for a
+    # natural element its main isotope), the third the improved model on the target as measured.
+    # A further configuration is one more entry here.
+    SPECIFIED, MAIN_ISOTOPE, IMPROVED = range(3)
+
     def configurations(self):
-        return [("as measured",
+        return [("specified",
                  lambda deck, m: self.nat.get(deck) if natural(m) else self.r[deck]),
-                ("main isotope", lambda deck, m: self.r[deck] if natural(m) else None)]
+                ("specified, main isotope", lambda deck, m: self.r[deck] if natural(m) else None),
+                ("improved",
+                 lambda deck, m: self.nati.get(deck) if natural(m) else self.ri[deck])]
+
+    def all_runs(self):
+        """The Results of every run of both models."""
+        return [res for _, runs, nat in self.models() for res in list(runs.values()) + list(nat.values())]
+
+    def models(self):
+        """(model, the Results of the decks as written, those of the natural targets) per model."""
+        return [("specified", self.r, self.nat), ("improved", self.ri, self.nati)]
 
     def row_values(self, deck, m, value):
         """velmo's values of the measured row m, one per run configuration: (value, stat. 1σ,
@@ -591,11 +624,13 @@ class Report:
             "statistical uncertainty).\n")
         rows = []
         fe_ratios, fe56_ratios, al_ratios, bar_ratios = [], [], [], []
+        fe_imp, al_imp = [], []
         for m in self.measured:
             if not m["quantity"].startswith("sigma_nonelastic"):
                 continue
             deck = {"C-nat": "p-c12", "Al-27": "p-al27", "Fe-nat": "p-fe56"}[m["target"]]
             values = self.row_values(deck, m, lambda res, m: res.nonelastic_cascade(m["energy"]))
+            self.summary.setdefault("nonel_rows", []).append((deck, m, values))
             as_measured = self.configurations()[0][1](deck, m)
             b = as_measured.nonelastic_norm(m["energy"])[0] if as_measured.ok else float("nan")
             if as_measured.ok:
@@ -603,13 +638,16 @@ class Report:
                 bar_ratios.append(ratio(b, m["value"]))
             if deck == "p-fe56" and isinstance(values[1], tuple):
                 fe56_ratios.append(values[1][2])
+            if isinstance(values[self.IMPROVED], tuple):
+                (al_imp if deck == "p-al27" else fe_imp).append(values[self.IMPROVED][2])
             rows.append([m["target"], fmt_e(m["energy"]),
                          "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2))]
                         + self.config_cells(values) + [fmt(b), fmt_ratio(ratio(b, m["value"])), m["cite"]])
         add("Proton nonelastic cross-sections against measurement (mb; ratios are velmo over "
             "measurement). velmo's cascade value is given for the target as measured (natural "
-            "iron and carbon run as natural targets) and, for a natural element, for its main "
-            "isotope (Fe-56, C-12); BARASH is the value of the target as measured:\n")
+            "iron and carbon run as natural targets) in both models and, in the specified model, "
+            "for a natural element's main isotope (Fe-56, C-12); BARASH is the value of the "
+            "target as measured, the same in both models:\n")
         add(table(["target", "E (MeV)", "measured"] + self.config_headings("cascade", "stat. 1σ", "ratio")
                   + ["velmo BARASH", "ratio BARASH", "source"], rows))
         add()
@@ -617,42 +655,53 @@ class Report:
         self.summary["nonel_fe"] = fe_ratios
         self.summary["nonel_fe56"] = fe56_ratios
         self.summary["nonel_bar"] = bar_ratios
+        self.si["nonel_al"] = al_imp
+        self.si["nonel_fe"] = fe_imp
 
         # peer calculation
         rows = []
         for deck, talys, label in (("p-fe56", self.talys_fe, "p + Fe-nat (velmo: Fe-56)"),
                                    ("n-sn120", self.talys_sn, "n + Sn-120")):
-            res = self.r[deck]
+            res, imp = self.r[deck], self.ri[deck]
             for e in sorted(res.deck.energies):
                 ref = talys.get(("nonelastic", e))
                 if ref is None:
                     continue
                 v, err = res.nonelastic_cascade(e)
+                vi, erri = imp.nonelastic_cascade(e)
                 b, _ = res.nonelastic_norm(e)
-                rows.append([label, fmt_e(e), fmt(v), fmt(err, 2), fmt(b), fmt(ref),
-                             fmt_ratio(ratio(v, ref)), fmt_ratio(ratio(b, ref))])
+                rows.append([label, fmt_e(e), fmt(v), fmt(err, 2), fmt_ratio(ratio(v, ref)), fmt(vi),
+                             fmt(erri, 2), fmt_ratio(ratio(vi, ref)), fmt(b), fmt_ratio(ratio(b, ref)),
+                             fmt(ref)])
                 self.summary.setdefault("nonel_talys", {}).setdefault(deck, []).append(
                     (e, ratio(v, ref), ratio(b, ref)))
-        add("Nonelastic cross-sections against the TALYS-2 peer calculation (mb):\n")
-        add(table(["reaction", "E (MeV)", "velmo cascade", "stat. 1σ", "velmo BARASH", "TALYS",
-                   "ratio cascade", "ratio BARASH"], rows))
+                self.si.setdefault("nonel_talys", {}).setdefault(deck, []).append(
+                    (e, ratio(vi, ref), ratio(b, ref)))
+        add("Nonelastic cross-sections against the TALYS-2 peer calculation (mb; velmo's cascade "
+            "value in each model, BARASH the same in both):\n")
+        add(table(["reaction", "E (MeV)", "specified: cascade", "stat. 1σ", "ratio",
+                   "improved: cascade", "stat. 1σ", "ratio", "velmo BARASH", "ratio BARASH", "TALYS"], rows))
         add()
 
         # the same target at 14 MeV with a proton and with a neutron
         rows = []
-        pair = {}
+        pair, pair_imp = {}, {}
         for deck, label in (("p-fe56", "p + Fe-56"), ("n-fe56-14mev", "n + Fe-56")):
-            res = self.r[deck]
+            res, imp = self.r[deck], self.ri[deck]
             e = min(res.deck.energies, key=lambda x: abs(x - 14.0))
             v, err = res.nonelastic_cascade(e)
+            vi, erri = imp.nonelastic_cascade(e)
             b, _ = res.nonelastic_norm(e)
             pair[deck[0]] = (v, b)
-            rows.append([label, fmt_e(e), fmt(v), fmt(err, 2), fmt(b), fmt_ratio(ratio(v, b))])
+            pair_imp[deck[0]] = (vi, b)
+            rows.append([label, fmt_e(e), fmt(v), fmt(err, 2), fmt_ratio(ratio(v, b)),
+                         fmt(vi), fmt(erri, 2), fmt_ratio(ratio(vi, b)), fmt(b)])
         add("Protons and neutrons on Fe-56 at 14 MeV (mb):\n")
-        add(table(["reaction", "E (MeV)", "velmo cascade", "stat. 1σ", "velmo BARASH",
-                   "cascade / BARASH"], rows))
+        add(table(["reaction", "E (MeV)", "specified: cascade", "stat. 1σ", "cascade / BARASH",
+                   "improved: cascade", "stat. 1σ", "cascade / BARASH", "velmo BARASH"], rows))
         add()
         self.summary["nonel_pn"] = pair
+        self.si["nonel_pn"] = pair_imp
 
         fig, axes = plt.subplots(1, 3, figsize=(13, 4.2))
         for ax, deck, meas_target, talys, title in (
@@ -663,15 +712,19 @@ class Report:
             es = sorted(res.deck.energies)
             casc = [res.nonelastic_cascade(e) for e in es]
             errorbar(ax, es, [c[0] for c in casc], [c[1] for c in casc], fmt="o-", ms=4,
-                     color="C0", label="velmo cascade (GEOMETRY)")
+                     color="C0", label="velmo cascade (GEOMETRY), specified")
+            casc = [self.ri[deck].nonelastic_cascade(e) for e in es]
+            errorbar(ax, es, [c[0] for c in casc], [c[1] for c in casc], fmt="v-.", ms=4, mfc="none",
+                     color="C4", label="velmo cascade, improved")
             ax.plot(es, [res.nonelastic_norm(e)[0] for e in es], "s--", ms=3, color="C1",
                     label="velmo BARASH / Chatterjee")
-            nat = self.nat.get(deck)
-            if nat is not None and nat.ok:
-                ne = sorted(nat.deck.energies)
-                casc = [nat.nonelastic_cascade(e) for e in ne]
-                errorbar(ax, ne, [c[0] for c in casc], [c[1] for c in casc], fmt="D", ms=4,
-                         color="C3", label="velmo cascade, natural Fe")
+            for nat, color, fmt_, which in ((self.nat.get(deck), "C3", "D", "specified"),
+                                            (self.nati.get(deck), "C5", "P", "improved")):
+                if nat is not None and nat.ok:
+                    ne = sorted(nat.deck.energies)
+                    casc = [nat.nonelastic_cascade(e) for e in ne]
+                    errorbar(ax, ne, [c[0] for c in casc], [c[1] for c in casc], fmt=fmt_, ms=4,
+                             color=color, label="velmo cascade, natural Fe, %s" % which)
             if talys is not None:
                 te = sorted(e for (q, e) in talys if q == "nonelastic" and e >= 8)
                 ax.plot(te, [talys[("nonelastic", e)] for e in te], "-", color="C2", label="TALYS-2")
@@ -681,8 +734,9 @@ class Report:
                 plot_measured(ax, ms, "measured (EXFOR)")
             decorate(ax, title, "nonelastic cross-section (mb)", 8)
         self.save(fig, "nonelastic.png", "Nonelastic cross-sections against incident energy: "
-                  "velmo's cascade value (statistical 1σ error bars, mostly smaller than the "
-                  "symbols) and its normalising value, measurements and TALYS-2.")
+                  "velmo's cascade value in the specified and the improved model (statistical 1σ "
+                  "error bars, mostly smaller than the symbols) and its normalising value, "
+                  "measurements and TALYS-2.")
 
     # --- 14 MeV ---------------------------------------------------------------------------------
 
@@ -705,27 +759,36 @@ class Report:
             "PRODUCTION row of the summary (all alphas, so it includes (n,n'α) as the "
             "measurement does). Cross-sections in mb.\n")
         rows = []
-        per = {}
+        per, per_imp = {}, {}
         for m in self.measured:
             key = next((k for k in self.REACTIONS if m["quantity"].startswith(k)), None)
             if key is None:
                 continue
             deck, kind, z, a, _ = self.REACTIONS[key]
-            v, e, r = self.row_values(deck, m, lambda res, m: res.production(m["energy"], "a")
-                                      if kind == "alpha" else res.residual(m["energy"], z, a))[0]
+            values = self.row_values(deck, m, lambda res, m: res.production(m["energy"], "a")
+                                     if kind == "alpha" else res.residual(m["energy"], z, a))
+            v, e, r = values[self.SPECIFIED]
+            vi, ei, ri = values[self.IMPROVED]
             label = m["target"] + " " + key.split(")")[0].replace("sigma", "") + ")" + \
                 (key.split(")")[1] if kind == "residual" else " α production")
             label = label.replace("alpha", "α")
             per.setdefault(label, []).append((m["energy"], v, e, m["value"], m["uncertainty"], r))
-            rows.append([label, fmt_e(m["energy"]), fmt(v), fmt(e, 2),
-                         "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2)), fmt_ratio(r), m["cite"]])
-        add(table(["reaction", "E (MeV)", "velmo", "stat. 1σ", "measured", "ratio", "source"], rows))
+            per_imp.setdefault(label, []).append((m["energy"], vi, ei, m["value"], m["uncertainty"], ri))
+            rows.append([label, fmt_e(m["energy"]), "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2)),
+                         fmt(v), fmt(e, 2), fmt_ratio(r), fmt(vi), fmt(ei, 2), fmt_ratio(ri), m["cite"]])
+        add(table(["reaction", "E (MeV)", "measured", "specified", "stat. 1σ", "ratio",
+                   "improved", "stat. 1σ", "ratio", "source"], rows))
         add()
         self.summary["fourteen"] = {k: [p[5] for p in v] for k, v in per.items()}
+        self.si["fourteen"] = {k: [p[5] for p in v] for k, v in per_imp.items()}
         fig, axes = plt.subplots(1, len(per), figsize=(3.0 * len(per), 3.6))
         for ax, (label, pts) in zip(axes, per.items()):
             errorbar(ax, [p[0] for p in pts], [p[1] for p in pts], [p[2] for p in pts], fmt="o",
-                     color="C0", capsize=3, label="velmo")
+                     color="C0", capsize=3, label="velmo specified")
+            pts_imp = per_imp[label]
+            errorbar(ax, [p[0] - 0.01 for p in pts_imp], [p[1] for p in pts_imp], [p[2] for p in pts_imp],
+                     fmt="v", mfc="none", color="C4", capsize=3, label="velmo improved")
+            pts = pts + pts_imp  # the axis holds both
             ax.errorbar([p[0] + 0.01 for p in pts], [p[3] for p in pts], yerr=[p[4] for p in pts],
                         fmt="k^", capsize=3, label="measured")
             ax.set_title(label, fontsize=9)
@@ -736,7 +799,8 @@ class Report:
             ax.grid(alpha=0.3)
         axes[0].legend(fontsize=8)
         self.save(fig, "reactions-14mev.png", "Reaction cross-sections of 14 MeV neutrons on "
-                  "Fe-56 and Al-27: velmo (statistical 1σ) against measurement.")
+                  "Fe-56 and Al-27: velmo's specified and improved models (statistical 1σ) against "
+                  "measurement.")
         self.stages_14mev()
         self.threshold_n2n()
 
@@ -751,15 +815,16 @@ class Report:
             "evaporated only):\n")
         rows = []
         kinds = ("n", "p", "a")
-        shares = {}
+        shares = {model: {} for model, _, _ in self.models()}
         for deck, target in self.STAGE_DECKS:
-            res = self.r[deck]
-            for e in sorted(e for e in res.deck.energies if 13.9 <= e <= 14.9):
-                cells = [res.cascade_share(e, k) for k in kinds]
-                shares[(target, e)] = [c[0] for c in cells]
-                rows.append(["n + " + target, fmt_e(e)] + [fmt_share(*c) for c in cells])
-        share_table = table(["reaction", "E (MeV)"] + ["%ss from the cascade" % PARTICLE_NAME[k]
-                                                      for k in kinds], rows)
+            for model, runs, _ in self.models():
+                res = runs[deck]
+                for e in sorted(e for e in res.deck.energies if 13.9 <= e <= 14.9):
+                    cells = [res.cascade_share(e, k) for k in kinds]
+                    shares[model][(target, e)] = [c[0] for c in cells]
+                    rows.append(["n + " + target, fmt_e(e), model] + [fmt_share(*c) for c in cells])
+        share_table = table(["reaction", "E (MeV)", "model"] + ["%ss from the cascade" % PARTICLE_NAME[k]
+                                                               for k in kinds], rows)
         add(share_table)
         add()
         add("The final-state table of the same runs (`IREAC` = 1) splits each measured reaction "
@@ -767,49 +832,55 @@ class Report:
             "reached through another final state (for Na-24, say, a proton and a triton) is not "
             "in this split:\n")
         rows = []
-        split = {}
-        evaporated = {}
+        split = {model: {} for model, _, _ in self.models()}
+        evaporated = {model: {} for model, _, _ in self.models()}
         for m in self.measured:
             key = next((k for k in self.REACTIONS if m["quantity"].startswith(k)), None)
             if key is None or self.REACTIONS[key][4] is None:
                 continue
             deck, _, z, a, emitted = self.REACTIONS[key]
-            res = self.r[deck]
-            parts = res.reaction_stages(m["energy"], emitted)
             label = "%s (n,%s)" % (m["target"], "".join(
                 ("%d" % c if c > 1 else "") + ("α" if k == "a" else k) for k, c in emitted.items()))
-            split.setdefault(label, []).append([p[0] for p in parts])
-            # the events with every particle evaporated, against the measured value
-            evaporated.setdefault(label, []).append(
-                ratio(res.residual(m["energy"], z, a)[0] * parts[0][0], m["value"]))
-            cells = [fmt_share(*p) for p in parts]
-            rows.append([label, fmt_e(m["energy"]), cells[0], " / ".join(cells[1:])])
-        split_table = table(["reaction", "E (MeV)", "all evaporated",
+            for model, runs, _ in self.models():
+                res = runs[deck]
+                parts = res.reaction_stages(m["energy"], emitted)
+                split[model].setdefault(label, []).append([p[0] for p in parts])
+                # the events with every particle evaporated, against the measured value
+                evaporated[model].setdefault(label, []).append(
+                    ratio(res.residual(m["energy"], z, a)[0] * parts[0][0], m["value"]))
+                cells = [fmt_share(*p) for p in parts]
+                rows.append([label, fmt_e(m["energy"]), model, cells[0], " / ".join(cells[1:])])
+        split_table = table(["reaction", "E (MeV)", "model", "all evaporated",
                              "1 / 2 of its particles from the cascade"], rows)
         add(split_table)
         add()
         print("14 MeV neutrons, share of each particle kind emitted in the cascade stage:\n%s\n"
               "14 MeV neutrons, measured reactions split by stage:\n%s" % (share_table, split_table),
               flush=True)
-        self.summary["stages_14mev"] = shares
-        self.summary["reaction_stages"] = split
-        self.summary["reaction_evaporated"] = evaporated
+        for sm, model in ((self.summary, "specified"), (self.si, "improved")):
+            sm["stages_14mev"] = shares[model]
+            sm["reaction_stages"] = split[model]
+            sm["reaction_evaporated"] = evaporated[model]
 
     def threshold_n2n(self):
         """velmo's Fe-56(n,2n) below 14 MeV, where the reaction opens."""
-        res = self.r["n-fe56-14mev"]
+        res, imp = self.r["n-fe56-14mev"], self.ri["n-fe56-14mev"]
         rows = []
-        points = []
+        points, points_imp = [], []
         for e in sorted(e for e in res.deck.energies if e < 13.9):
             v, err = res.residual(e, 26, 55)
+            vi, erri = imp.residual(e, 26, 55)
             points.append((e, v))
-            rows.append([fmt_e(e), fmt(v), fmt_err(v, err, res.one_event(e))])
+            points_imp.append((e, vi))
+            rows.append([fmt_e(e), fmt(v), fmt_err(v, err, res.one_event(e)),
+                         fmt(vi), fmt_err(vi, erri, imp.one_event(e))])
         self.add("velmo's Fe-56(n,2n)Fe-55 below 14 MeV (mb; normalised with the Chatterjee value). "
                  "The reaction's threshold from the masses is 11.4 MeV (the neutron separation "
                  "energy of Fe-56, 11.2 MeV, times 57/56):\n")
-        self.add(table(["E (MeV)", "velmo", "stat. 1σ"], rows))
+        self.add(table(["E (MeV)", "specified", "stat. 1σ", "improved", "stat. 1σ"], rows))
         self.add()
         self.summary["n2n_threshold"] = points
+        self.si["n2n_threshold"] = points_imp
 
     # --- double-differential ----------------------------------------------------------------
 
@@ -829,18 +900,20 @@ class Report:
         for k in range(len(self.configurations())):
             logs = [math.log(v[k][2]) for v in values if isinstance(v[k], tuple) and v[k][0] > 0]
             scales.append(math.exp(sum(logs) / len(logs)) if logs else float("nan"))
-        scale, scale56 = scales[0], scales[1]
+        scale, scale56, scale_imp = scales[self.SPECIFIED], scales[self.MAIN_ISOTOPE], scales[self.IMPROVED]
         res = self.nat.get(deck) if self.nat.get(deck) and self.nat[deck].ok else self.r[deck]
+        res_imp = self.nati.get(deck) if self.nati.get(deck) and self.nati[deck].ok else self.ri[deck]
         add("The measured table is used as a shape (its unit is unconfirmed, see the reference "
             "notes): it is multiplied by one common factor k, the geometric mean of velmo over "
             "measurement over the %d points, and the ratio column is velmo / (k × measured). "
-            "Here k = %.3g for natural iron (%.3g for Fe-56, with its own factor); with a unit of "
+            "Here k = %.3g for natural iron in the specified model (%.3g for Fe-56, and %.3g for "
+            "natural iron in the improved model, each with its own factor); with a unit of "
             "mb/(MeV sr) for velmo this is close to the factor 10^6 that the reference notes "
             "suggest. velmo's values are the 20-bin histogram of its neutron table (bins of %.2f "
             "MeV at this energy for natural iron, ±4° around each angle), read at the bin that "
             "holds the measured outgoing energy. Natural iron is measured; velmo runs it as a "
             "natural target, and its main isotope Fe-56 beside it.\n"
-            % (len(measured), scale, scale56, self._bin_width(res)))
+            % (len(measured), scale, scale56, scale_imp, self._bin_width(res)))
         rows = []
         pts = []
         for m, v in zip(measured, values):
@@ -862,21 +935,29 @@ class Report:
         self.summary["ddx_cascade"] = {eout: res.spectrum_cascade_share(113.0, eout)[0]
                                        for eout in sorted({p[1] for p in pts})}
         self.summary["ddx_scale"] = scale
+        self.si["ddx"] = {where(m): v[self.IMPROVED][2] / scale_imp for m, v in zip(measured, values)
+                          if isinstance(v[self.IMPROVED], tuple)}
+        self.si["ddx_cascade"] = {eout: res_imp.spectrum_cascade_share(113.0, eout)[0]
+                                  for eout in sorted({p[1] for p in pts})} if "spectrum_n" in \
+            res_imp.tasks_at(113.0)[0] else {}
+        self.si["ddx_scale"] = scale_imp
         fig, ax = plt.subplots(figsize=(7, 4.6))
         for angle, color in ((7.5, "C0"), (30.0, "C3")):
             for run, style, label in ((res, "-", "velmo natural Fe %g°"),
-                                      (self.r[deck], ":", "velmo Fe-56 %g° (× %.2f)")):
-                if run is res and style == ":":
+                                      (self.r[deck], ":", "velmo Fe-56 %g° (× %.2f)"),
+                                      (res_imp, "--", "velmo improved, natural Fe %g° (× %.2f)")):
+                if run is res and style != "-":
                     continue
-                factor = scale / scale56 if style == ":" else 1.0
+                factor = scale / scale56 if style == ":" else scale / scale_imp if style == "--" else 1.0
                 bins = run.ddx_bins(113.0, angle)
                 xs, ys = [], []
                 for lo, hi, v, _ in bins:
                     xs += [lo, hi]
                     ys += [v * factor, v * factor]
                 ax.plot(xs, [y if y > 0 else math.nan for y in ys], style, color=color,
+                        lw=2 if style == "--" else 1.5, alpha=0.7 if style == "--" else 1.0,
                         label=label % ((angle,) if style == "-" else (angle, factor)))
-                if style == ":":
+                if style != "-":
                     continue
                 # lower bars stop short of zero: a bin of one or two events would stretch the axis
                 shown = [(lo, hi, v, e) for lo, hi, v, e in bins if v > 0]
@@ -899,7 +980,8 @@ class Report:
         fig.tight_layout()
         self.save(fig, "ddx-113mev.png", "Neutron double-differential cross-sections for p + "
                   "natural Fe at 113 MeV at 7.5° and 30°: velmo's histograms for the natural target "
-                  "with statistical 1σ bars, Fe-56's scaled to the same common factor (dotted), "
+                  "with statistical 1σ bars (specified model), Fe-56's (dotted) and the improved "
+                  "model's for the natural target (dashed) each scaled to the same common factor, "
                   "and the measured shape multiplied by the common factor k.")
 
     @staticmethod
@@ -922,8 +1004,9 @@ class Report:
             "V-48 + Cr-48 + Mn-48 + ...). Cross-sections in mb, normalised with BARASH.\n")
         deck = "p-fe56"
         res = self.nat[deck] if self.nat.get(deck) and self.nat[deck].ok else self.r[deck]
+        res_imp = self.nati[deck] if self.nati.get(deck) and self.nati[deck].ok else self.ri[deck]
         rows = []
-        per, per56 = {}, {}
+        per, per56, per_imp = {}, {}, {}
         for m in self.measured:
             if "residual production" not in m["quantity"]:
                 continue
@@ -932,6 +1015,7 @@ class Report:
             values = self.row_values(deck, m, lambda res, m: res.residual(m["energy"], *nuclide[1:4]))
             per.setdefault(name, []).append(values[0][2])
             per56.setdefault(name, []).append(values[1][2])
+            per_imp.setdefault(name, []).append(values[self.IMPROVED][2])
             rows.append([name + (" (cumulative)" if nuclide[3] else ""), fmt_e(m["energy"]),
                          "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2))]
                         + self.config_cells(values) + [m["cite"]])
@@ -940,11 +1024,13 @@ class Report:
         add()
         self.summary["residuals"] = per
         self.summary["residuals_fe56"] = per56
+        self.si["residuals"] = per_imp
         fig, axes = plt.subplots(1, 4, figsize=(15, 3.9))
         es = sorted(e for e in res.deck.energies if e >= 14)
         for ax, (name, z, a, cum, talys_key) in zip(axes, self.RESIDUALS):
-            for run, style, color, label in ((res, "o-", "C3", "velmo (natural Fe)"),
-                                             (self.r[deck], "s--", "C0", "velmo (Fe-56)")):
+            for run, style, color, label in ((res, "o-", "C3", "velmo specified (natural Fe)"),
+                                             (self.r[deck], "s--", "C0", "velmo specified (Fe-56)"),
+                                             (res_imp, "v-.", "C4", "velmo improved (natural Fe)")):
                 vals = [run.residual(e, z, a, cum) for e in es]
                 errorbar(ax, es, [v[0] for v in vals], [v[1] for v in vals], fmt=style, ms=3,
                          color=color, capsize=2, label=label)
@@ -964,21 +1050,26 @@ class Report:
         fig.legend(handles, labels, loc="lower center", ncol=len(labels), fontsize=8)
         fig.velmo_rect = (0, 0.08, 1, 1)
         self.save(fig, "residuals-p-fe.png", "Residual-nuclide cross-sections of p + Fe against "
-                  "incident energy: velmo for natural iron and for Fe-56 (statistical 1σ), "
-                  "measurement and, for the independent yields, TALYS-2.")
-        pn = self.r["p-fe56-pn"]
+                  "incident energy: velmo's specified model for natural iron and for Fe-56, its "
+                  "improved model for natural iron (statistical 1σ), measurement and, for the "
+                  "independent yields, TALYS-2.")
+        pn, pn_imp = self.r["p-fe56-pn"], self.ri["p-fe56-pn"]
         rows = []
-        shares = []
+        shares, shares_imp = [], []
         for e in sorted(pn.deck.energies):
             share = pn.reaction_stages(e, {"n": 1})[1]
+            share_imp = pn_imp.reaction_stages(e, {"n": 1})[1]
             shares.append(share[0])
-            rows.append([fmt_e(e), fmt_share(*share)])
+            shares_imp.append(share_imp[0])
+            rows.append([fmt_e(e), fmt_share(*share), fmt_share(*share_imp)])
         add("Co-56 is made by (p,n): one neutron out and nothing else. A run of the same reaction "
             "with the final-state table (`validation/decks/p-fe56-pn.dat`) splits these events "
             "by stage:\n")
-        add(table(["E (MeV)", "(p,n) events whose neutron left in the cascade, nothing evaporated"], rows))
+        add(table(["E (MeV)", "(p,n) events whose neutron left in the cascade, nothing evaporated: "
+                   "specified", "improved"], rows))
         add()
         self.summary["pn_cascade"] = shares
+        self.si["pn_cascade"] = shares_imp
 
     # --- peer calculation: production and residuals ------------------------------------------
 
@@ -997,33 +1088,44 @@ class Report:
         prod_ratios = {}
         evap_ratios = {}
         cascade_shares = {}
+        prod_imp, cascade_imp = {}, {}
         fig, axes = plt.subplots(1, 2, figsize=(17, 5))
         for ax, deck, talys, label in ((axes[0], "p-fe56", self.talys_fe, "p + Fe"),
                                        (axes[1], "n-sn120", self.talys_sn, "n + Sn-120")):
-            res = self.r[deck]
+            res, imp = self.r[deck], self.ri[deck]
             es = sorted(e for e in res.deck.energies if ("prod_n", e) in talys)
             for k, part in enumerate(PARTICLES):
                 rows = []
-                vals = []
+                vals, vals_imp = [], []
                 for e in es:
                     v, err = res.production(e, part)
+                    vi, erri = imp.production(e, part)
                     ref = talys[("prod_" + part, e)]
                     vals.append((v, err))
+                    vals_imp.append((vi, erri))
                     r = ratio(v, ref)
                     share = res.cascade_share(e, part)
+                    share_imp = imp.cascade_share(e, part)
                     r_evap = ratio(res.evaporated_production(e, part)[0], ref)
                     prod_ratios.setdefault((deck, part), []).append((e, r))
                     evap_ratios.setdefault((deck, part), []).append((e, r_evap))
                     cascade_shares.setdefault((deck, part), []).append((e, share[0]))
-                    rows.append([fmt_e(e), fmt(v), fmt_err(v, err, res.one_event(e)), fmt(ref), fmt_ratio(r),
-                                 fmt_share(*share), fmt_ratio(r_evap)])
+                    prod_imp.setdefault((deck, part), []).append((e, ratio(vi, ref)))
+                    cascade_imp.setdefault((deck, part), []).append((e, share_imp[0]))
+                    rows.append([fmt_e(e), fmt(ref), fmt(v), fmt_err(v, err, res.one_event(e)), fmt_ratio(r),
+                                 fmt_share(*share), fmt_ratio(r_evap), fmt(vi),
+                                 fmt_err(vi, erri, imp.one_event(e)), fmt_ratio(ratio(vi, ref)),
+                                 fmt_share(*share_imp)])
                 add("%s, %s production (mb):\n" % (label, PARTICLE_NAME[part]))
-                add(table(["E (MeV)", "velmo", "stat. 1σ", "TALYS", "ratio", "from the cascade",
-                           "evaporated / TALYS"], rows))
+                add(table(["E (MeV)", "TALYS", "specified", "stat. 1σ", "ratio", "from the cascade",
+                           "evaporated / TALYS", "improved", "stat. 1σ", "ratio", "from the cascade"], rows))
                 add()
                 color = "C%d" % k
                 errorbar(ax, es, [max(v[0], 1e-3) for v in vals], [v[1] for v in vals], fmt="o",
-                         ms=4, color=color, capsize=2, label="velmo %s" % PARTICLE_NAME[part])
+                         ms=4, color=color, capsize=2, label="velmo %s, specified" % PARTICLE_NAME[part])
+                errorbar(ax, es, [max(v[0], 1e-3) for v in vals_imp], [v[1] for v in vals_imp], fmt="v",
+                         ms=5, mfc="none", color=color, capsize=2,
+                         label="velmo %s, improved" % PARTICLE_NAME[part])
                 te = sorted(e for (q, e) in talys if q == "prod_" + part and e >= min(es))
                 ax.plot(te, [max(talys[("prod_" + part, e)], 1e-3) for e in te], "-", color=color,
                         label="TALYS %s" % PARTICLE_NAME[part])
@@ -1038,61 +1140,74 @@ class Report:
         self.summary["production"] = prod_ratios
         self.summary["production_evaporated"] = evap_ratios
         self.summary["production_cascade"] = cascade_shares
-        self.save(fig, "production.png", "Particle production cross-sections: velmo "
-                  "(points, statistical 1σ) against TALYS-2 (lines).")
+        self.si["production"] = prod_imp
+        self.si["production_cascade"] = cascade_imp
+        self.save(fig, "production.png", "Particle production cross-sections: velmo's specified "
+                  "model (filled circles) and improved model (open triangles), statistical 1σ, "
+                  "against TALYS-2 (lines).")
 
         # residuals against TALYS at a few energies
         rows = []
-        resid_ratios = {}
+        resid_ratios, resid_imp = {}, {}
         for deck, talys, label, energies in (("p-fe56", self.talys_fe, "p + Fe", (20.0, 50.0, 100.0)),
                                              ("n-sn120", self.talys_sn, "n + Sn-120", (14.0, 20.0))):
-            res = self.r[deck]
+            res, imp = self.r[deck], self.ri[deck]
             keys = sorted({q for (q, e) in talys if q.startswith("rp_")}, reverse=True)
             for e in energies:
                 for q in keys:
                     z, a = int(q[3:6]), int(q[6:9])
                     ref = talys[(q, e)]
                     v, err = res.residual(e, z, a)
+                    vi, erri = imp.residual(e, z, a)
                     r = ratio(v, ref)
                     resid_ratios[(deck, nuclide(z, a), e)] = (v, ref, r)
-                    rows.append([label, fmt_e(e), nuclide(z, a), fmt(v), fmt_err(v, err, res.one_event(e)), fmt(ref), fmt_ratio(r)])
+                    resid_imp[(deck, nuclide(z, a), e)] = (vi, ref, ratio(vi, ref))
+                    rows.append([label, fmt_e(e), nuclide(z, a), fmt(ref), fmt(v), fmt_err(v, err, res.one_event(e)),
+                                 fmt_ratio(r), fmt(vi), fmt_err(vi, erri, imp.one_event(e)),
+                                 fmt_ratio(ratio(vi, ref))])
         add("Residual-nuclide cross-sections against TALYS-2 (mb; TALYS's p + Fe values are for "
             "natural iron, so nuclides made mainly from Fe-54 or Fe-57 are not comparable):\n")
-        add(table(["reaction", "E (MeV)", "nuclide", "velmo", "stat. 1σ", "TALYS", "ratio"], rows))
+        add(table(["reaction", "E (MeV)", "nuclide", "TALYS", "specified", "stat. 1σ", "ratio",
+                   "improved", "stat. 1σ", "ratio"], rows))
         add()
         self.summary["resid_talys"] = resid_ratios
+        self.si["resid_talys"] = resid_imp
 
 
 def run_all(args):
-    """Runs every deck as written and, for the decks of NATURAL, as the natural target: the
-    Results of each, by deck name, as two dicts (the decks as written, the natural targets)."""
+    """Runs every deck as written and, for the decks of NATURAL, as the natural target, in each
+    model of MODELS: the Results of each, {model: {deck name: Results}}, as two dicts (the decks
+    as written, the natural targets). The specified model's runs are in the work folder as
+    before, the improved model's in its folder improved/."""
     names = sorted(os.path.splitext(f)[0] for f in os.listdir(args.decks) if f.endswith(".dat"))
     decks = [Deck(args.decks, n) for n in names]
     work = args.work
     os.makedirs(work, exist_ok=True)
-    results, natural = {}, {}
+    results, natural = {m: {} for m in MODELS}, {m: {} for m in MODELS}
     # with the parallel mode every deck runs on all the threads, one deck after the other
     args.threads = args.jobs if parallel_mode(args.velmo, os.path.join(work, "help")) else 0
     runs = Runs()
     with concurrent.futures.ThreadPoolExecutor(max_workers=1 if args.threads else args.jobs) as pool:
         futures = {}
-        jobs = [(deck, None) for deck in decks] + [(deck, NATURAL[deck.name]) for deck in decks
-                                                   if deck.name in NATURAL]
-        for deck, target in sorted(jobs, key=lambda j: -j[0].events * len(j[0].energies)):
+        jobs = [(deck, target, model) for model in MODELS
+                for deck, target in [(deck, None) for deck in decks]
+                + [(deck, NATURAL[deck.name]) for deck in decks if deck.name in NATURAL]]
+        for deck, target, model in sorted(jobs, key=lambda j: -j[0].events * len(j[0].energies)):
             replicas = args.replicas
             events = max(1, deck.events // replicas)
-            if args.quick:
-                events = max(1, events // 2000)
-            folder = os.path.join(work, "natural", deck.name) if target else os.path.join(work, deck.name)
+            if args.quick:  # both models run: half the events of the one model before
+                events = max(1, events // 4000)
+            top = work if model == MODELS[0] else os.path.join(work, model)
+            folder = os.path.join(top, "natural", deck.name) if target else os.path.join(top, deck.name)
             futures[pool.submit(run_deck, args.velmo, deck, folder, replicas, events, args.threads,
-                                runs, target, args.reuse)] = (deck.name, target)
+                                runs, target, args.reuse, model)] = (deck.name, target, model)
         try:
             for fut in concurrent.futures.as_completed(futures):
                 run = fut.result()
-                name, target = futures[fut]
-                (natural if target else results)[name] = Results(run)
-                print("velmo %-16s %-7s %3d tasks x %8d events  %6.1f s  exit %d%s" % (
-                    name, target or "", len(run["tasks"]) or run["replicas"] * len(run["deck"].energies),
+                name, target, model = futures[fut]
+                (natural if target else results)[model][name] = Results(run)
+                print("velmo %-9s %-16s %-7s %3d tasks x %8d events  %6.1f s  exit %d%s" % (
+                    model, name, target or "", len(run["tasks"]) or run["replicas"] * len(run["deck"].energies),
                     run["events"], run["seconds"], run["status"],
                     " (the run already made)" if run["reused"] else ""), flush=True)
         except BaseException:
@@ -1136,7 +1251,7 @@ def main():
         print(stop, file=sys.stderr)
         sys.exit(stop.status)
     report = Report(results, natural, args.out, args.quick)
-    write_report(report, results, args, time.time() - start)
+    write_report(report, results["specified"], args, time.time() - start)
     missing = [p for p in report.figures + [os.path.join(args.out, "validation.md")]
                if not os.path.isfile(p) or os.path.getsize(p) == 0]
     if missing:
@@ -1145,29 +1260,150 @@ def main():
                                               len(report.figures), time.time() - start))
 
 
+def figures(ratios, lo=0.8, hi=1.25):
+    """The share of ratios within lo..hi ("k of n") and their geometric mean, as two cells."""
+    ratios = [r for r in ratios if not math.isnan(r)]
+    if not ratios:
+        return "-", "-"
+    inside = sum(1 for r in ratios if lo <= r <= hi)
+    logs = [math.log(r) for r in ratios if 0 < r < math.inf]  # a zero value has no logarithm
+    return ("%d of %d" % (inside, len(ratios)), "%.2f%s" % (
+        math.exp(sum(logs) / len(logs)), "" if len(logs) == len(ratios) else
+        " (%d zero values left out)" % (len(ratios) - len(logs))) if logs else "-")
+
+
+def verdict(ratios):
+    """A verdict computed from ratios alone: within 0.8-1.25 ("agrees within N %"), all above
+    ("high") or all below ("low"), else how many of them lie within 0.8-1.25."""
+    ratios = [r for r in ratios if not math.isnan(r)]
+    if not ratios:
+        return "-"
+    inside = sum(1 for r in ratios if 0.8 <= r <= 1.25)
+    if inside == len(ratios):
+        return agrees(ratios)
+    if all(r > 1.25 for r in ratios):
+        return "high"
+    if all(r < 0.8 for r in ratios):
+        return "low"
+    return "%d of %d within 0.8-1.25" % (inside, len(ratios))
+
+
+def absolute_rows(compared):
+    """The measured rows with absolute values (the neutron spectra are shapes and left out)."""
+    return [(m, v) for m, v in compared if not m["quantity"].startswith("DDX")]
+
+
+def residual_or_production(m):
+    """Whether a measured row is a residual-nuclide or a particle-production value."""
+    return not m["quantity"].startswith("sigma_nonelastic") and not m["quantity"].startswith("DDX")
+
+
 def summary_figures(compared):
-    """The share of ratios within 0.8-1.25 and their geometric mean, per run configuration, over
-    the measured rows with absolute values (the neutron spectra are shapes and left out): for all
-    such rows and for those on natural elements, as table rows."""
-    def figures(ratios):
-        ratios = [r for r in ratios if not math.isnan(r)]
-        if not ratios:
-            return "-", "-"
-        inside = sum(1 for r in ratios if 0.8 <= r <= 1.25)
-        logs = [math.log(r) for r in ratios if 0 < r < math.inf]  # a zero value has no logarithm
-        return ("%d of %d" % (inside, len(ratios)), "%.2f%s" % (
-            math.exp(sum(logs) / len(logs)), "" if len(logs) == len(ratios) else
-            " (%d zero values left out)" % (len(ratios) - len(logs))) if logs else "-")
+    """The share of ratios within 0.8-1.25 and their geometric mean, per run configuration
+    (specified, improved, specified main isotope), over the measured rows with absolute values:
+    for all such rows, for those on natural elements and for the residual and production values,
+    as table rows."""
     rows = []
-    absolute = [(m, v) for m, v in compared if not m["quantity"].startswith("DDX")]
+    absolute = absolute_rows(compared)
     for label, chosen in (("every measured row with a velmo value", absolute),
-                          ("rows measured on natural elements", [(m, v) for m, v in absolute if natural(m)])):
-        with_value = [(m, v) for m, v in chosen if isinstance(v[0], tuple)]
+                          ("rows measured on natural elements", [(m, v) for m, v in absolute if natural(m)]),
+                          ("residual-nuclide and particle-production values",
+                           [(m, v) for m, v in absolute if residual_or_production(m)])):
+        with_value = [(m, v) for m, v in chosen if isinstance(v[Report.SPECIFIED], tuple)]
         # the main-isotope value where there is one, else the same run as the target as measured
-        main = [v[1] if isinstance(v[1], tuple) else v[0] for _, v in with_value]
-        rows.append([label, "%d" % len(with_value)] + list(figures([v[0][2] for _, v in with_value]))
-                    + list(figures([c[2] for c in main])))
+        main = [v[Report.MAIN_ISOTOPE] if isinstance(v[Report.MAIN_ISOTOPE], tuple) else v[Report.SPECIFIED]
+                for _, v in with_value]
+        improved = [v[Report.IMPROVED][2] for _, v in with_value if isinstance(v[Report.IMPROVED], tuple)]
+        rows.append([label, "%d" % len(with_value)] + list(figures([v[Report.SPECIFIED][2] for _, v in with_value]))
+                    + list(figures(improved)) + list(figures([c[2] for c in main])))
     return rows
+
+
+def measured_label(m):
+    return "%s %s" % (m["target"], m["quantity"])
+
+
+def improved_summary(report):
+    """The figures the improved model is judged on, beside the specified model's, and every value
+    that lies within 0.8-1.25 in the specified model but not in the improved one."""
+    add = report.add
+    sm, si = report.summary, report.si
+    add("### The figures the improved model is judged on\n")
+    add("(a) Residual-nuclide and particle-production values against measurement (the 14 MeV "
+        "reactions and the p + Fe residual nuclides, natural iron run as natural iron):\n")
+    chosen = [(m, v) for m, v in absolute_rows(report.compared) if residual_or_production(m)]
+    rows = []
+    for model, k in (("specified", Report.SPECIFIED), ("improved", Report.IMPROVED)):
+        ratios = [v[k][2] for _, v in chosen if isinstance(v[k], tuple)]
+        rows.append([model, "%d" % len(ratios)] + list(figures(ratios)))
+    add(table(["model", "values", "within 0.8-1.25", "geometric mean"], rows))
+    add()
+    add("(b) p + Fe production of deuterons, tritons, helium-3 and alphas against TALYS-2 at 20 to "
+        "100 MeV (velmo Fe-56, TALYS natural iron): the ratios, how many lie within a factor 1.5 "
+        "(0.67-1.5) and their geometric mean:\n")
+    rows = []
+    for part in ("d", "t", "h", "a"):
+        cells = [PARTICLE_NAME[part]]
+        for s in (sm, si):
+            ratios = ratios_where(s["production"][("p-fe56", part)], 20, 100)
+            cells += [span(ratios)] + list(figures(ratios, 1 / 1.5, 1.5))
+        rows.append(cells)
+    add(table(["particle", "specified: ratios", "within a factor 1.5", "geometric mean",
+               "improved: ratios", "within a factor 1.5", "geometric mean"], rows))
+    add()
+    add("(c) n + Sn-120 proton production against TALYS-2 at 10 to 20 MeV:\n")
+    rows = []
+    for model, s in (("specified", sm), ("improved", si)):
+        ratios = ratios_where(s["production"][("n-sn120", "p")], 10, 20)
+        cascade = ratios_where(s["production_cascade"][("n-sn120", "p")], 10, 20)
+        rows.append([model, span(ratios)] + list(figures(ratios))
+                    + [span([100 * c for c in cascade], 0)])
+    add(table(["model", "ratios", "within 0.8-1.25", "geometric mean",
+               "share from the cascade (%)"], rows))
+    add()
+    add("(d) The cascade's nonelastic value (GEOMETRY) for p + Al and p + natural Fe above 30 MeV "
+        "against measurement: how many ratios lie within 10 % (0.9-1.1):\n")
+    rows = []
+    for model, k in (("specified", Report.SPECIFIED), ("improved", Report.IMPROVED)):
+        for target, deck in (("p + Al-27", "p-al27"), ("p + natural Fe", "p-fe56")):
+            ratios = [v[k][2] for d, m, v in sm["nonel_rows"]
+                      if d == deck and m["energy"] > 30 and isinstance(v[k], tuple)]
+            rows.append([model, target, span(ratios)] + list(figures(ratios, 0.9, 1.1)))
+    add(table(["model", "reaction", "ratios", "within 0.9-1.1", "geometric mean"], rows))
+    add()
+    # (e) every value within 0.8-1.25 in the specified model and outside it in the improved one
+    lost = []
+
+    def check(what, energy, spec, imp, reference):
+        if 0.8 <= spec <= 1.25 and not 0.8 <= imp <= 1.25:
+            lost.append([what, fmt_e(energy), fmt_ratio(spec), fmt_ratio(imp), reference])
+    for m, v in report.compared:
+        if m["quantity"].startswith("DDX") or not isinstance(v[Report.SPECIFIED], tuple) \
+                or not isinstance(v[Report.IMPROVED], tuple):
+            continue
+        check(measured_label(m), m["energy"], v[Report.SPECIFIED][2], v[Report.IMPROVED][2], m["cite"])
+    for key, r in sorted(sm["ddx"].items()):
+        if key in si["ddx"]:
+            check("natural Fe neutron spectrum at %g°, E_n = %g MeV (shape, each model with its own k)"
+                  % key, 113.0, r, si["ddx"][key], "measured shape")
+    for deck, label in (("p-fe56", "p + Fe"), ("n-sn120", "n + Sn-120")):
+        for (e, r, _), (_, ri, _) in zip(sm["nonel_talys"][deck], si["nonel_talys"][deck]):
+            check("%s nonelastic (cascade)" % label, e, r, ri, "TALYS-2")
+    for (deck, part), pairs in sorted(sm["production"].items()):
+        for (e, r), (_, ri) in zip(pairs, si["production"][(deck, part)]):
+            check("%s %s production" % ("p + Fe" if deck == "p-fe56" else "n + Sn-120", PARTICLE_NAME[part]),
+                  e, r, ri, "TALYS-2")
+    for (deck, name, e), (_, _, r) in sorted(sm["resid_talys"].items()):
+        check("%s → %s" % ("p + Fe" if deck == "p-fe56" else "n + Sn-120", name), e, r,
+              si["resid_talys"][(deck, name, e)][2], "TALYS-2")
+    report.summary["lost"] = lost
+    add("(e) Every value within 0.8-1.25 of its reference in the specified model but not in the "
+        "improved one (%d), against measurement and against TALYS-2:\n" % len(lost))
+    if lost:
+        add(table(["quantity", "E (MeV)", "specified ratio", "improved ratio", "reference"], lost))
+    else:
+        add("None.")
+    add()
 
 
 def ratios_where(pairs, lo, hi, which=1):
@@ -1196,14 +1432,16 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "`JOBNAM.json` (through the Python module of `python/velmo/`), and writes this file and "
         "the figures of "
         "`docs/validation/`. The reference values, with their sources, are in "
-        "`validation/reference/`. This run: %s events in all (%s per incident energy and "
-        "isotope, %s for the 113 MeV spectra), %s.\n"
+        "`validation/reference/`. This run: %s events in all, both models (%s per incident energy, "
+        "isotope and model, %s for the 113 MeV spectra), %s.\n"
         % ("{:,}".format(total), "{:,}".format(events["p-fe56"]), "{:,}".format(events["p-fe56-113mev"]),
            "%.0f s of wall time with %s, %.0f s of CPU time in velmo" % (
                seconds, ("velmo's parallel mode on %d threads" % args.threads) if args.threads
                else ("%d decks side by side" % args.jobs), cpu_seconds())
-           if not any(r.run.get("reused") for r in list(results.values()) + list(report.nat.values()))
-           else "some of its runs read again from the work folder (`--reuse`), so its time is not measured"))
+           if not any(r.run.get("reused") for r in report.all_runs())
+           else "runs read again from the work folder (`--reuse`): all its runs took %.0f s of wall time "
+           "in velmo when they were made (their CPU time is not recorded)"
+           % sum(r.run["seconds"] for r in report.all_runs())))
     add("**How to read it.** Every incident energy runs as %d independent tasks (replicas) of one "
         "deck; velmo's value is their mean and its statistical uncertainty (1σ) the standard "
         "error of that mean. Where velmo saw no event at all the uncertainty column gives the "
@@ -1231,8 +1469,8 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         fe_text = "natural iron was not run"
     add("**Natural targets.** Where a reference value was measured on a natural element, velmo "
         "runs that element as a natural target (`--target Fe-nat`): each task once per isotope, "
-        "combined by abundance in `JOBNAM.json` (`combined[]`, see `docs/results.md`). The tables "
-        "give beside it the value of the element's main isotope (the deck as written: Fe-56, "
+        "combined by abundance in `JOBNAM.json` (`combined[]`, see `docs/results.md`), in both "
+        "models. The tables give beside it, for the specified model, the value of the element's main isotope (the deck as written: Fe-56, "
         "C-12), each with its ratio to the measurement; %s. The comparisons with TALYS-2 (whose "
         "p + Fe results are for natural iron too) and the splits by stage (cascade or "
         "evaporation) use Fe-56 alone: the combination of isotopes holds cross-sections only, "
@@ -1249,38 +1487,45 @@ def write_intro(report, results, args, seconds, events, total, carbon):
             "without a velmo value, for completeness.\n"
             % (carbon.run["message"], " (status %d)" % cnat.run["status"] if cnat is not None else ""))
 
-    # summary of findings
-    rows = []
+    # summary of findings: (quantity, ratios of the specified model, of the improved model, the
+    # specified model's verdict; None where it is computed from the ratios)
+    si = report.si
+    fi = si.get("fourteen", {})
 
-    rows.append(["nonelastic, Barashenkov value (p + Al, p + Fe, 40-230 MeV)", span(sm["nonel_bar"]),
-                 "agrees (a table of measured values)"])
-    rows.append(["nonelastic, cascade value, p + natural Fe 99-230 MeV (Fe-56 alone: %s)"
-                 % span(sm["nonel_fe56"]), span(sm["nonel_fe"]), agrees(sm["nonel_fe"])])
-    rows.append(["nonelastic, cascade value, p + Al 40-100 MeV", span(sm["nonel_al"]),
-                 "high; cause not known"])
-    pt = sm["nonel_talys"]["p-fe56"]
-    rows.append(["nonelastic, cascade value, p + Fe 10-30 MeV (TALYS)", span(ratios_where(pt, 10, 30)),
-                 "high; at 14 MeV the cascade gives p + Fe-56 the value of n + Fe-56 (measured "
-                 "tables: p %s of n)" % fmt_ratio(ratio(sm["nonel_pn"]["p"][1], sm["nonel_pn"]["n"][1]))])
-    rows.append(["n + Fe-56 (n,2n), 14 MeV", f14r("Fe-56 (n,2n)"),
-                 "high; made in the evaporation (stage split), cause not known"])
-    rows.append(["n + Fe-56 (n,p), 14 MeV", f14r("Fe-56 (n,p)"),
-                 "low; cause not known (its protons come mostly from the cascade)"])
-    rows.append(["n + Fe-56 alpha production, 14 MeV", f14r("Fe-56 (n,x)"), "low; cause not known"])
-    rows.append(["n + Al-27 (n,p), 14 MeV", f14r("Al-27 (n,p)"), agrees(f14.get("Al-27 (n,p)Mg-27", []))])
-    rows.append(["n + Al-27 (n,α), 14 MeV", f14r("Al-27 (n,α)"), "far too low; cause not known"])
-    ddx = sm["ddx"]
-    rows.append(["p + natural Fe 113 MeV, neutron spectrum shape (Fe-56 alone: %s)"
-                 % span(list(sm["ddx_fe56"].values())), span(list(ddx.values())),
-                 "right magnitude, coarse bins; cascade part at 7.5° low"])
-    res = sm["residuals"]
+    def f14i(prefix, table=None):
+        return [r for k, v in (table or f14).items() if k.startswith(prefix) for r in v]
+    found = []
+    found.append(("nonelastic, Barashenkov value (p + Al, p + Fe, 40-230 MeV; the same in both models)",
+                  sm["nonel_bar"], sm["nonel_bar"], "agrees (a table of measured values)"))
+    found.append(("nonelastic, cascade value, p + natural Fe 99-230 MeV (specified Fe-56 alone: %s)"
+                  % span(sm["nonel_fe56"]), sm["nonel_fe"], si["nonel_fe"], None))
+    found.append(("nonelastic, cascade value, p + Al 40-100 MeV", sm["nonel_al"], si["nonel_al"],
+                  "high; cause not known"))
+    pt, pti = sm["nonel_talys"]["p-fe56"], si["nonel_talys"]["p-fe56"]
+    improved_note = {"nonelastic, cascade value, p + Fe 10-30 MeV (TALYS)":
+                     "; at 14 MeV its cascade gives p + Fe-56 %s of n + Fe-56" % fmt_ratio(
+                         ratio(si["nonel_pn"]["p"][0], si["nonel_pn"]["n"][0]))}
+    found.append(("nonelastic, cascade value, p + Fe 10-30 MeV (TALYS)", ratios_where(pt, 10, 30),
+                  ratios_where(pti, 10, 30),
+                  "high; at 14 MeV the cascade gives p + Fe-56 the value of n + Fe-56 (measured "
+                  "tables: p %s of n)" % fmt_ratio(ratio(sm["nonel_pn"]["p"][1], sm["nonel_pn"]["n"][1]))))
+    for prefix, label, why in (
+            ("Fe-56 (n,2n)", "n + Fe-56 (n,2n), 14 MeV", "high; made in the evaporation (stage split), cause not known"),
+            ("Fe-56 (n,p)", "n + Fe-56 (n,p), 14 MeV", "low; cause not known (its protons come mostly from the cascade)"),
+            ("Fe-56 (n,x)", "n + Fe-56 alpha production, 14 MeV", "low; cause not known"),
+            ("Al-27 (n,p)", "n + Al-27 (n,p), 14 MeV", None),
+            ("Al-27 (n,α)", "n + Al-27 (n,α), 14 MeV", "far too low; cause not known")):
+        found.append((label, f14i(prefix), f14i(prefix, fi), why))
+    found.append(("p + natural Fe 113 MeV, neutron spectrum shape (specified Fe-56 alone: %s)"
+                  % span(list(sm["ddx_fe56"].values())), list(sm["ddx"].values()), list(si["ddx"].values()),
+                  "right magnitude, coarse bins; cascade part at 7.5° low"))
     for name, why in (("Mn-54", "low; cause not known"),
                       ("Co-56", "high; made in the cascade (stage split of (p,n)), which step not known"),
                       ("Cr-51", "agrees above 90 MeV; low at 49 MeV, cause not known"),
                       ("V-48", "low, far low at 49 MeV; cause not known")):
-        rows.append(["p + natural Fe → %s, 49-177 MeV (Fe-56 alone: %s)"
-                     % (name, span(sm["residuals_fe56"].get(name, []))), span(res.get(name, [])), why])
-    prod = sm["production"]
+        found.append(("p + natural Fe → %s, 49-177 MeV (specified Fe-56 alone: %s)"
+                      % (name, span(sm["residuals_fe56"].get(name, []))), sm["residuals"].get(name, []),
+                      si["residuals"].get(name, []), why))
     for deck, part, lo, hi, label, why in (
             ("p-fe56", "n", 20, 100, "p + Fe neutron production, 20-100 MeV (TALYS)", None),
             ("p-fe56", "p", 20, 100, "p + Fe proton production, 20-100 MeV (TALYS)", None),
@@ -1296,21 +1541,37 @@ def write_intro(report, results, args, seconds, events, total, carbon):
             ("n-sn120", "n", 10, 20, "n + Sn-120 neutron production, 10-20 MeV (TALYS)", None),
             ("n-sn120", "p", 10, 20, "n + Sn-120 proton production, 10-20 MeV (TALYS)",
              "high; made in the cascade (stage split), which step not known")):
-        within = [r for e, r in prod[(deck, part)] if lo <= e <= hi]
-        rows.append([label, span(within), why or agrees(within)])
+        found.append((label, ratios_where(sm["production"][(deck, part)], lo, hi),
+                      ratios_where(si["production"][(deck, part)], lo, hi), why))
+    rows = [[label, span(spec), why or agrees(spec), span(imp), verdict(imp) + improved_note.get(label, "")]
+            for label, spec, imp, why in found]
     add("## Findings at a glance\n")
+    add("velmo runs every deck in both physics models: `--model specified` (the default, the "
+        "program as it was) and `--model improved` (Coulomb barriers where charged particles enter "
+        "and leave the cascade, level densities with pairing and shell effects, and gamma emission "
+        "competing with the particles). The improved model changes these components together; "
+        "this report does not run them one at a time, so a difference between the models is not "
+        "assigned to one component. The text of each section speaks of the specified model "
+        "unless it names the improved one; where the improved model changes a finding, the "
+        "section says what the data show for each.\n")
     add("Over the measured values (the neutron spectra at 113 MeV, shapes only, left out), the "
-        "share of velmo / measurement ratios within 0.8 to 1.25 and their geometric mean, with "
-        "natural elements run as natural targets and, beside them, with their main isotope as "
-        "before (rows on isotopes are the same in both):\n")
-    add(table(["measured rows", "rows", "within 0.8-1.25, natural targets", "geometric mean, natural targets",
-               "within 0.8-1.25, main isotope", "geometric mean, main isotope"],
+        "share of velmo / measurement ratios within 0.8 to 1.25 and their geometric mean, per "
+        "model with natural elements run as natural targets and, for the specified model, with "
+        "their main isotope as before (rows on isotopes are the same in both; the improved model "
+        "has no main-isotope column, to keep the tables narrow):\n")
+    add(table(["measured rows", "rows", "within 0.8-1.25, specified", "geometric mean, specified",
+               "within 0.8-1.25, improved", "geometric mean, improved",
+               "within 0.8-1.25, specified main isotope", "geometric mean, specified main isotope"],
               summary_figures(report.compared)))
     add()
     add("Ratios velmo / reference over the range named (the sections below give every point and "
-        "what the data show of the causes):\n")
-    add(table(["quantity", "velmo / reference", "verdict; what the data show of the cause"], rows))
+        "what the data show of the causes). The specified model's verdict is the one discussed in "
+        "the sections; the improved model's is computed from its ratios alone (\"high\" or "
+        "\"low\": every ratio above 1.25 or below 0.8):\n")
+    add(table(["quantity", "specified", "verdict (specified); what the data show of the cause",
+               "improved", "verdict (improved)"], rows))
     add()
+    improved_summary(report)
     add("## Contents\n")
     add("1. [Nonelastic cross-sections](#nonelastic-cross-sections)\n"
         "2. [Reactions of 14 MeV neutrons](#reactions-of-14-mev-neutrons)\n"
@@ -1325,15 +1586,17 @@ def write_report(report, results, args, seconds):
     sm = report.summary
     add = report.add
     events = {name: res.run["events"] * res.run["replicas"] for name, res in results.items()}
-    # a natural target runs every task once per isotope
+    # a natural target runs every task once per isotope; both models run every deck
     total = sum(res.run["events"] * res.run["replicas"] * len(res.deck.energies)
                 * (len(res.run["composition"]["isotopes"]) if res.run.get("composition") else 1)
-                for res in list(results.values()) + list(report.nat.values()) if res.ok)
+                for res in report.all_runs() if res.ok)
     carbon = results["p-c12"]
 
     report.nonelastic()
-    pt = sm["nonel_talys"]["p-fe56"]
+    si = report.si
+    pt, pti = sm["nonel_talys"]["p-fe56"], si["nonel_talys"]["p-fe56"]
     (casc_p, bar_p), (casc_n, bar_n) = sm["nonel_pn"]["p"], sm["nonel_pn"]["n"]
+    casc_pi, casc_ni = si["nonel_pn"]["p"][0], si["nonel_pn"]["n"][0]
     add("**Where velmo agrees.** The normalising (Barashenkov) value is a table of measured and "
         "evaluated cross-sections interpolated in energy and mass number, and it meets the "
         "measurements within their few per cent (ratios %s). For p + Fe at 99 to 230 MeV the "
@@ -1351,13 +1614,24 @@ def write_report(report, results, args, seconds):
         "The comparison of a proton and a neutron on Fe-56 at 14 MeV (table above) shows where "
         "this comes from: velmo's cascade value is the same for both (%s and %s mb, ratio %s), "
         "while the Barashenkov table, made from measurements, gives the proton %s of the "
-        "neutron's value. velmo's cascade takes the proton in as it takes a neutron, with no "
-        "visible effect of its charge (in the model the projectile starts on the nuclear surface "
+        "neutron's value. The specified model's cascade takes the proton in as it takes a neutron, "
+        "with no visible effect of its charge (the projectile starts on the nuclear surface "
         "and crosses no Coulomb barrier). The neutron's own cascade value is %s of its "
         "Barashenkov value.\n"
         % (span(sm["nonel_al"]), span(ratios_where(pt, 60, 100)), span(ratios_where(pt, 10, 30)),
            span(ratios_where(pt, 60, 100)), fmt(casc_p), fmt(casc_n), fmt_ratio(ratio(casc_p, casc_n)),
            fmt_ratio(ratio(bar_p, bar_n)), fmt_ratio(ratio(casc_n, bar_n))))
+    add("**The improved model.** Its cascade value is %s of measurement for p + natural Fe at 99 "
+        "to 230 MeV (specified %s) and %s for p + Al-27 at 40 to 100 MeV (specified %s); for "
+        "p + Fe-56 it is %s of TALYS at 10 to 30 MeV (specified %s) and %s at 60 to 100 MeV "
+        "(specified %s). At 14 MeV its proton on Fe-56 gets %s mb against %s mb for the neutron "
+        "(ratio %s; specified %s, Barashenkov tables %s). The improved model brings a Coulomb "
+        "barrier at the entrance among its other changes; the runs do not switch it on alone.\n"
+        % (span(si["nonel_fe"]), span(sm["nonel_fe"]), span(si["nonel_al"]), span(sm["nonel_al"]),
+           span(ratios_where(pti, 10, 30)), span(ratios_where(pt, 10, 30)),
+           span(ratios_where(pti, 60, 100)), span(ratios_where(pt, 60, 100)),
+           fmt(casc_pi), fmt(casc_ni), fmt_ratio(ratio(casc_pi, casc_ni)),
+           fmt_ratio(ratio(casc_p, casc_n)), fmt_ratio(ratio(bar_p, bar_n))))
     add("Use the Barashenkov normalisation (the default) for absolute results.\n")
 
     report.fourteen()
@@ -1388,9 +1662,9 @@ def write_report(report, results, args, seconds):
     add("- Fe-56(n,2n): in %s %% of velmo's (n,2n) events both neutrons evaporate, and these "
         "events alone are %s of the measured cross-section. The excess is made in the evaporation "
         "stage (or in the nonelastic cross-section that normalises it); which of its features "
-        "is not known. velmo's evaporation has no gamma-ray channel: a nucleus goes on emitting "
-        "as long as a particle channel is open. Whether that matters here is not tested (there "
-        "is no gamma emission to switch on). Nor does velmo's (n,2n) open early: it is %s up "
+        "is not known. The specified model's evaporation has no gamma-ray channel: a nucleus goes "
+        "on emitting as long as a particle channel is open (the improved model has one; see "
+        "below). Nor does velmo's (n,2n) open early: it is %s up "
         "to %s MeV and %s mb at %s MeV (table above), while the reaction's threshold is "
         "11.4 MeV.\n"
         % (stage_span("Fe-56 (n,2n)", 0), span(evaporated.get("Fe-56 (n,2n)", [])),
@@ -1405,7 +1679,7 @@ def write_report(report, results, args, seconds):
         "from the cascade), so the deficits lie in what the evaporation emits or in alpha "
         "emission that velmo does not model; the split cannot tell which.\n"
         % (kind_span("Fe-56", 2), kind_span("Al-27", 2)))
-    add("Hypotheses for the evaporation, none tested here: the level densities are a plain Fermi "
+    add("Hypotheses for the specified model's evaporation, none tested here: the level densities are a plain Fermi "
         "gas with a = A/8 for every channel (the mass number of the target minus that of the "
         "emitted particle, divided by 8), without pairing or shell shifts, so an odd-odd residual "
         "(Mn-56 after (n,p), Na-24 after (n,α)) gets no more levels than an even-even one (Fe-56 "
@@ -1422,6 +1696,25 @@ def write_report(report, results, args, seconds):
         % (kind_span("Fe-56", 0), kind_span("Al-27", 0), kind_span("Fe-56", 2), kind_span("Al-27", 2),
            kind_span("Fe-56", 1), kind_span("Sn-120", 1), kind_span("Al-27", 1),
            stage_span("Fe-56 (n,p)", 1), stage_span("Al-27 (n,p)", 1)))
+
+    fi = si["fourteen"]
+
+    def f14ri(prefix):
+        return span([r for k, v in fi.items() if k.startswith(prefix) for r in v])
+
+    def stage_span_i(label, m):
+        return span([100 * s[m] for s in si["reaction_stages"].get(label, [])], 0)
+    add("**The improved model.** With gamma emission competing with the particles, level "
+        "densities with pairing and shell effects and Coulomb barriers, all at once, it gives "
+        "Fe-56(n,2n) %s of measurement (specified %s), Fe-56(n,p) %s (%s), alpha production on "
+        "Fe-56 %s (%s), Al-27(n,p) %s (%s) and Al-27(n,α) %s (%s). In its (n,2n) events both "
+        "neutrons evaporate in %s %% (specified %s %%), and the proton of its Fe-56(n,p) leaves "
+        "in the cascade in %s %% of the events (specified %s %%). Which of its components makes "
+        "each change is not measured here.\n"
+        % (f14ri("Fe-56 (n,2n)"), f14r("Fe-56 (n,2n)"), f14ri("Fe-56 (n,p)"), f14r("Fe-56 (n,p)"),
+           f14ri("Fe-56 (n,x)"), f14r("Fe-56 (n,x)"), f14ri("Al-27 (n,p)"), f14r("Al-27 (n,p)"),
+           f14ri("Al-27 (n,α)"), f14r("Al-27 (n,α)"), stage_span_i("Fe-56 (n,2n)", 0),
+           stage_span("Fe-56 (n,2n)", 0), stage_span_i("Fe-56 (n,p)", 1), stage_span("Fe-56 (n,p)", 1)))
 
     report.ddx()
     d = sm["ddx"]
@@ -1447,6 +1740,18 @@ def write_report(report, results, args, seconds):
            d.get((30.0, 10.75), float("nan")), d.get((7.5, 52.5), float("nan")),
            d.get((7.5, 82.5), float("nan")), d.get((30.0, 52.5), float("nan")),
            percent(dc.get(52.5)), percent(dc.get(82.5))))
+
+    di = si["ddx"]
+    add("**The improved model.** Its common factor is k = %.3g; against its own k × measured, "
+        "the ratios are %s at 1.25 MeV, %s at 10.75 MeV (7.5°), %s and %s at 52.5 and 82.5 MeV "
+        "(7.5°) and %s at 52.5 MeV (30°); the specified model's, from the same points: %s, %s, "
+        "%s, %s and %s.\n"
+        % (si["ddx_scale"], fmt_ratio(di.get((7.5, 1.25), float("nan"))),
+           fmt_ratio(di.get((7.5, 10.75), float("nan"))), fmt_ratio(di.get((7.5, 52.5), float("nan"))),
+           fmt_ratio(di.get((7.5, 82.5), float("nan"))), fmt_ratio(di.get((30.0, 52.5), float("nan"))),
+           fmt_ratio(d.get((7.5, 1.25), float("nan"))), fmt_ratio(d.get((7.5, 10.75), float("nan"))),
+           fmt_ratio(d.get((7.5, 52.5), float("nan"))), fmt_ratio(d.get((7.5, 82.5), float("nan"))),
+           fmt_ratio(d.get((30.0, 52.5), float("nan")))))
 
     report.residuals()
     res = sm["residuals"]
@@ -1493,6 +1798,15 @@ def write_report(report, results, args, seconds):
         "drops between 50 and 60 MeV and rises again above 70 MeV, see the figure). The error "
         "bars are small, so it is not the sampling; its cause in the model is not known.\n")
 
+    resi = si["residuals"]
+    add("**The improved model** (natural iron): Co-56 %s of measurement (specified %s), Mn-54 %s "
+        "(%s), Cr-51 %s (%s), V-48 %s (%s). In %s %% of its (p,n) events the neutron leaves in "
+        "the cascade with nothing evaporated (specified %s %%).\n"
+        % (span(resi.get("Co-56", [])), span(res.get("Co-56", [])), span(resi.get("Mn-54", [])),
+           span(res.get("Mn-54", [])), span(resi.get("Cr-51", [])), span(res.get("Cr-51", [])),
+           span(resi.get("V-48", [])), span(res.get("V-48", [])),
+           span([100 * s for s in si["pn_cascade"]], 0), span([100 * s for s in sm["pn_cascade"]], 0)))
+
     report.peer()
     pr = sm["production"]
     pe = sm["production_evaporated"]
@@ -1521,8 +1835,9 @@ def write_report(report, results, args, seconds):
         % (pspan("p-fe56", "d", 25, 100), pspan("p-fe56", "t", 25, 100), pspan("p-fe56", "h", 25, 100)))
     add("- Protons from n + Sn-120 (%s of TALYS): %s %% of them leave in the cascade, so the "
         "excess is made in the cascade stage. Which feature of the cascade lets them out is not "
-        "known. A hypothesis, not tested here: a cascade proton that crosses the nuclear surface "
-        "pays only its separation energy, with no Coulomb barrier at the surface; the only "
+        "known. A hypothesis, not tested alone here: in the specified model a cascade proton that "
+        "crosses the nuclear surface pays only its separation energy, with no Coulomb barrier at "
+        "the surface (the improved model adds one, with its other changes: see below); the only "
         "barrier is applied where the proton is made, in a collision (its cut-off energy "
         "contains VP = Z/(1.25 A^⅓) = 8.1 MeV, below the 9.6 MeV barrier that the "
         "evaporation's own inverse cross-sections use for tin), and slower protons still get "
@@ -1548,11 +1863,33 @@ def write_report(report, results, args, seconds):
            pspan("p-fe56", "a", 60, 100, pe), pspan("n-sn120", "a", 18, 20),
            pspan("n-sn120", "a", 11, 14), pspan("n-sn120", "a", 11, 14, pc, 100)))
     add("- Residual nuclides of n + Sn-120 at 20 MeV: Sn-118 (n,3n) is %s of TALYS and Sn-119 "
-        "(n,2n) %s. The cause is not known; the missing gamma-ray channel of the evaporation is "
-        "a hypothesis, not tested here. velmo makes no Sn-121: without gamma emission there is "
-        "no capture.\n"
+        "(n,2n) %s. The cause is not known; the specified model's missing gamma-ray channel is "
+        "a hypothesis, not tested alone here (the improved model's values are below). The specified model makes no Sn-121: without gamma "
+        "emission there is no capture.\n"
         % (fmt_ratio(rt.get(("n-sn120", "Sn-118", 20.0), (0, 0, float("nan")))[2]),
            fmt_ratio(rt.get(("n-sn120", "Sn-119", 20.0), (0, 0, float("nan")))[2])))
+    pi, pci, rti = si["production"], si["production_cascade"], si["resid_talys"]
+
+    def rt_ratio(table, key):
+        return fmt_ratio(table.get(key, (0, 0, float("nan")))[2])
+    add("**The improved model** against TALYS-2: p + Fe deuterons %s, tritons %s, helium-3 %s "
+        "above 25 MeV (specified %s, %s, %s); alphas %s at 60 to 100 MeV (specified %s); at 10 "
+        "and 14 MeV neutrons %s and protons %s (specified %s and %s). n + Sn-120 protons %s at "
+        "10 to 20 MeV (specified %s), %s %% of them from the cascade (specified %s %%); "
+        "Sn-118 %s and Sn-119 %s at 20 MeV (specified %s and %s); Sn-121 at 14 MeV %s mb "
+        "against TALYS's %s mb.\n"
+        % (pspan("p-fe56", "d", 25, 100, pi), pspan("p-fe56", "t", 25, 100, pi),
+           pspan("p-fe56", "h", 25, 100, pi), pspan("p-fe56", "d", 25, 100),
+           pspan("p-fe56", "t", 25, 100), pspan("p-fe56", "h", 25, 100),
+           pspan("p-fe56", "a", 60, 100, pi), pspan("p-fe56", "a", 60, 100),
+           pspan("p-fe56", "n", 10, 14, pi), pspan("p-fe56", "p", 10, 14, pi),
+           pspan("p-fe56", "n", 10, 14), pspan("p-fe56", "p", 10, 14),
+           pspan("n-sn120", "p", 10, 20, pi), pspan("n-sn120", "p", 10, 20),
+           pspan("n-sn120", "p", 10, 20, pci, 100), pspan("n-sn120", "p", 10, 20, pc, 100),
+           rt_ratio(rti, ("n-sn120", "Sn-118", 20.0)), rt_ratio(rti, ("n-sn120", "Sn-119", 20.0)),
+           rt_ratio(rt, ("n-sn120", "Sn-118", 20.0)), rt_ratio(rt, ("n-sn120", "Sn-119", 20.0)),
+           fmt(rti.get(("n-sn120", "Sn-121", 14.0), (float("nan"),) * 3)[0]),
+           fmt(rti.get(("n-sn120", "Sn-121", 14.0), (float("nan"),) * 3)[1])))
 
     add("## Reference data\n")
     add("`validation/reference/measured.tsv` holds the measurements with their EXFOR subentry "
