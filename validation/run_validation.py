@@ -224,7 +224,7 @@ class Runs:
         with self.lock:
             if self.stopped:
                 return None
-            # the improved model with every component (VELMO_IMPROVED would choose a subset)
+            # the improved model as it runs (VELMO_IMPROVED would choose other components)
             env = {k: v for k, v in os.environ.items() if k != "VELMO_IMPROVED"}
             process = subprocess.Popen(command, cwd=cwd, stdout=console, stderr=subprocess.STDOUT, env=env)
             self.processes.add(process)
