@@ -665,10 +665,13 @@ TEST(ResultsJson, RunObjectNamesVersionAndStartTime) {
     while (std::fgets(buf, sizeof buf, p) != nullptr) printed += buf;
     ASSERT_EQ(pclose(p), 0);
   }
-  const std::time_t before = std::time(nullptr);
+  // The clock the document reads: std::time may read a coarser one, a tick behind it, and put a
+  // second boundary between the two.
+  auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+  const std::time_t before = now();
   ResultsDocument doc;
   doc.start("job", "deck\n", RunDescription{});
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = now();
   const json run = json::parse(doc.text())["run"];
   EXPECT_EQ("velmo " + run["version"].get<std::string>() + "\n", printed);
   const std::string start = run["start_time"];
