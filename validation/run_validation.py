@@ -1548,8 +1548,8 @@ def write_intro(report, results, args, seconds, events, total, carbon):
     add("## Findings at a glance\n")
     add("velmo runs every deck in both physics models: `--model specified` (the default, the "
         "program as it was) and `--model improved` (Coulomb barriers where charged particles enter "
-        "and leave the cascade, level densities with pairing and shell effects, and gamma emission "
-        "competing with the particles). The improved model changes these components together; "
+        "and leave the cascade, and level densities with pairing and shell effects; its gamma "
+        "emission is measured but not kept, docs/physics.md). The improved model changes these components together; "
         "this report does not run them one at a time, so a difference between the models is not "
         "assigned to one component. The text of each section speaks of the specified model "
         "unless it names the improved one; where the improved model changes a finding, the "
@@ -1704,8 +1704,8 @@ def write_report(report, results, args, seconds):
 
     def stage_span_i(label, m):
         return span([100 * s[m] for s in si["reaction_stages"].get(label, [])], 0)
-    add("**The improved model.** With gamma emission competing with the particles, level "
-        "densities with pairing and shell effects and Coulomb barriers, all at once, it gives "
+    add("**The improved model.** With level densities with pairing and shell effects and "
+        "Coulomb barriers, all at once, it gives "
         "Fe-56(n,2n) %s of measurement (specified %s), Fe-56(n,p) %s (%s), alpha production on "
         "Fe-56 %s (%s), Al-27(n,p) %s (%s) and Al-27(n,α) %s (%s). In its (n,2n) events both "
         "neutrons evaporate in %s %% (specified %s %%), and the proton of its Fe-56(n,p) leaves "
@@ -1864,8 +1864,8 @@ def write_report(report, results, args, seconds):
            pspan("n-sn120", "a", 11, 14), pspan("n-sn120", "a", 11, 14, pc, 100)))
     add("- Residual nuclides of n + Sn-120 at 20 MeV: Sn-118 (n,3n) is %s of TALYS and Sn-119 "
         "(n,2n) %s. The cause is not known; the specified model's missing gamma-ray channel is "
-        "a hypothesis, not tested alone here (the improved model's values are below). The specified model makes no Sn-121: without gamma "
-        "emission there is no capture.\n"
+        "a hypothesis, not tested alone here (the improved model's values are below). Neither model makes Sn-121: neither "
+        "has radiative capture.\n"
         % (fmt_ratio(rt.get(("n-sn120", "Sn-118", 20.0), (0, 0, float("nan")))[2]),
            fmt_ratio(rt.get(("n-sn120", "Sn-119", 20.0), (0, 0, float("nan")))[2])))
     pi, pci, rti = si["production"], si["production_cascade"], si["resid_talys"]
