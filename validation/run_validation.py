@@ -1374,9 +1374,9 @@ def improved_summary(report):
     # (e) every value within 0.8-1.25 in the specified model and outside it in the improved one
     lost = []
 
-    def check(what, energy, spec, imp, reference):
-        if 0.8 <= spec <= 1.25 and not 0.8 <= imp <= 1.25:
-            lost.append([what, fmt_e(energy), fmt_ratio(spec), fmt_ratio(imp), reference])
+    def check(what, energy, specified, imp, reference):
+        if 0.8 <= specified <= 1.25 and not 0.8 <= imp <= 1.25:
+            lost.append([what, fmt_e(energy), fmt_ratio(specified), fmt_ratio(imp), reference])
     for m, v in report.compared:
         if m["quantity"].startswith("DDX") or not isinstance(v[Report.SPECIFIED], tuple) \
                 or not isinstance(v[Report.IMPROVED], tuple):
@@ -1543,8 +1543,8 @@ def write_intro(report, results, args, seconds, events, total, carbon):
              "high; made in the cascade (stage split), which step not known")):
         found.append((label, ratios_where(sm["production"][(deck, part)], lo, hi),
                       ratios_where(si["production"][(deck, part)], lo, hi), why))
-    rows = [[label, span(spec), why or agrees(spec), span(imp), verdict(imp) + improved_note.get(label, "")]
-            for label, spec, imp, why in found]
+    rows = [[label, span(specified), why or agrees(specified), span(imp), verdict(imp) + improved_note.get(label, "")]
+            for label, specified, imp, why in found]
     add("## Findings at a glance\n")
     add("velmo runs every deck in both physics models: `--model specified` (the default, the "
         "program as it was) and `--model improved` (Coulomb barriers where charged particles enter "
