@@ -6,6 +6,7 @@
 #include "base/errors.hpp"
 #include "base/particles.hpp"
 #include "base/stop.hpp"
+#include "cascade/coalescence.hpp"
 #include "cascade/context.hpp"
 #include "cascade/emission_tallies.hpp"
 #include "cascade/fermom.hpp"
@@ -78,19 +79,36 @@ bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float
   return true;
 }
 
-double exit_transmission(const CascadeContext& ctx, const Particle& p) {
-  if (p.type != 2 && p.type != 3) return 1.0;
+double exit_transmission(const CascadeContext& ctx, int z, int a, float mass, float t) {
+  if (z == 0) return 1.0;
   const EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
-  const int z = p.type == 2 ? 1 : 2, a = p.type == 2 ? 1 : 4;
   const int zp = par.IPROJ == 1 ? 0 : par.IPROJ == 2 ? 1 : 2;
   const int ap = par.IPROJ == 3 ? 4 : 1;
   // The residual nucleus it leaves: the compound nucleus less what the cascade emitted before.
-  const double Z = par.ZT + zp - ev.NCASP - 2 * ev.NCASA - z;
-  const double A = par.AT + ap - ev.NCASN - ev.NCASP - 4 * ev.NCASA - a;
+  const double Z = par.ZT + zp - ev.cascade_protons() - z;
+  const double A = par.AT + ap - ev.cascade_neutrons() - ev.cascade_protons() - a;
   const double M = A * constants::AMU;
-  const double mu = p.mass * M / (p.mass + M);
-  return coulomb_transmission(p.t, coulomb_barrier(z, Z, A), barrier_radius(z, A), mu);
+  const double mu = mass * M / (mass + M);
+  return coulomb_transmission(t, coulomb_barrier(z, Z, A), barrier_radius(z, A), mu);
+}
+
+double exit_transmission(const CascadeContext& ctx, const Particle& p) {
+  if (p.type != 2 && p.type != 3) return 1.0;
+  return p.type == 2 ? exit_transmission(ctx, 1, 1, p.mass, p.t)
+                     : exit_transmission(ctx, 2, 4, p.mass, p.t);
+}
+
+void add_leaving(const CascadeContext& ctx, int k, float px, float py, float pz, float t) {
+  EventState& ev = ctx.ev;
+  ev.PXOUT += px;
+  ev.PYOUT += py;
+  ev.PZOUT += pz;
+  ev.TOUT += t;
+  const int n1 = ev.cascade_neutrons() + 1, n2 = ev.cascade_protons() + 1;
+  // Beyond the separation-energy table the event could never pass TREAT1's limit anyway.
+  if (n1 > QBON_DIM || n2 > QBON_DIM) stop_too_many_emitted(ctx, n1, n2);
+  ev.BOUT += ctx.nuc.QBON(n1, n2, k);
 }
 
 namespace {
@@ -99,15 +117,7 @@ namespace {
 Next escape(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   Particle& p = ev.cur;
-  ev.PXOUT += p.px;
-  ev.PYOUT += p.py;
-  ev.PZOUT += p.pz;
-  ev.TOUT += p.t;
-  int k = p.type == 3 ? 6 : p.type;
-  const int n1 = ev.NCASN + 2 * ev.NCASA + 1, n2 = ev.NCASP + 2 * ev.NCASA + 1;
-  // Beyond the separation-energy table the event could never pass TREAT1's limit anyway.
-  if (n1 > QBON_DIM || n2 > QBON_DIM) stop_too_many_emitted(ctx, n1, n2);
-  ev.BOUT += ctx.nuc.QBON(n1, n2, k);
+  add_leaving(ctx, p.type == 3 ? 6 : p.type, p.px, p.py, p.pz, p.t);
   const RunParams& par = ctx.params;
   if (par.ISTORE(0) == 1 && par.ISTORE(p.type) == 1 && ev.INTER != 0)
     MEMPRE(ctx, p.type, p.px, p.py, p.pz, p.t);
@@ -166,6 +176,9 @@ FlightResult CHOPAR(const CascadeContext& ctx) {
       continue;
     }
     // The outer surface.
+    if ((ty == 1 || ty == 2) && ev.INTER != 0 && ctx.fixed.model.uses(ModelPart::coalescence) &&
+        coalesce_at_surface(ctx))
+      return {ev.NSTACK > 0 ? Next::from_stack : Next::cascade_ends, false};
     if (!cross_boundary(ctx, p, zm.TF(ty, n + 1), zm.TF(ty, n), n + 1))
       return {Next::from_stack, true};
     if (p.zone != n + 1) continue;

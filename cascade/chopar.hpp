@@ -30,5 +30,10 @@ bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float
 // energy p.t, passes the Coulomb barrier of the residual nucleus it leaves (the compound nucleus
 // less what the cascade emitted before it).  1 for a particle other than a proton or an alpha.
 double exit_transmission(const CascadeContext& ctx, const Particle& p);
+// The same for a particle of charge z, mass number a, rest mass `mass` and kinetic energy t.
+double exit_transmission(const CascadeContext& ctx, int z, int a, float mass, float t);
+// The sums of a particle leaving the cascade with momentum (px, py, pz) and kinetic energy t:
+// momentum, energy, and its separation energy from the nucleus it leaves (QBON column k).
+void add_leaving(const CascadeContext& ctx, int k, float px, float py, float pz, float t);
 
 }  // namespace velmo

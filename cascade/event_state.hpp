@@ -32,6 +32,7 @@ struct EventState {
   float TOUT = 0;                         // their kinetic energies outside
   float BOUT = 0;                         // their separation energies
   int NCASN = 0, NCASP = 0, NCASA = 0;    // neutrons, protons, alphas that left the cascade
+  int NCASD = 0, NCAST = 0, NCASH = 0;    // deuterons, tritons, helium-3 that left it (clusters)
   int NEVN = 0, NEVP = 0, NEVD = 0, NEVT = 0, NEVH = 0, NEVA = 0;  // evaporated
   int IREMN = 0, IREMZ = 0;         // neutrons, protons removed, each plus 1
   float VEX = 0, VEY = 0, VEZ = 0;  // recoil velocity change by evaporation
@@ -48,6 +49,10 @@ struct EventState {
   float AMFIN = 0;                  // mass of the final nucleus after evaporation, MeV
   float EREC = 0;                   // kinetic energy of the final nucleus, MeV
   float DISPL = 0;                  // atoms displaced by the final nucleus
+
+  // Neutrons and protons the cascade has taken out of the compound nucleus.
+  int cascade_neutrons() const { return NCASN + 2 * NCASA + NCASD + 2 * NCAST + NCASH; }
+  int cascade_protons() const { return NCASP + 2 * NCASA + NCASD + NCAST + 2 * NCASH; }
 };
 
 // Cascade counters of a task.

@@ -11,27 +11,31 @@ FinalState event_state_row(const EventState& ev) {
   FinalState f;
   f.NCN = ev.NCASN;
   f.NCP = ev.NCASP;
-  f.NED = ev.NEVD;
-  f.NET = ev.NEVT;
-  f.NEH = ev.NEVH;
+  f.NED = ev.NEVD + ev.NCASD;
+  f.NET = ev.NEVT + ev.NCAST;
+  f.NEH = ev.NEVH + ev.NCASH;
   f.NTA = ev.NCASA + ev.NEVA;
   f.NTN = ev.NCASN + ev.NEVN;
   f.NTP = ev.NCASP + ev.NEVP;
   f.NCA = ev.NCASA;
+  f.NCD = ev.NCASD;
+  f.NCT = ev.NCAST;
+  f.NCH = ev.NCASH;
   return f;
 }
 
 }  // namespace
 
 FinalStateKey final_state_key(const FinalState& r) {
-  return {r.NCN, r.NTN, r.NCP, r.NCA, r.NTP, r.NTA, r.NED, r.NET, r.NEH};
+  return {r.NCN, r.NTN, r.NCP, r.NCA, r.NTP, r.NTA, r.NED, r.NET, r.NEH, r.NCD, r.NCT, r.NCH};
 }
 
 // The fields of final_state_key, compared one by one: MASSIV compares every event with the rows
 // of the table, and most rows differ in the first field.
 bool same_final_state(const FinalState& a, const FinalState& b) {
   return a.NCN == b.NCN && a.NTN == b.NTN && a.NCP == b.NCP && a.NCA == b.NCA && a.NTP == b.NTP &&
-         a.NTA == b.NTA && a.NED == b.NED && a.NET == b.NET && a.NEH == b.NEH;
+         a.NTA == b.NTA && a.NED == b.NED && a.NET == b.NET && a.NEH == b.NEH && a.NCD == b.NCD &&
+         a.NCT == b.NCT && a.NCH == b.NCH;
 }
 
 bool MASSIV(const CascadeContext& ctx) {
@@ -52,6 +56,9 @@ bool MASSIV(const CascadeContext& ctx) {
     row.NTN += e.NTN;
     row.NTP += e.NTP;
     row.NCA += e.NCA;
+    row.NCD += e.NCD;
+    row.NCT += e.NCT;
+    row.NCH += e.NCH;
     row.NEV += 1;
     row.DSUM += ev.DISPL;
     r.KN = 1;
@@ -76,9 +83,8 @@ bool MASSIV(const CascadeContext& ctx) {
   }
 
   if (par.ISEL != 0 && par.NSEL > 0) {
-    const int alphas = ev.NCASA + ev.NEVA;
-    const int nn = ev.NCASN + ev.NEVN + ev.NEVD + ev.NEVH + 2 * ev.NEVT + 2 * alphas;
-    const int np = ev.NCASP + ev.NEVP + ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * alphas;
+    const int nn = ev.cascade_neutrons() + ev.NEVN + ev.NEVD + ev.NEVH + 2 * ev.NEVT + 2 * ev.NEVA;
+    const int np = ev.cascade_protons() + ev.NEVP + ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * ev.NEVA;
     for (int i = 1; i <= par.NSEL; ++i)
       if (par.NSELN(i) == nn && par.NSELP(i) == np) r.NSELCT(i) += 1;
   }

@@ -11,7 +11,7 @@ struct CascadeContext;
 struct FinalState;
 
 // What makes a final state: its numbers of emitted particles.
-using FinalStateKey = std::array<Count, 9>;
+using FinalStateKey = std::array<Count, 12>;
 FinalStateKey final_state_key(const FinalState& row);
 
 // Two rows describe the same final state (the same numbers of emitted particles).

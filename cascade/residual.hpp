@@ -23,21 +23,25 @@ struct FinalState {
   Sum DSUM = 0;   // displaced atoms summed over the events of the row
   Count NCN = 0;  // neutrons emitted in the cascade
   Count NCP = 0;  // protons emitted in the cascade
-  Count NED = 0;  // deuterons evaporated
-  Count NET = 0;  // tritons evaporated
-  Count NEH = 0;  // helium-3 evaporated
+  Count NED = 0;  // all deuterons (evaporated, and clusters of the cascade)
+  Count NET = 0;  // all tritons
+  Count NEH = 0;  // all helium-3
   Count NTA = 0;  // all alphas
   Count NTN = 0;  // all neutrons
   Count NTP = 0;  // all protons
   Count NEV = 0;  // events of the row
   Count NCA = 0;  // alphas emitted in the cascade
+  Count NCD = 0;  // deuterons emitted in the cascade
+  Count NCT = 0;  // tritons emitted in the cascade
+  Count NCH = 0;  // helium-3 emitted in the cascade
 
   static constexpr auto fields() {
     using S = FinalState;
     return std::tuple{Field{"DSUM", &S::DSUM}, Field{"NCN", &S::NCN}, Field{"NCP", &S::NCP},
                       Field{"NED", &S::NED},   Field{"NET", &S::NET}, Field{"NEH", &S::NEH},
                       Field{"NTA", &S::NTA},   Field{"NTN", &S::NTN}, Field{"NTP", &S::NTP},
-                      Field{"NEV", &S::NEV},   Field{"NCA", &S::NCA}};
+                      Field{"NEV", &S::NEV},   Field{"NCA", &S::NCA}, Field{"NCD", &S::NCD},
+                      Field{"NCT", &S::NCT},   Field{"NCH", &S::NCH}};
   }
 };
 static_assert(complete_field_list<FinalState>());

@@ -21,9 +21,8 @@ void TREAT1(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
   const ZoneModel& z = ctx.zone;
-  // Each alpha takes two neutrons and two protons.
-  const int n1 = ev.NCASN + 1 + 2 * ev.NCASA;
-  const int n2 = ev.NCASP + 1 + 2 * ev.NCASA;
+  const int n1 = ev.cascade_neutrons() + 1;
+  const int n2 = ev.cascade_protons() + 1;
   if (n1 >= 22 || n2 >= 22) stop_too_many_emitted(ctx, n1, n2);
   ev.AMRES = ctx.driver.AMASS(n1 - 1, n2 - 1);
   const float p0 = std::sqrt((2.0f * z.AMPROJ + par.T0) * par.T0);

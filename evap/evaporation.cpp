@@ -260,8 +260,8 @@ void EVAPAR(const EventContext& ctx) {
   int* counter[7] = {nullptr, &s.NEVN, &s.NEVP, &s.NEVD, &s.NEVT, &s.NEVH, &s.NEVA};
   const bool improved = ev.improved.on;
   for (;;) {
-    s.IREMN = s.NCASN + s.NEVN + s.NEVD + s.NEVH + 2 * s.NEVT + 2 * (s.NCASA + s.NEVA) + 1;
-    s.IREMZ = s.NCASP + s.NEVP + s.NEVD + s.NEVT + 2 * s.NEVH + 2 * (s.NCASA + s.NEVA) + 1;
+    s.IREMN = s.cascade_neutrons() + s.NEVN + s.NEVD + s.NEVH + 2 * s.NEVT + 2 * s.NEVA + 1;
+    s.IREMZ = s.cascade_protons() + s.NEVP + s.NEVD + s.NEVT + 2 * s.NEVH + 2 * s.NEVA + 1;
     if (s.IREMN > nd.NA || s.IREMZ > nd.NZ) {
       ++ctx.counters.NDIMAT;
       return;

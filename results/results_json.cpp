@@ -285,16 +285,19 @@ json run_object(std::string_view jobnam, std::string_view deck, const RunDescrip
   return r;
 }
 
-// Particle rows: key, its scalars (total, cascade stage) and its production row.
+// Particle rows: key, its scalars (total, cascade stage) and its production row.  Deuterons,
+// tritons and helium-3 leave the cascade only when it forms clusters (the improved model's
+// coalescence); otherwise they have no cascade stage.
 struct ParticleRow {
   const char* key;
-  int total, pre;  // scalar slots; pre < 0: no cascade-stage emission
+  int total, pre;  // scalar slots: all of the kind, and those of the cascade stage
   int prod_row;
+  bool cluster;
 };
 constexpr ParticleRow PARTICLE_ROWS[] = {
-    {"n", SC_NTN, SC_NCN, PROD_N}, {"p", SC_NTP, SC_NCP, PROD_P},
-    {"d", SC_NED, -1, PROD_D},     {"t", SC_NET, -1, PROD_T},
-    {"He3", SC_NEH, -1, PROD_HE3}, {"alpha", SC_NTA, SC_NCA, PROD_ALPHA},
+    {"n", SC_NTN, SC_NCN, PROD_N, false},    {"p", SC_NTP, SC_NCP, PROD_P, false},
+    {"d", SC_NED, SC_NCD, PROD_D, true},     {"t", SC_NET, SC_NCT, PROD_T, true},
+    {"He3", SC_NEH, SC_NCH, PROD_HE3, true}, {"alpha", SC_NTA, SC_NCA, PROD_ALPHA, false},
 };
 
 // The gradient of the non-equilibrium cluster cross-section added to column k of the triton
@@ -326,17 +329,19 @@ Grad plus(Grad a, const Grad& b) {
 json particles_object(const TaskReport& ctx, const TallyStatistics& st, const Totals& t, float W) {
   const CrossSections& x = ctx.xs;
   json out;
+  const bool clusters = ctx.fixed.model.uses(ModelPart::coalescence);
   for (const ParticleRow& r : PARTICLE_ROWS) {
     json o;
+    const bool staged = !r.cluster || clusters;
     const float tot = t.x[static_cast<std::size_t>(r.total)];
-    const float pre = r.pre >= 0 ? t.x[static_cast<std::size_t>(r.pre)] : 0.0f;
+    const float pre = staged ? t.x[static_cast<std::size_t>(r.pre)] : 0.0f;
     const Grad g_tot = ratio_gradient(st, {{r.total, 1.0}});
-    const Grad g_pre = r.pre >= 0 ? ratio_gradient(st, {{r.pre, 1.0}}) : Grad{};
-    const Grad g_eq = r.pre >= 0 ? ratio_gradient(st, {{r.total, 1.0}, {r.pre, -1.0}}) : g_tot;
+    const Grad g_pre = staged ? ratio_gradient(st, {{r.pre, 1.0}}) : Grad{};
+    const Grad g_eq = staged ? ratio_gradient(st, {{r.total, 1.0}, {r.pre, -1.0}}) : g_tot;
     json m;
     m["total"] = tallied(st, ratio(tot, t.S), g_tot);
     m["pre_equilibrium"] = tallied(st, ratio(pre, t.S), g_pre);
-    const float eq = r.pre >= 0 ? as_float(st.final_scalar(r.total) - st.final_scalar(r.pre)) : tot;
+    const float eq = staged ? as_float(st.final_scalar(r.total) - st.final_scalar(r.pre)) : tot;
     m["equilibrium"] = tallied(st, ratio(eq, t.S), g_eq);
     o["multiplicity"] = m;
     json prod;
@@ -528,6 +533,11 @@ json final_states_object(const TaskReport& ctx, const TallyStatistics& st, float
     o["cascade_n"] = row.NCN;
     o["cascade_p"] = row.NCP;
     o["cascade_alpha"] = row.NCA;
+    if (ctx.fixed.model.uses(ModelPart::coalescence)) {
+      o["cascade_d"] = row.NCD;
+      o["cascade_t"] = row.NCT;
+      o["cascade_He3"] = row.NCH;
+    }
     o["n"] = row.NTN;
     o["p"] = row.NTP;
     o["alpha"] = row.NTA;

@@ -111,6 +111,9 @@ void TallyStatistics::gather_scalars(const TaskReport& ctx, std::span<double> s)
     add(SC_NCN, row.NCN);
     add(SC_NCP, row.NCP);
     add(SC_NCA, row.NCA);
+    add(SC_NCD, row.NCD);
+    add(SC_NCT, row.NCT);
+    add(SC_NCH, row.NCH);
   }
   s[SC_NTRANS] = static_cast<double>(ctx.casc.NTRANS);
   s[SC_NREJ] = static_cast<double>(ctx.driver.NREJ);

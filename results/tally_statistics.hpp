@@ -39,6 +39,9 @@ enum TaskScalar : int {
   SC_NCN,     // neutrons of the cascade stage
   SC_NCP,     // protons of the cascade stage
   SC_NCA,     // alphas of the cascade stage
+  SC_NCD,     // deuterons of the cascade stage
+  SC_NCT,     // tritons of the cascade stage
+  SC_NCH,     // helium-3 of the cascade stage
   SC_NTRANS,  // transparent events
   SC_NREJ,    // rejected events
   SC_EXCSUM,  // excitation energies after the cascade, summed over the evaporation chains

@@ -154,9 +154,10 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
         const EventState& ev = ctx.ev;
         if (ev.INTER == 0) continue;
         ++interacting;
-        const int z_out =
-            ev.NCASP + 2 * ev.NCASA + ev.NEVP + ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * ev.NEVA;
-        const int a_out = ev.NCASN + ev.NCASP + 4 * ev.NCASA + ev.NEVN + ev.NEVP + 2 * ev.NEVD +
+        const int z_out = ev.NCASP + 2 * ev.NCASA + ev.NCASD + ev.NCAST + 2 * ev.NCASH + ev.NEVP +
+                          ev.NEVD + ev.NEVT + 2 * ev.NEVH + 2 * ev.NEVA;
+        const int a_out = ev.NCASN + ev.NCASP + 4 * ev.NCASA + 2 * ev.NCASD +
+                          3 * (ev.NCAST + ev.NCASH) + ev.NEVN + ev.NEVP + 2 * ev.NEVD +
                           3 * (ev.NEVT + ev.NEVH) + 4 * ev.NEVA;
         z_final += zc - z_out;
         a_final += ac - a_out;
@@ -181,8 +182,11 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
         const double P2 = double(ev.PXOUT) * ev.PXOUT + double(ev.PYOUT) * ev.PYOUT +
                           (p0 - ev.PZOUT) * (p0 - ev.PZOUT);
         const double recoil = P2 / (2 * ev.AMRES);
-        const double short_by =
-            entering + ev.NCASN * leaving[1] + ev.NCASP * leaving[2] + ev.NCASA * leaving[3];
+        // A cluster formed at the surface takes the energy its leading nucleon would have taken,
+        // less the holes of its partners: it falls short by that nucleon's excess.
+        const int clusters = ev.NCASD + ev.NCAST + ev.NCASH + (improved ? ev.NCASA : 0);
+        const double short_by = entering + ev.NCASN * leaving[1] + ev.NCASP * leaving[2] +
+                                ev.NCASA * leaving[3] + clusters * std::max(leaving[1], leaving[2]);
         ASSERT_GE(ev.EXC, -recoil - short_by - 0.5) << "event " << i;
       }
       double z_lib = 0, a_lib = 0;
