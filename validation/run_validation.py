@@ -811,8 +811,9 @@ class Report:
         add("velmo emits particles in two stages: the intranuclear cascade (with its pre-equilibrium "
             "emission) and the evaporation of the excited nucleus that the cascade leaves. Its "
             "results file `JOBNAM.json` gives, per particle kind, the multiplicity of each stage; "
-            "the share of each kind that leaves in the cascade (deuterons, tritons and helium-3 are "
-            "evaporated only):\n")
+            "the share of each kind that leaves in the cascade (the specified model evaporates "
+            "deuterons, tritons and helium-3 only; the improved one also forms them at the surface "
+            "in the cascade):\n")
         rows = []
         kinds = ("n", "p", "a")
         shares = {model: {} for model, _, _ in self.models()}
@@ -1082,7 +1083,8 @@ class Report:
             "emitted particle (multiplicity times nonelastic cross-section), in mb; velmo's are "
             "normalised with BARASH (Chatterjee below 14 MeV).\n")
         add("The column \"from the cascade\" is the share of velmo's particles emitted in the "
-            "cascade stage (the rest evaporate; deuterons, tritons and helium-3 only evaporate), "
+            "cascade stage (the rest evaporate; in the specified model deuterons, tritons and "
+            "helium-3 only evaporate), "
             "and \"evaporated / TALYS\" compares velmo's evaporated particles alone with TALYS's "
             "total.\n")
         prod_ratios = {}
@@ -1536,7 +1538,7 @@ def write_intro(report, results, args, seconds, events, total, carbon):
             ("p-fe56", "a", 60, 100, "p + Fe alpha production, 60-100 MeV (TALYS)",
              "high; made in the evaporation (stage split), cause not known"),
             ("p-fe56", "d", 20, 100, "p + Fe deuteron production, 20-100 MeV (TALYS)",
-             "far too low; velmo evaporates them only, cause not shown"),
+             "far too low; the specified model evaporates them only"),
             ("p-fe56", "h", 25, 100, "p + Fe helium-3 production, 25-100 MeV (TALYS)", "far too low; as deuterons"),
             ("n-sn120", "n", 10, 20, "n + Sn-120 neutron production, 10-20 MeV (TALYS)", None),
             ("n-sn120", "p", 10, 20, "n + Sn-120 proton production, 10-20 MeV (TALYS)",
@@ -1548,7 +1550,8 @@ def write_intro(report, results, args, seconds, events, total, carbon):
     add("## Findings at a glance\n")
     add("velmo runs every deck in both physics models: `--model specified` (the default, the "
         "program as it was) and `--model improved` (Coulomb barriers where charged particles enter "
-        "and leave the cascade, and level densities with pairing and shell effects; its gamma "
+        "and leave the cascade, level densities with pairing and shell effects, and deuterons, "
+        "tritons, helium-3 and alphas formed at the surface by coalescence; its gamma "
         "emission is measured but not kept, docs/physics.md). The improved model changes these components together; "
         "this report does not run them one at a time, so a difference between the models is not "
         "assigned to one component. The text of each section speaks of the specified model "
@@ -1778,8 +1781,8 @@ def write_report(report, results, args, seconds):
     add("- Mn-54, reached from Fe-56 by removing two protons and one neutron, is %s of "
         "measurement (Fe-56 alone %s). The cause is not known. A hypothesis, not tested here: part of it is "
         "made in nature by emitting a deuteron or a helium-3 (or a triton with a proton pair), "
-        "which velmo emits only in the evaporation, and velmo's deuteron, triton and helium-3 "
-        "production are a small fraction of TALYS's (next section).\n"
+        "which the specified model emits only in the evaporation, and its deuteron, triton and "
+        "helium-3 production are a small fraction of TALYS's (next section).\n"
         % (span(res.get("Mn-54", [])), span(res56.get("Mn-54", []))))
     first = {k: v[0] if v else float("nan") for k, v in res.items()}
     first56 = {k: v[0] if v else float("nan") for k, v in res56.items()}
@@ -1823,8 +1826,8 @@ def write_report(report, results, args, seconds):
            pspan("p-fe56", "a", 30, 50), pspan("n-sn120", "n", 10, 20),
            fmt_ratio(rt.get(("n-sn120", "Sn-119", 14.0), (0, 0, float("nan")))[2])))
     add("**Where it does not.**\n")
-    add("- Deuterons, tritons and helium-3 (p + Fe: %s, %s and %s of TALYS above 25 MeV): velmo's "
-        "cascade emits nucleons and alphas only (alphas knocked out of the alpha clusters of "
+    add("- Deuterons, tritons and helium-3 (p + Fe: %s, %s and %s of TALYS above 25 MeV): the "
+        "specified model's cascade emits nucleons and alphas only (alphas knocked out of the alpha clusters of "
         "the outer zones, or formed by a nucleon that picks up a mass-3 cluster); deuterons, "
         "tritons and helium-3 come from the evaporation alone, where tritons use the deuteron "
         "inverse cross-section and helium-3 the alpha one. Below 15 MeV velmo makes none. "
@@ -1873,7 +1876,8 @@ def write_report(report, results, args, seconds):
     def rt_ratio(table, key):
         return fmt_ratio(table.get(key, (0, 0, float("nan")))[2])
     add("**The improved model** against TALYS-2: p + Fe deuterons %s, tritons %s, helium-3 %s "
-        "above 25 MeV (specified %s, %s, %s); alphas %s at 60 to 100 MeV (specified %s); at 10 "
+        "above 25 MeV (specified %s, %s, %s; the improved model forms them at the surface in "
+        "the cascade too, its `coalescence`); alphas %s at 60 to 100 MeV (specified %s); at 10 "
         "and 14 MeV neutrons %s and protons %s (specified %s and %s). n + Sn-120 protons %s at "
         "10 to 20 MeV (specified %s), %s %% of them from the cascade (specified %s %%); "
         "Sn-118 %s and Sn-119 %s at 20 MeV (specified %s and %s); Sn-121 at 14 MeV %s mb "
