@@ -42,25 +42,14 @@ bool MASSIV(const CascadeContext& ctx) {
   const EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
   ResidualTables& r = ctx.res;
-  const FinalState e = event_state_row(ev);
+  FinalState e = event_state_row(ev);
+  e.NEV = 1;
+  e.DSUM = ev.DISPL;
 
   if (par.IREAC == 0) {
     // One row holds the sums over all events.
-    FinalState& row = r.MASOUT(1);
-    row.NCN += e.NCN;
-    row.NCP += e.NCP;
-    row.NED += e.NED;
-    row.NET += e.NET;
-    row.NEH += e.NEH;
-    row.NTA += e.NTA;
-    row.NTN += e.NTN;
-    row.NTP += e.NTP;
-    row.NCA += e.NCA;
-    row.NCD += e.NCD;
-    row.NCT += e.NCT;
-    row.NCH += e.NCH;
-    row.NEV += 1;
-    row.DSUM += ev.DISPL;
+    for_each_field<FinalState>([](const char*, auto& sum, const auto& x) { sum += x; }, r.MASOUT(1),
+                               e);
     r.KN = 1;
   } else {
     int found = 0;
@@ -75,10 +64,7 @@ bool MASSIV(const CascadeContext& ctx) {
     } else {
       if (r.KN + 1 > r.MASOUT.rows()) r.MASOUT.grow();
       ++r.KN;
-      FinalState& row = r.MASOUT(r.KN);
-      row = e;
-      row.NEV = 1;
-      row.DSUM = ev.DISPL;
+      r.MASOUT(r.KN) = e;
     }
   }
 

@@ -27,6 +27,17 @@ constexpr NamedSlot NAMED_SLOTS[] = {
 
 bool is_yields(const TaskReport& ctx, const void* tally) { return tally == &ctx.res.YRES; }
 
+// The particle numbers of a final-state row and their scalar slots.
+struct RowScalar {
+  int slot;
+  Count FinalState::*n;
+};
+constexpr RowScalar ROW_SCALARS[] = {
+    {SC_NTN, &FinalState::NTN}, {SC_NTP, &FinalState::NTP}, {SC_NTA, &FinalState::NTA},
+    {SC_NED, &FinalState::NED}, {SC_NET, &FinalState::NET}, {SC_NEH, &FinalState::NEH},
+    {SC_NCN, &FinalState::NCN}, {SC_NCP, &FinalState::NCP}, {SC_NCA, &FinalState::NCA},
+    {SC_NCD, &FinalState::NCD}, {SC_NCT, &FinalState::NCT}, {SC_NCH, &FinalState::NCH}};
+
 }  // namespace
 
 void TallyStatistics::start_task(const TaskReport& ctx) {
@@ -102,18 +113,7 @@ void TallyStatistics::gather_scalars(const TaskReport& ctx, std::span<double> s)
     const auto add = [&](int k, auto n) {
       s[static_cast<std::size_t>(k)] += static_cast<double>(n) * w;
     };
-    add(SC_NTN, row.NTN);
-    add(SC_NTP, row.NTP);
-    add(SC_NTA, row.NTA);
-    add(SC_NED, row.NED);
-    add(SC_NET, row.NET);
-    add(SC_NEH, row.NEH);
-    add(SC_NCN, row.NCN);
-    add(SC_NCP, row.NCP);
-    add(SC_NCA, row.NCA);
-    add(SC_NCD, row.NCD);
-    add(SC_NCT, row.NCT);
-    add(SC_NCH, row.NCH);
+    for (const RowScalar& x : ROW_SCALARS) add(x.slot, row.*x.n);
   }
   s[SC_NTRANS] = static_cast<double>(ctx.casc.NTRANS);
   s[SC_NREJ] = static_cast<double>(ctx.driver.NREJ);
