@@ -35,8 +35,9 @@ enum class ModelPart : unsigned {
   entry_barrier = 1u << 1,  // the Coulomb barrier of a charged projectile at the entrance
   level_density = 1u << 2,  // level densities with pairing and shell effects
   gamma = 1u << 3,          // gamma emission competing with the particles (with level_density)
+  fermi_breakup = 1u << 4,  // Fermi break-up of light excited residuals in place of evaporation
 };
-inline constexpr unsigned ALL_MODEL_PARTS = (1u << 4) - 1;
+inline constexpr unsigned ALL_MODEL_PARTS = (1u << 5) - 1;
 // The components of the improved model as it runs: those that bring its results closer to
 // measurement.  The gamma emission did not (it can be switched on, to measure it again).
 inline constexpr unsigned DEFAULT_MODEL_PARTS = ALL_MODEL_PARTS & ~(1u << 3);
@@ -47,7 +48,8 @@ struct ModelPartName {
 inline constexpr ModelPartName MODEL_PARTS[] = {{ModelPart::exit_barrier, "exit_barrier"},
                                                 {ModelPart::entry_barrier, "entry_barrier"},
                                                 {ModelPart::level_density, "level_density"},
-                                                {ModelPart::gamma, "gamma"}};
+                                                {ModelPart::gamma, "gamma"},
+                                                {ModelPart::fermi_breakup, "fermi_breakup"}};
 
 struct PhysicsModel {
   bool improved = false;
