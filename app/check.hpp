@@ -51,7 +51,7 @@ Verdict judge_deck(std::string_view deck, const DeckAccount& account = {},
 
 // Checks dir/velmo.dat in the physics `model`, writing the account (or the refusal) to `out`.
 // Returns 0 when the deck is accepted, 1 when it is refused or cannot be read.
-int check_deck(const std::filesystem::path& dir, std::ostream& out,
-               const Mixture* target = nullptr, const PhysicsModel& model = {});
+int check_deck(const std::filesystem::path& dir, std::ostream& out, const Mixture* target = nullptr,
+               const PhysicsModel& model = {});
 
 }  // namespace velmo

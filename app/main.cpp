@@ -33,7 +33,7 @@ int run(int argc, char** argv, velmo::Cluster* cluster) {
     return *status;
   if (options.check)
     return velmo::check_deck(options.dir, std::cout, options.target ? &*options.target : nullptr,
-                              options.model);
+                             options.model);
   if (ranks > 1 && !options.threads) {
     std::cerr << "velmo: a run over " << ranks
               << " MPI ranks runs in the parallel mode: give --threads N (N worker threads on "

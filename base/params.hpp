@@ -39,7 +39,8 @@ enum class ModelPart : unsigned {
 };
 inline constexpr unsigned ALL_MODEL_PARTS = (1u << 5) - 1;
 // The components of the improved model as it runs: those that bring its results closer to
-// measurement.  The gamma emission did not (it can be switched on, to measure it again).
+// measurement (the Fermi break-up: the C-11 of p + C, and no particle-unbound final nucleus).
+// The gamma emission did not (it can be switched on, to measure it again).
 inline constexpr unsigned DEFAULT_MODEL_PARTS = ALL_MODEL_PARTS & ~(1u << 3);
 struct ModelPartName {
   ModelPart part;

@@ -382,8 +382,9 @@ inline std::vector<FragmentRow> parse_fragment_table(std::istream& in, const std
     FragmentRow r{};
     if (t.size() != 4 || !parse_int(t[0], r.Z) || !parse_int(t[1], r.A) ||
         !parse_real(t[2], r.energy) || !parse_int(t[3], r.two_j))
-      throw TableError(file, l.number,
-                       "a row must hold Z, A (integers), the excitation energy and 2J (an integer)");
+      throw TableError(
+          file, l.number,
+          "a row must hold Z, A (integers), the excitation energy and 2J (an integer)");
     if (r.A < 1 || r.A > FRAGMENT_MAX_A || r.Z < 0 || r.Z > r.A)
       throw TableError(file, l.number,
                        "not a nuclide with A = 1.." + std::to_string(FRAGMENT_MAX_A) +
@@ -394,7 +395,8 @@ inline std::vector<FragmentRow> parse_fragment_table(std::istream& in, const std
                            std::to_string(r.A) + " (2J even for an even A, odd for an odd one)");
     const bool same = !rows.empty() && rows.back().A == r.A && rows.back().Z == r.Z;
     if (!same && r.energy != 0.0)
-      throw TableError(file, l.number, "the first row of a nuclide must be its ground state (E = 0)");
+      throw TableError(file, l.number,
+                       "the first row of a nuclide must be its ground state (E = 0)");
     if (!rows.empty()) {
       const FragmentRow& p = rows.back();
       if (r.A < p.A || (r.A == p.A && r.Z < p.Z) || (same && r.energy <= p.energy))
@@ -408,8 +410,8 @@ inline std::vector<FragmentRow> parse_fragment_table(std::istream& in, const std
 
 inline std::string emit_fragment_table(const std::vector<FragmentRow>& rows,
                                        const std::string& source) {
-  return emit_span_table(rows, source, "evap/fermi_breakup.hpp", "FragmentState",
-                         "fragment_states", 4, [](std::ostream& o, const FragmentRow& r) {
+  return emit_span_table(rows, source, "evap/fermi_breakup.hpp", "FragmentState", "fragment_states",
+                         4, [](std::ostream& o, const FragmentRow& r) {
                            o << "{" << r.Z << ", " << r.A << ", " << double_literal(r.energy)
                              << ", " << r.two_j << "},";
                          });

@@ -176,8 +176,7 @@ void fermi_break_up(const FermiTables& t, int Z, int A, double exc, Rng& rng, Br
   double kinetic = 0.0;
   for (int i = 0; i < c.n; ++i) {
     for (int k = 0; k < 3; ++k) out.p[i][k] -= m[i] / mass * total_p[k];
-    kinetic += (out.p[i][0] * out.p[i][0] + out.p[i][1] * out.p[i][1] +
-                out.p[i][2] * out.p[i][2]) /
+    kinetic += (out.p[i][0] * out.p[i][0] + out.p[i][1] * out.p[i][1] + out.p[i][2] * out.p[i][2]) /
                (2.0 * m[i]);
   }
   const double scale = std::sqrt(out.ekin / kinetic);

@@ -1,8 +1,8 @@
 // The improved model's Fermi break-up: a light excited residual (A <= FERMI_MAX_A) breaks up at
-// once into two to FERMI_MAX_FRAGMENTS fragments in their particle-stable states, each channel with the
-// probability of Fermi's statistical model (E. Fermi, Prog. Theor. Phys. 5 (1950) 570; M. Epherre
-// and E. Gradsztajn, J. Phys. (Paris) 28 (1967) 745; A. S. Botvina et al., Nucl. Phys. A 475
-// (1987) 663):
+// once into two to FERMI_MAX_FRAGMENTS fragments in their particle-stable states, each channel with
+// the probability of Fermi's statistical model (E. Fermi, Prog. Theor. Phys. 5 (1950) 570; M.
+// Epherre and E. Gradsztajn, J. Phys. (Paris) 28 (1967) 745; A. S. Botvina et al., Nucl. Phys. A
+// 475 (1987) 663):
 //
 //   W ∝ (V/(2πħc)^3)^(n-1) (Π g_i)/G (Π m_i / Σ m_i)^(3/2) (2π)^(3(n-1)/2) / Γ(3(n-1)/2)
 //       E_kin^((3n-5)/2),   E_kin = E* + M - Σ m_i,

@@ -155,8 +155,8 @@ void use_measured_light_masses(NucData& nd) {
   for (int K = 1; K <= 6; ++K)
     for (int IZ = 1; IZ <= nd.NZ; ++IZ)
       for (int IA = 1; IA <= nd.NA; ++IA) {
-        const float q = particle_mass_excess(K) + measured(IA + DN[K - 1], IZ + DZ[K - 1]) -
-                        measured(IA, IZ);
+        const float q =
+            particle_mass_excess(K) + measured(IA + DN[K - 1], IZ + DZ[K - 1]) - measured(IA, IZ);
         if (!std::isnan(q)) nd.QBON(IA, IZ, K) = q;
       }
 }

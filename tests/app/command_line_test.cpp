@@ -73,11 +73,11 @@ TEST(CommandLine, ModelAndItsComponents) {
       {nullptr, true, DEFAULT_MODEL_PARTS},
       {"", true, DEFAULT_MODEL_PARTS},
       {"-exit_barrier", true, DEFAULT_MODEL_PARTS & ~exit},
-      {"exit_barrier,entry_barrier,level_density,gamma", true, ALL_MODEL_PARTS},
+      {"exit_barrier,entry_barrier,level_density,gamma,fermi_breakup", true, ALL_MODEL_PARTS},
       {"exit_barrier", true, exit},
       {"exit_barrier,entry_barrier", true, exit | entry},
       {"exit_barrier,-exit_barrier", true, 0},
-      {"-exit_barrier,-entry_barrier,-level_density,-gamma", true, 0},
+      {"-exit_barrier,-entry_barrier,-level_density,-gamma,-fermi_breakup", true, 0},
       {"coalescence", false, 0},
       {"exit_barrier,-nothing", false, 0},
   };
@@ -175,12 +175,14 @@ TEST(CommandLine, TheModelOfTheRunIsRecorded) {
   const std::string improved = run("--model improved");
   EXPECT_NE(improved, specified);
   EXPECT_EQ(
-      improved.rfind(" PHYSICS MODEL: improved (exit_barrier, entry_barrier, level_density)\n", 0),
+      improved.rfind(
+          " PHYSICS MODEL: improved (exit_barrier, entry_barrier, level_density, fermi_breakup)\n",
+          0),
       0u);
   const nlohmann::json doc = nlohmann::json::parse(dir.read("cl      .json"))["run"];
   EXPECT_EQ(doc["model"], "improved");
   EXPECT_EQ(doc["model_components"],
-            nlohmann::json({"exit_barrier", "entry_barrier", "level_density"}));
+            nlohmann::json({"exit_barrier", "entry_barrier", "level_density", "fermi_breakup"}));
   EXPECT_EQ(run("--model improved --threads 1"), run("--model improved --threads 2"));
 }
 

@@ -94,8 +94,9 @@ TEST(FermiBreakUp, EveryEventOfAWholeRunConservesChargeMassEnergyAndMomentum) {
       const BreakUp& b = ctx.brk;
       if (b.n == 0) {
         // No break-up: the nucleus stayed below every threshold, or it has no measured mass.
-        if (fermi.covers(z, a))
+        if (fermi.covers(z, a)) {
           for (int j = 1; j <= 6; ++j) ASSERT_EQ(evaporated[j], 0) << i;
+        }
         continue;
       }
       ++breakups;
