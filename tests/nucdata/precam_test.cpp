@@ -137,8 +137,10 @@ TEST(CameronTable, FollowsMeasuredSeparationEnergies) {
 }
 
 // p + C-12: the specified model refuses its grid; the improved one takes it, with the separation
-// energies of the light nuclei from their measured masses: for N-13 (AME2020) the proton 1.9435,
-// the neutron 20.0638 and the alpha 9.4962 MeV, and for C-12 the alpha 7.3666 MeV.
+// energies of the light nuclei from their measured masses (AME2020): for N-13 the proton 1.9435,
+// the neutron 20.0638, the alpha 9.4962, the triton 25.3029 and the helium-3 21.6363 MeV (the
+// mass formula's window gives the first three from measured masses too, the Cameron table the
+// last two), and for C-12 the alpha 7.3666 MeV.
 TEST(CameronTable, TheImprovedModelTakesCarbonWithMeasuredSeparationEnergies) {
   RunParams p;
   p.IPROJ = 2;
@@ -159,6 +161,8 @@ TEST(CameronTable, TheImprovedModelTakesCarbonWithMeasuredSeparationEnergies) {
   EXPECT_NEAR(nd->QBON(1, 1, 2), 1.9435, 0.002);
   EXPECT_NEAR(nd->QBON(1, 1, 1), 20.0638, 0.002);
   EXPECT_NEAR(nd->QBON(1, 1, 6), 9.4962, 0.002);
+  EXPECT_NEAR(nd->QBON(1, 1, 4), 25.3029, 0.002);
+  EXPECT_NEAR(nd->QBON(1, 1, 5), 21.6363, 0.002);
   EXPECT_NEAR(nd->QBON(1, 2, 6), 7.3666, 0.002);  // C-12: one proton less
 }
 
