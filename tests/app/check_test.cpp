@@ -153,6 +153,22 @@ TEST(Check, EachModelJudgesTheTargetByItsOwnRange) {
   }
 }
 
+// The run judges the deck in the model of its command line: p + C-12 runs in the improved model
+// and is refused, with no file written, in the specified one.
+TEST(Check, TheRunJudgesTheTargetInItsModel) {
+  TempDir dir;
+  dir.write("velmo.dat", previous_with(8, "2 6.0 12.0"));
+  const std::string run = std::string("'") + VELMO_BINARY + "' '" + dir.path().string() + "'";
+  const std::string quiet = " >'" + dir.path().string() + "/out.txt' 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system((run + quiet).c_str())), 1);
+  EXPECT_NE(dir.read("out.txt").find("holds 6 neutrons and 7 protons; the model's range"),
+            std::string::npos)
+      << dir.read("out.txt");
+  EXPECT_EQ(dir.file_count(), 2u) << "velmo.dat and the captured console only";
+  EXPECT_EQ(std::system((run + " --model improved" + quiet).c_str()), 0) << dir.read("out.txt");
+  EXPECT_NE(dir.read("prev    .ful").find("PHYSICS MODEL: improved"), std::string::npos);
+}
+
 // Decks that --check refuses, and what its message says; the run must refuse each with the same
 // message, before it opens a file.
 TEST(Check, TheRunRefusesWhatCheckRefusesAndLeavesTheLastRunsFiles) {
