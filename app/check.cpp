@@ -8,6 +8,7 @@
 
 #include "app/deck.hpp"
 #include "app/driver.hpp"
+#include "app/model_range.hpp"
 #include "app/target.hpp"
 #include "base/errors.hpp"
 #include "execution/context.hpp"
@@ -153,7 +154,8 @@ std::string lines_of(const std::ostringstream& s) {
 
 }  // namespace
 
-Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixture* target) {
+Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixture* target,
+                   const PhysicsModel& model) {
   // The console and every unit write into streams of their own, read only for a stop's message.
   std::ostringstream streams[1 + 9];
   std::ostream* const sinks[1 + 9] = {&streams[0], &streams[1], &streams[2], &streams[3],
@@ -167,6 +169,7 @@ Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixt
   auto ctx = std::make_unique<RunContext>(console);
   ctx->out.capture(sinks);
   ctx->deck = InputUnit("velmo.dat", text);
+  ctx->fixed.model = model;
   RunParams& p = ctx->params;
   Verdict v;
   // The task that first changed the normalisation for the tasks after it.
@@ -191,14 +194,14 @@ Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixt
     do {
       ++ctx->driver.task;
       const int before = p.ICSNON;
-      read_task_group(ctx->deck, p);
+      read_task_group(ctx->deck, p, model);
       const RunParams group = p;
       for (std::size_t k = 0; k < isotopes; ++k) {
         for (auto& s : streams) s.str(std::string());
         p = group;
         if (target)
           set_target(ctx->deck, lines, p, target->isotopes[k].Z, target->isotopes[k].A,
-                     target->name);
+                     target->name, model);
         adjust_icsnon(p);
         prepare_task(*ctx);
         settle_normalisation(p);  // as the run does: the choice carries over to later tasks
@@ -242,10 +245,12 @@ Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixt
     v.message = !ful.str().empty() ? lines_of(ful) : lines_of(console);
     if (v.message.empty()) v.message = " The run stopped: " + v.stop;
   }
+  v.models = models_of_target(p);
   return v;
 }
 
-int check_deck(const std::filesystem::path& dir, std::ostream& out, const Mixture* target) {
+int check_deck(const std::filesystem::path& dir, std::ostream& out, const Mixture* target,
+               const PhysicsModel& model) {
   std::string text;
   if (!InputUnit::read_file(dir / "velmo.dat", text)) {
     out << " ERROR: the input deck velmo.dat cannot be read in " << dir.string() << "\n";
@@ -267,7 +272,8 @@ int check_deck(const std::filesystem::path& dir, std::ostream& out, const Mixtur
     if (p.IOPTIC == 1) out << ", optical-model cross-section " << num(p.CSOPTIC) << " b";
     out << "\n";
   };
-  const Verdict v = judge_deck(text, account, target);
+  const Verdict v = judge_deck(text, account, target, model);
+  if (!v.models.empty()) out << "models: " << v.models << "\n";
   if (!v.accepted) {
     if (!v.message.empty()) out << v.message << "\n";
     out << "deck refused" << (v.stop.empty() ? "" : ": " + v.stop) << "\n";

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/params.hpp"
+
 namespace velmo {
 
 struct RunContext;
@@ -30,6 +32,8 @@ struct Verdict {
   // lines after the last task, a normalisation carried over from an earlier task, a number
   // with a decimal comma.  Each names the line.
   std::vector<std::string> warnings;
+  // When one physics model accepts the deck's target and the other refuses it, which does which.
+  std::string models;
 };
 
 // What the judge has understood, told as it goes: after the header, and after each task is
@@ -40,14 +44,14 @@ struct DeckAccount {
 };
 
 // Judges the text of velmo.dat, with `target` (--target) in place of the deck's target when
-// given: every deck task is prepared for each of its isotopes.  The context it reads into is its
-// own: the run's is not touched.
+// given: every deck task is prepared for each of its isotopes, in the physics `model`.  The
+// context it reads into is its own: the run's is not touched.
 Verdict judge_deck(std::string_view deck, const DeckAccount& account = {},
-                   const Mixture* target = nullptr);
+                   const Mixture* target = nullptr, const PhysicsModel& model = {});
 
-// Checks dir/velmo.dat, writing the account (or the refusal) to `out`.  Returns 0 when the deck
-// is accepted, 1 when it is refused or cannot be read.
-int check_deck(const std::filesystem::path& dir, std::ostream& out,
-               const Mixture* target = nullptr);
+// Checks dir/velmo.dat in the physics `model`, writing the account (or the refusal) to `out`.
+// Returns 0 when the deck is accepted, 1 when it is refused or cannot be read.
+int check_deck(const std::filesystem::path& dir, std::ostream& out, const Mixture* target = nullptr,
+               const PhysicsModel& model = {});
 
 }  // namespace velmo

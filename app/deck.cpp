@@ -136,7 +136,7 @@ void convert_residual_list(RunParams& p) {
 // The header's rules on the target ZT, AT (record 7), which RALPHA (record 5) and INFDEN
 // (record 3) must suit; `given` opens the value found when --target chose the target.
 void check_target(const InputUnit& deck, const HeaderLines& at, const RunParams& p,
-                  const std::string& given) {
+                  const std::string& given, const PhysicsModel& model) {
   if (!(p.ZT >= 0.0f && p.AT > 0.0f && p.ZT <= p.AT))
     deck.refuse(at.rec7, "a target charge ZT from 0 to its mass number AT, and AT above 0",
                 given + "ZT = " + short_number(p.ZT) + " and AT = " + short_number(p.AT));
@@ -150,9 +150,11 @@ void check_target(const InputUnit& deck, const HeaderLines& at, const RunParams&
   if (p.INFDEN == 2 && p.AT > 219.0f)
     deck.refuse(at.rec3, "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
                 given + "INFDEN = 2 with AT = " + short_number(p.AT));
-  if (const std::string outside = target_outside_model(p); !outside.empty())
-    deck.refuse(at.rec7, "a target inside the model's range",
-                given + outside + "; " + model_range());
+  if (const std::string outside = target_outside_model(p, model); !outside.empty())
+    deck.refuse(at.rec7,
+                model.improved ? "a target inside the improved model's range"
+                               : "a target inside the model's range",
+                given + outside + "; " + model_range(model));
 }
 
 }  // namespace
@@ -224,7 +226,7 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
                 "IPROJ = " + short_number(p.IPROJ));
   const int line7 = deck.line();
   if (lines) *lines = {line3, line5, line7};
-  check_target(deck, {line3, line5, line7}, p, {});
+  check_target(deck, {line3, line5, line7}, p, {}, fixed.model);
   if (p.IPROJ == 3) p.ICSNON = 1;
   bool icsnon_ok = (p.ICSNON >= 1 && p.ICSNON <= 4) || (p.ICSNON == 0 && p.IREAC > 1);
   if (!icsnon_ok)
@@ -233,14 +235,14 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
   if (p.ISEL == 2) convert_residual_list(p);
 }
 
-void read_task_group(InputUnit& deck, RunParams& p) {
+void read_task_group(InputUnit& deck, RunParams& p, const PhysicsModel& model) {
   p.RALPHA = p.RALPHA0;
   deck.read_list("the incident energy T0 of a task (a real)", p.T0);
   if (!(p.T0 >= T0MIN && p.T0 <= T0MAX))
     deck.refuse(deck.line(),
                 "an incident energy T0 from " + short_number(T0MIN) + " to " + short_number(T0MAX) +
                     " MeV",
-                "T0 = " + short_number(p.T0) + "; " + model_range());
+                "T0 = " + short_number(p.T0) + "; " + model_range(model));
   p.IOPTIC = 0;
   p.NEXTT0 = 0;
   // Only blank lines left (or none): this is the last task.
@@ -276,10 +278,10 @@ void read_task_group(InputUnit& deck, RunParams& p) {
 }
 
 void set_target(const InputUnit& deck, const HeaderLines& lines, RunParams& p, int Z, int A,
-                const std::string& given) {
+                const std::string& given, const PhysicsModel& model) {
   p.ZT = static_cast<float>(Z);
   p.AT = static_cast<float>(A);
-  check_target(deck, lines, p, "--target " + given + " gives ");
+  check_target(deck, lines, p, "--target " + given + " gives ", model);
   if (p.ISEL == 2) convert_residual_list(p);
 }
 

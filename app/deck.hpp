@@ -25,12 +25,13 @@ void read_header(InputUnit& deck, RunParams& p, FixedSettings& fixed, Printer& c
 
 // The target Z, A in place of the deck's ZT and AT (--target, whose text is `given`), under the
 // header's rules on the target (refused as the deck's would be, through InputError); the
-// selected residuals become numbers of emitted nucleons for it.
+// selected residuals become numbers of emitted nucleons for it.  The range is that of `model`.
 void set_target(const InputUnit& deck, const HeaderLines& lines, RunParams& p, int Z, int A,
-                const std::string& given);
+                const std::string& given, const PhysicsModel& model);
 
-// One task group: T0 and its optional records; restores RALPHA.
-void read_task_group(InputUnit& deck, RunParams& p);
+// One task group: T0 and its optional records; restores RALPHA.  A refused T0 names the range of
+// `model`.
+void read_task_group(InputUnit& deck, RunParams& p, const PhysicsModel& model = {});
 
 // The per-task rules for ICSNON (persist into later tasks).
 void adjust_icsnon(RunParams& p);

@@ -95,7 +95,7 @@ void report_overruns(RunContext& ctx) {
 }  // namespace
 
 void prepare_task(RunContext& ctx) {
-  prepare_separation_energies(ctx.params, ctx.nuc, ctx.iout());
+  prepare_separation_energies(ctx.params, ctx.nuc, ctx.iout(), ctx.fixed.model);
   reset_tallies(ctx);
   ctx.res.unlimited = ctx.mode.parallel;
   ZONSET(ctx, ctx.params.KZONESC);
@@ -159,14 +159,14 @@ void run_tasks(RunContext& ctx, EventRoutine event, const TargetPlan& target) {
         throw Interrupted(sig, ctx.driver.task, 1);
       }
       if (k == 0) {
-        read_task_group(ctx.deck, p);
+        read_task_group(ctx.deck, p, ctx.fixed.model);
         if (isotopes > 1) group = std::make_unique<RunParams>(p);
       } else {
         p = *group;
       }
       if (target.mixture) {
         const MixtureIsotope& iso = target.mixture->isotopes[k];
-        set_target(ctx.deck, target.lines, p, iso.Z, iso.A, target.mixture->name);
+        set_target(ctx.deck, target.lines, p, iso.Z, iso.A, target.mixture->name, ctx.fixed.model);
         if (told(target)) {
           const std::string text =
               " TARGET " + nuclide_name(iso.Z, iso.A) + " (ZT = " + std::to_string(iso.Z) +
@@ -361,7 +361,7 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
     // The whole deck is judged before any output file is opened: a deck refused for a value or
     // a limit of the model leaves the files of the last run as they are.
     const Mixture* const mixture = options.target ? &*options.target : nullptr;
-    const Verdict verdict = judge_deck(deck, {}, mixture);
+    const Verdict verdict = judge_deck(deck, {}, mixture, options.model);
     if (!verdict.accepted) {
       write_lines(console, verdict.message);
       const std::string unopened = "; no output file was opened";

@@ -32,7 +32,8 @@ int run(int argc, char** argv, velmo::Cluster* cluster) {
   if (auto status = velmo::parse_command_line(argc, argv, options, std::cout, std::cerr))
     return *status;
   if (options.check)
-    return velmo::check_deck(options.dir, std::cout, options.target ? &*options.target : nullptr);
+    return velmo::check_deck(options.dir, std::cout, options.target ? &*options.target : nullptr,
+                             options.model);
   if (ranks > 1 && !options.threads) {
     std::cerr << "velmo: a run over " << ranks
               << " MPI ranks runs in the parallel mode: give --threads N (N worker threads on "

@@ -1,4 +1,4 @@
-// The four reactions of the benchmarks, a context prepared for one task of one of them, and
+// The reactions of the benchmarks, a context prepared for one task of one of them, and
 // whole tasks in the serial and the parallel mode.
 #pragma once
 
@@ -26,6 +26,8 @@ inline constexpr Reaction N_FE56_14{1, 26, 56, 14};
 inline constexpr Reaction P_FE56_100{2, 26, 56, 100};
 inline constexpr Reaction P_PB208_200{2, 82, 208, 200};
 inline constexpr Reaction A_AL27_100{3, 13, 27, 100};
+// Carbon, in the improved model only (its residuals break up by the Fermi model).
+inline constexpr Reaction P_C12_100{2, 6, 12, 100, true};
 
 // The same reactions in the improved model.
 inline constexpr Reaction improved(Reaction r) {

@@ -102,6 +102,7 @@ BENCHMARK_CAPTURE(events, improved_n_Fe56_14MeV, improved(N_FE56_14));
 BENCHMARK_CAPTURE(events, improved_p_Fe56_100MeV, improved(P_FE56_100));
 BENCHMARK_CAPTURE(events, improved_p_Pb208_200MeV, improved(P_PB208_200));
 BENCHMARK_CAPTURE(events, improved_alpha_Al27_100MeV, improved(A_AL27_100));
+BENCHMARK_CAPTURE(events, improved_p_C12_100MeV, P_C12_100);
 BENCHMARK_CAPTURE(events_library, n_Fe56_14MeV, N_FE56_14)->Arg(1000);
 BENCHMARK_CAPTURE(events_batched, n_Fe56_14MeV, N_FE56_14)->Arg(200)->Arg(1000)->Arg(100000);
 BENCHMARK_CAPTURE(events_library, p_Pb208_200MeV, P_PB208_200)->Arg(1000);
@@ -153,6 +154,8 @@ BENCHMARK_CAPTURE(task_preparation, p_Pb208_200MeV, P_PB208_200)->Unit(benchmark
 BENCHMARK_CAPTURE(task_preparation, improved_n_Fe56_14MeV, improved(N_FE56_14))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(task_preparation, improved_p_Pb208_200MeV, improved(P_PB208_200))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(task_preparation, improved_p_C12_100MeV, P_C12_100)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

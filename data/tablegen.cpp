@@ -4,6 +4,7 @@
 //   velmo_tablegen mass   data/mass-excess.dat               mass_table_data.cpp
 //   velmo_tablegen barash data/nonelastic-barashenkov.dat    barash_table_data.cpp
 //   velmo_tablegen abundance data/natural-abundances.dat     abundance_table_data.cpp
+//   velmo_tablegen fragments data/fermi-fragments.dat        fragment_table_data.cpp
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,7 @@
 int main(int argc, char** argv) {
   using namespace velmo::tablegen;
   if (argc != 4) {
-    std::cerr << "usage: velmo_tablegen mass|barash|abundance INPUT OUTPUT\n";
+    std::cerr << "usage: velmo_tablegen mass|barash|abundance|fragments INPUT OUTPUT\n";
     return 2;
   }
   const std::string kind = argv[1], input = argv[2], output = argv[3];
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
       text = emit_barash_table(parse_barash_table(in, input), "data/" + source);
     else if (kind == "abundance")
       text = emit_abundance_table(parse_abundance_table(in, input), "data/" + source);
+    else if (kind == "fragments")
+      text = emit_fragment_table(parse_fragment_table(in, input), "data/" + source);
     else {
       std::cerr << "velmo_tablegen: unknown table kind '" << kind << "'\n";
       return 2;

@@ -333,19 +333,88 @@ inline std::vector<AbundanceRow> parse_abundance_table(std::istream& in, const s
   return rows;
 }
 
-inline std::string emit_abundance_table(const std::vector<AbundanceRow>& rows,
-                                        const std::string& source) {
+// The source of a table of structs read through a span: `row` writes the initialiser of a row.
+template <class Rows, class WriteRow>
+std::string emit_span_table(const Rows& rows, const std::string& source, const char* header,
+                            const char* type, const char* function, std::size_t per_line,
+                            WriteRow row) {
   std::ostringstream o;
   o << "// Generated at build time from " << source << " by velmo_tablegen; do not edit.\n"
-    << "#include \"app/abundances.hpp\"\n\nnamespace velmo {\nnamespace {\n"
-    << "constexpr NaturalIsotope TABLE[" << rows.size() << "] = {";
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    o << (i % 4 ? " " : "\n    ") << "{" << rows[i].Z << ", " << rows[i].A << ", "
-      << double_literal(rows[i].percent) << "},";
+    << "#include \"" << header << "\"\n\nnamespace velmo {\nnamespace {\n"
+    << "constexpr " << type << " TABLE[" << rows.size() << "] = {";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    o << (i % per_line ? " " : "\n    ");
+    row(o, rows[i]);
+  }
   o << "\n};\n}  // namespace\n\n"
-    << "std::span<const NaturalIsotope> natural_isotopes() { return TABLE; }\n\n"
+    << "std::span<const " << type << "> " << function << "() { return TABLE; }\n\n"
     << "}  // namespace velmo\n";
   return o.str();
+}
+
+inline std::string emit_abundance_table(const std::vector<AbundanceRow>& rows,
+                                        const std::string& source) {
+  return emit_span_table(rows, source, "app/abundances.hpp", "NaturalIsotope", "natural_isotopes",
+                         4, [](std::ostream& o, const AbundanceRow& r) {
+                           o << "{" << r.Z << ", " << r.A << ", " << double_literal(r.percent)
+                             << "},";
+                         });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fragments of the Fermi break-up: rows "Z A E 2J" (excitation energy in MeV, twice the
+// spin), by A, then Z, then E, with A from 1 to FRAGMENT_MAX_A; each nuclide's first row is its
+// ground state (E = 0); 2J is even for an even A and odd for an odd one.
+
+inline constexpr int FRAGMENT_MAX_A = 16;
+
+struct FragmentRow {
+  int Z, A;
+  double energy;
+  int two_j;
+};
+
+inline std::vector<FragmentRow> parse_fragment_table(std::istream& in, const std::string& file) {
+  const std::vector<Line> lines = data_lines(in, [](int, const std::string&) {});
+  std::vector<FragmentRow> rows;
+  for (const Line& l : lines) {
+    auto t = split_blanks(l.text);
+    FragmentRow r{};
+    if (t.size() != 4 || !parse_int(t[0], r.Z) || !parse_int(t[1], r.A) ||
+        !parse_real(t[2], r.energy) || !parse_int(t[3], r.two_j))
+      throw TableError(
+          file, l.number,
+          "a row must hold Z, A (integers), the excitation energy and 2J (an integer)");
+    if (r.A < 1 || r.A > FRAGMENT_MAX_A || r.Z < 0 || r.Z > r.A)
+      throw TableError(file, l.number,
+                       "not a nuclide with A = 1.." + std::to_string(FRAGMENT_MAX_A) +
+                           " and Z = 0..A");
+    if (r.two_j < 0 || r.two_j % 2 != r.A % 2)
+      throw TableError(file, l.number,
+                       "2J = " + std::string(t[3]) + " is no spin of a nucleus of A = " +
+                           std::to_string(r.A) + " (2J even for an even A, odd for an odd one)");
+    const bool same = !rows.empty() && rows.back().A == r.A && rows.back().Z == r.Z;
+    if (!same && r.energy != 0.0)
+      throw TableError(file, l.number,
+                       "the first row of a nuclide must be its ground state (E = 0)");
+    if (!rows.empty()) {
+      const FragmentRow& p = rows.back();
+      if (r.A < p.A || (r.A == p.A && r.Z < p.Z) || (same && r.energy <= p.energy))
+        throw TableError(file, l.number, "rows must ascend by A, then Z, then energy");
+    }
+    rows.push_back(r);
+  }
+  if (rows.empty()) throw TableError(file, 0, "no rows");
+  return rows;
+}
+
+inline std::string emit_fragment_table(const std::vector<FragmentRow>& rows,
+                                       const std::string& source) {
+  return emit_span_table(rows, source, "evap/fermi_breakup.hpp", "FragmentState", "fragment_states",
+                         4, [](std::ostream& o, const FragmentRow& r) {
+                           o << "{" << r.Z << ", " << r.A << ", " << double_literal(r.energy)
+                             << ", " << r.two_j << "},";
+                         });
 }
 
 }  // namespace velmo::tablegen

@@ -171,6 +171,8 @@ void EVAPREP(const TaskSetup& ctx, EvapTables& ev) {
   }
   ev.improved = ImprovedLevels{};
   if (ctx.fixed.model.uses(ModelPart::level_density)) prepare_improved_levels(ctx, ev);
+  ev.fermi = FermiTables{};
+  if (ctx.fixed.model.uses(ModelPart::fermi_breakup)) prepare_fermi_tables(ev.fermi);
   ctx.console().line(" Level density calculated...");
   for (int j = 1; j <= 6; ++j) ctx.console().write("(I12)"_f, j);
 
@@ -249,6 +251,11 @@ float EVSAMP(const EventContext& ctx, int j, float U) {
       [&](int i, int m) { return static_cast<double>(ctx.nuc.SIGINV(i, j)) * ev.RHOLEV(m, j); });
 }
 
+void count_removed(EventState& s) {
+  s.IREMN = s.cascade_neutrons() + s.NEVN + s.NEVD + s.NEVH + 2 * s.NEVT + 2 * s.NEVA + 1;
+  s.IREMZ = s.cascade_protons() + s.NEVP + s.NEVD + s.NEVT + 2 * s.NEVH + 2 * s.NEVA + 1;
+}
+
 void EVAPAR(const EventContext& ctx) {
   EventState& s = ctx.ev;
   const EvapTables& ev = ctx.evap;
@@ -260,8 +267,7 @@ void EVAPAR(const EventContext& ctx) {
   int* counter[7] = {nullptr, &s.NEVN, &s.NEVP, &s.NEVD, &s.NEVT, &s.NEVH, &s.NEVA};
   const bool improved = ev.improved.on;
   for (;;) {
-    s.IREMN = s.cascade_neutrons() + s.NEVN + s.NEVD + s.NEVH + 2 * s.NEVT + 2 * s.NEVA + 1;
-    s.IREMZ = s.cascade_protons() + s.NEVP + s.NEVD + s.NEVT + 2 * s.NEVH + 2 * s.NEVA + 1;
+    count_removed(s);
     if (s.IREMN > nd.NA || s.IREMZ > nd.NZ) {
       ++ctx.counters.NDIMAT;
       return;

@@ -9,6 +9,7 @@
 #include "base/tables.hpp"
 #include "base/tally.hpp"
 #include "cascade/context.hpp"
+#include "evap/fermi_breakup.hpp"
 #include "evap/level_density.hpp"
 #include "nucleus/task_setup.hpp"
 
@@ -57,6 +58,7 @@ struct EvapTables {
   Table2<double, 1, NLEV, 1, 6> RHOLEV;  // level densities at U_m = 0.1 m - 0.05
   Table2<double, 1, NBIN, 1, 6> WIDTH;   // widths by bin of available energy
   ImprovedLevels improved;               // the improved model's, when it uses them
+  FermiTables fermi;                     // the improved model's Fermi break-up, when it uses it
 };
 
 // Counters of the task's evaporation chains (added to by the events).
@@ -75,6 +77,7 @@ static_assert(complete_field_list<EvapCounters>());
 struct EventContext : CascadeContext {
   const EvapTables& evap;
   EvapCounters& evapc;
+  BreakUp& brk;  // the fragments of the event's Fermi break-up, when it had one
 };
 
 // Once per task, before the events: INVCRS (into ctx.nuc), level densities and widths.
@@ -83,5 +86,11 @@ void EVAPREP(const TaskSetup& ctx, EvapTables& ev);
 void EVAPAR(const EventContext& ctx);
 // Emission energy (a bin centre) of channel j at available energy U.
 float EVSAMP(const EventContext& ctx, int j, float U);
+// The Fermi break-up of a light residual, after TREAT1, in place of EVAPAR: false when the
+// improved model does not break the residual up (not in use, heavier than FERMI_MAX_A, or of no
+// measured mass), and the chain must evaporate it.
+bool BREAKUP(const EventContext& ctx);
+// IREMN and IREMZ of the final nucleus from the particles the cascade and the chain emitted.
+void count_removed(EventState& s);
 
 }  // namespace velmo

@@ -39,7 +39,7 @@ EventStatus CASCAD(const EventContext& ctx) {
     return EventStatus::done;
   }
   TREAT1(ctx);
-  EVAPAR(ctx);
+  if (!BREAKUP(ctx)) EVAPAR(ctx);
   TREAT2(ctx);
   count_displacements(ctx);
   return MASSIV(ctx) ? EventStatus::storage_full : EventStatus::done;

@@ -42,6 +42,7 @@ struct WorkerState {
   ResidualTables res;
   EmissionTallies tally;
   EvapCounters evapc;
+  BreakUp brk;
 };
 
 // The context of the events a worker runs on the task's data, with `out` for their lines.
@@ -49,7 +50,8 @@ inline EventContext event_context(const TaskData& task, WorkerState& w, OutputFi
   return EventContext{{task.params, task.fixed, task.nuc, task.zone, w.counters, w.rng, w.driver,
                        w.ev, w.casc, w.coll, w.res, w.tally, out},
                       task.evap,
-                      w.evapc};
+                      w.evapc,
+                      w.brk};
 }
 
 // The context of a task's preparation.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/errors.hpp"
+#include "nucdata/mass_table.hpp"
 
 namespace velmo {
 using namespace velmo::literals;
@@ -102,7 +103,7 @@ Compound compound_nucleus(const RunParams& p) {
   return c;
 }
 
-void PRECAM(const RunParams& p, NucData& nd, Printer& iout) {
+void PRECAM(const RunParams& p, NucData& nd, Printer& iout, int min_steps) {
   const Compound c = compound_nucleus(p);
   const int INNUCL = c.N, IZNUCL = c.Z;
   nd.INNUCL = INNUCL;
@@ -124,7 +125,7 @@ void PRECAM(const RunParams& p, NucData& nd, Printer& iout) {
 
   nd.NA = INNUCL - 2;
   nd.NZ = IZNUCL - 2;
-  if (nd.NA < MIN_GRID_STEPS || nd.NZ < MIN_GRID_STEPS) {
+  if (nd.NA < min_steps || nd.NZ < min_steps) {
     iout.write(
         "(/,' ****** SUBROUTINE PRECAM *******',/,"
         "1X,' TOO SMALL',' NUMBER OF CASCADES WILL BE SIMULATED  ',I5,' AND ',I5,/,/,"
@@ -140,6 +141,24 @@ void PRECAM(const RunParams& p, NucData& nd, Printer& iout) {
       for (int IA = 1; IA <= nd.NA; ++IA)
         nd.QBON(IA, IZ, K) = mK + nd.ATO(IA + DN[K - 1], IZ + DZ[K - 1]) - nd.ATO(IA, IZ);
   }
+}
+
+void use_measured_light_masses(NucData& nd) {
+  const MassTable& t = experimental_mass_table();
+  // Mass excess of grid nucleus (IA, IZ), or NaN when it is not light or not measured.
+  auto measured = [&](int IA, int IZ) {
+    const int n = nd.INNUCL - IA + 1, z = nd.IZNUCL - IZ + 1;
+    if (n < 0 || z < 0 || n + z < 1 || n + z > MEASURED_MASS_A) return std::nanf("");
+    const int i = find_nuclide(t, z, n + z);
+    return i == 0 ? std::nanf("") : t.MTEXC(i);
+  };
+  for (int K = 1; K <= 6; ++K)
+    for (int IZ = 1; IZ <= nd.NZ; ++IZ)
+      for (int IA = 1; IA <= nd.NA; ++IA) {
+        const float q =
+            particle_mass_excess(K) + measured(IA + DN[K - 1], IZ + DZ[K - 1]) - measured(IA, IZ);
+        if (!std::isnan(q)) nd.QBON(IA, IZ, K) = q;
+      }
 }
 
 }  // namespace velmo

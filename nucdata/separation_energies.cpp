@@ -17,8 +17,9 @@ void copy_msl_into_qbon(NucData& nd, int NZ, int NA) {
     }
 }
 
-void prepare_separation_energies(const RunParams& p, NucData& nd, Printer& iout) {
-  PRECAM(p, nd, iout);
+void prepare_separation_energies(const RunParams& p, NucData& nd, Printer& iout,
+                                 const PhysicsModel& model) {
+  PRECAM(p, nd, iout, min_grid_steps(model));
   const int NZ = std::min(nd.NZ, MSL_MAX_NZ);
   const int NA = std::min(nd.NA, MSL_MAX_NA);
   // The window sits on the compound nucleus of the Cameron table, so that both tables index the
@@ -27,6 +28,7 @@ void prepare_separation_energies(const RunParams& p, NucData& nd, Printer& iout)
   const float AC = static_cast<float>(nd.IZNUCL + nd.INNUCL);
   MSLBND(ZC, AC, NZ, NA, nd.msl);
   copy_msl_into_qbon(nd, NZ, NA);
+  if (model.improved) use_measured_light_masses(nd);
 }
 
 }  // namespace velmo

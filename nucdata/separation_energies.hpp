@@ -14,8 +14,9 @@ namespace velmo {
 void copy_msl_into_qbon(NucData& nd, int NZ, int NA);
 
 // PRECAM, then MSLBND for the compound nucleus with NZ = min(NZ, 9) and NA = min(NA, 22), then
-// the copy into QBON.  Messages go to `iout` (the main output file); a refused nucleus stops the
-// run.
-void prepare_separation_energies(const RunParams& p, NucData& nd, Printer& iout);
+// the copy into QBON; in the improved model, measured separation energies for light nuclei.
+// Messages go to `iout` (the main output file); a refused nucleus stops the run.
+void prepare_separation_energies(const RunParams& p, NucData& nd, Printer& iout,
+                                 const PhysicsModel& model = {});
 
 }  // namespace velmo

@@ -52,6 +52,12 @@ def nuclide(z, a):
     return "%s-%d" % (SYMBOL.get(z, "Z%d" % z), a)
 
 
+def nuclide_za(name):
+    """(Z, A) of a nuclide named as nuclide() names it ("C-11")."""
+    symbol, a = name.split("-")
+    return next(z for z, s in SYMBOL.items() if s == symbol), int(a)
+
+
 # ----------------------------------------------------------------------------------------------
 # Decks
 
@@ -180,6 +186,12 @@ def parallel_mode(velmo, workdir):
 # Every other run that does not end with status 0 stops the script.
 EXPECTED_STOPS = {"p-c12": "the model's range"}
 
+# Decks of light targets (carbon to oxygen), run in the improved model only: the specified model's
+# range starts at a compound nucleus of eight neutrons and eight protons, and it has no break-up of
+# light nuclei. The deck p-c12 still runs in both: it shows the specified model's refusal.
+IMPROVED_ONLY = {"p-c12-c11", "p-o16"}
+IMPROVED_ONLY_MESSAGE = "a light target: run in the improved model only"
+
 # The natural element on which the reference values of a deck were measured: such a deck runs
 # twice, once as written (its main isotope) and once as that natural target (--target X-nat, the
 # values read from combined[] of JOBNAM.json), and the report gives both.
@@ -249,6 +261,10 @@ def run_deck(velmo, deck, workdir, replicas, events, threads, runs, target=None,
     """Runs a deck (as the natural `target` when one is given, in the physics `model`) and reads
     its results. With `reuse`, the run already in `workdir` is read instead, when it was made with
     the same deck and model."""
+    if model != "improved" and deck.name in IMPROVED_ONLY:
+        return {"deck": deck, "status": 1, "seconds": 0.0, "replicas": replicas, "events": events,
+                "tasks": [], "target": target, "reused": False, "model": model,
+                "message": IMPROVED_ONLY_MESSAGE}
     text = deck.expanded(replicas, events)
     status_file = os.path.join(workdir, "status.txt")
     command = (["--threads", str(threads)] if threads else []) + (["--target", target] if target else []) \
@@ -419,6 +435,17 @@ def read_measured():
     return rows
 
 
+def read_light():
+    """The reference values of the light targets (validation/reference/light.tsv)."""
+    with open(os.path.join(REFERENCE, "light.tsv"), encoding="utf-8") as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    for row in rows:
+        row["energy"] = float(row["energy_MeV"])
+        row["value"] = float(row["value"])
+        row["uncertainty"] = float(row["uncertainty"])
+    return rows
+
+
 def read_talys(name):
     values = {}
     with open(os.path.join(REFERENCE, name), encoding="utf-8") as f:
@@ -539,6 +566,7 @@ class Report:
         os.makedirs(self.figdir, exist_ok=True)
         self.figures = []
         self.measured = read_measured()
+        self.light_reference = read_light()
         self.talys_fe = read_talys("p-Fe000-rp.txt")
         self.talys_sn = read_talys("n-Sn120-omp-KD03.txt")
         self.text = []
@@ -994,6 +1022,58 @@ class Report:
 
     RESIDUALS = [("Mn-54", 25, 54, False, "rp_025054_Mn54"), ("Co-56", 27, 56, False, "rp_027056_Co56"),
                  ("Cr-51", 24, 51, True, None), ("V-48", 23, 48, True, None)]
+
+    # --- light targets ----------------------------------------------------------------------------
+
+    LIGHT_DECKS = {"C-nat": "p-c12-c11", "O-16": "p-o16"}
+    LIGHT_NUCLIDES = {"p-c12-c11": [(6, 11), (7, 13), (5, 10)], "p-o16": [(8, 15), (7, 13), (6, 11)]}
+
+    def light(self):
+        """Carbon and oxygen in the improved model (the specified model refuses carbon)."""
+        add = self.add
+        add("## Light targets: carbon and oxygen (improved model only)\n")
+        add("The decks of light targets (%s) run in the improved model only: the specified model's "
+            "range starts at a compound nucleus of eight neutrons and eight protons (it refuses "
+            "p + C-12), and it has no Fermi break-up. In the improved model a residual nucleus of "
+            "mass number up to 16 breaks up by Fermi's statistical model (docs/physics.md). The "
+            "reference values are in `validation/reference/light.tsv`, with how they were "
+            "entered.\n" % ", ".join(sorted(IMPROVED_ONLY)))
+        rows, ratios = [], []
+        for m in self.light_reference:
+            deck = self.LIGHT_DECKS[m["target"]]
+            res = self.ri.get(deck)
+            z, a = nuclide_za(m["quantity"].split()[-1])
+            if res is None or not res.ok or m["energy"] not in res.deck.energies:
+                v, err = float("nan"), float("nan")
+            else:
+                v, err = res.residual(m["energy"], z, a)
+            ratios.append(ratio(v, m["value"]))
+            rows.append(["p + " + m["target"], fmt_e(m["energy"]), m["quantity"],
+                         "%s ± %s" % (fmt(m["value"]), fmt(m["uncertainty"], 2)), fmt(v),
+                         fmt(err, 2), fmt_ratio(ratios[-1])])
+        add("Residual nuclides against the reference values (mb; velmo runs C-12 for natural "
+            "carbon, 98.93 % of it; the ratio is velmo over the reference):\n")
+        add(table(["reaction", "E (MeV)", "quantity", "reference", "improved", "stat. 1σ",
+                   "ratio"], rows))
+        add()
+        self.si["light_residuals"] = ratios
+        rows = []
+        for deck in ("p-c12-c11", "p-o16"):
+            res = self.ri.get(deck)
+            if res is None or not res.ok:
+                continue
+            for e in res.deck.energies:
+                cells = [deck, fmt_e(e), fmt(res.nonelastic_cascade(e)[0]), fmt(res.nonelastic_norm(e)[0])]
+                for z, a in self.LIGHT_NUCLIDES[deck]:
+                    cells.append("%s %s" % (nuclide(z, a), fmt(res.residual(e, z, a)[0])))
+                rows.append(cells)
+        add("velmo's values for the light decks in the improved model (mb): the cascade's "
+            "nonelastic value, the normalising (Barashenkov) value, extrapolated below its "
+            "lightest target (Na-23), and the three main positron emitters. No reference value "
+            "of p + O-16 was entered: none was known reliably enough without the tables.\n")
+        add(table(["deck", "E (MeV)", "cascade nonelastic", "BARASH", "residual", "residual",
+                   "residual"], rows))
+        add()
 
     def residuals(self):
         add = self.add
@@ -1479,14 +1559,15 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "not the multiplicities the splits need.\n" % fe_text)
     cnat = report.nat.get("p-c12")
     if not carbon.ok:
-        add("**Carbon is out of velmo's range.** velmo refuses p + C-12: the table of separation "
-            "energies needs at least eight neutrons and eight protons in the compound nucleus "
-            "(N-13 has six neutrons). Its message: \"%s\".\n"
+        add("**Carbon is out of the specified model's range.** It refuses p + C-12: the table of "
+            "separation energies needs at least eight neutrons and eight protons in the compound "
+            "nucleus (N-13 has six neutrons). Its message: \"%s\". The improved model runs "
+            "carbon (see Light targets).\n"
             "Natural carbon (C-12 98.93 %%, C-13 "
             "1.07 %%, both above the 0.1 %% threshold) is refused as well%s: p + C-13 makes N-14, "
             "seven neutrons. velmo refuses a natural target with an isotope out of its range "
-            "rather than leaving that isotope out. The carbon nonelastic data are listed, "
-            "without a velmo value, for completeness.\n"
+            "rather than leaving that isotope out. The carbon nonelastic data are listed with the "
+            "improved model's values only.\n"
             % (carbon.run["message"], " (status %d)" % cnat.run["status"] if cnat is not None else ""))
 
     # summary of findings: (quantity, ratios of the specified model, of the improved model, the
@@ -1548,15 +1629,17 @@ def write_intro(report, results, args, seconds, events, total, carbon):
     rows = [[label, span(specified), why or agrees(specified), span(imp), verdict(imp) + improved_note.get(label, "")]
             for label, specified, imp, why in found]
     add("## Findings at a glance\n")
-    add("velmo runs every deck in both physics models: `--model specified` (the default, the "
+    add("velmo runs every deck in both physics models (the light decks %s in the improved model "
+        "only): `--model specified` (the default, the "
         "program as it was) and `--model improved` (Coulomb barriers where charged particles enter "
-        "and leave the cascade, level densities with pairing and shell effects, and deuterons, "
-        "tritons, helium-3 and alphas formed at the surface by coalescence; its gamma "
+        "and leave the cascade, level densities with pairing and shell effects, deuterons, "
+        "tritons, helium-3 and alphas formed at the surface by coalescence, and the Fermi "
+        "break-up of light nuclei; its gamma "
         "emission is measured but not kept, docs/physics.md). The improved model changes these components together; "
         "this report does not run them one at a time, so a difference between the models is not "
         "assigned to one component. The text of each section speaks of the specified model "
         "unless it names the improved one; where the improved model changes a finding, the "
-        "section says what the data show for each.\n")
+        "section says what the data show for each.\n" % ", ".join(sorted(IMPROVED_ONLY)))
     add("Over the measured values (the neutron spectra at 113 MeV, shapes only, left out), the "
         "share of velmo / measurement ratios within 0.8 to 1.25 and their geometric mean, per "
         "model with natural elements run as natural targets and, for the specified model, with "
@@ -1809,6 +1892,8 @@ def write_report(report, results, args, seconds):
            span(res.get("Mn-54", [])), span(resi.get("Cr-51", [])), span(res.get("Cr-51", [])),
            span(resi.get("V-48", [])), span(res.get("V-48", [])),
            span([100 * s for s in si["pn_cascade"]], 0), span([100 * s for s in sm["pn_cascade"]], 0)))
+
+    report.light()
 
     report.peer()
     pr = sm["production"]

@@ -112,6 +112,63 @@ std::map<std::string, std::string> output_files(const std::filesystem::path& dir
   return files;
 }
 
+// Each physics model judges the target by its own range, names that range when it refuses it,
+// and --check says which model accepts a target that only one of them accepts.
+TEST(Check, EachModelJudgesTheTargetByItsOwnRange) {
+  const std::string specified_range =
+      "the model's range: a compound nucleus (target plus projectile) of 8 to 130 neutrons";
+  const std::string improved_range =
+      "the improved model's range: a compound nucleus (target plus projectile) of 6 to 130 "
+      "neutrons";
+  const std::string carbon_models =
+      "models: ZT = 6 and AT = 12 with a proton: refused by the specified model, accepted by the "
+      "improved model (--model improved)\n";
+  struct Case {
+    const char* target;
+    bool improved;
+    bool accepted;
+    std::string says, models;  // in the output; models "" for no line of models
+  } cases[] = {
+      {"2 6.0 12.0", false, false, "holds 6 neutrons and 7 protons; " + specified_range,
+       carbon_models},
+      {"2 6.0 12.0", true, true, "deck accepted: 2 tasks", carbon_models},
+      {"1 6.0 12.0", true, true, "deck accepted: 2 tasks",
+       "models: ZT = 6 and AT = 12 with a neutron: refused by the specified model, accepted"},
+      {"2 8.0 16.0", false, true, "deck accepted: 2 tasks", ""},
+      {"2 5.0 10.0", true, false, "holds 5 neutrons and 6 protons; " + improved_range, ""},
+      {"2 26.0 56.0", true, true, "deck accepted: 2 tasks", ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("velmo.dat", previous_with(8, c.target));
+    std::ostringstream out;
+    const PhysicsModel model = c.improved ? PhysicsModel::improved_model() : PhysicsModel{};
+    EXPECT_EQ(check_deck(dir.path(), out, nullptr, model), c.accepted ? 0 : 1) << out.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find(c.says), std::string::npos) << c.target << "\n" << text;
+    if (c.models.empty())
+      EXPECT_EQ(text.find("models:"), std::string::npos) << text;
+    else
+      EXPECT_NE(text.find(c.models), std::string::npos) << text;
+  }
+}
+
+// The run judges the deck in the model of its command line: p + C-12 runs in the improved model
+// and is refused, with no file written, in the specified one.
+TEST(Check, TheRunJudgesTheTargetInItsModel) {
+  TempDir dir;
+  dir.write("velmo.dat", previous_with(8, "2 6.0 12.0"));
+  const std::string run = std::string("'") + VELMO_BINARY + "' '" + dir.path().string() + "'";
+  const std::string quiet = " >'" + dir.path().string() + "/out.txt' 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system((run + quiet).c_str())), 1);
+  EXPECT_NE(dir.read("out.txt").find("holds 6 neutrons and 7 protons; the model's range"),
+            std::string::npos)
+      << dir.read("out.txt");
+  EXPECT_EQ(dir.file_count(), 2u) << "velmo.dat and the captured console only";
+  EXPECT_EQ(std::system((run + " --model improved" + quiet).c_str()), 0) << dir.read("out.txt");
+  EXPECT_NE(dir.read("prev    .ful").find("PHYSICS MODEL: improved"), std::string::npos);
+}
+
 // Decks that --check refuses, and what its message says; the run must refuse each with the same
 // message, before it opens a file.
 TEST(Check, TheRunRefusesWhatCheckRefusesAndLeavesTheLastRunsFiles) {

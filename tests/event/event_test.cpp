@@ -1,7 +1,10 @@
 // Whole events of a prepared task, from the cascade through the evaporation to the final state.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "event/cascad.hpp"
+#include "nucdata/mass_table.hpp"
 #include "support/evap_fixture.hpp"
 
 namespace velmo {
@@ -59,6 +62,82 @@ TEST(Evaporation, WholeEventsConserveNucleonNumber) {
   alpha.t0 = 100;
   alpha.iproj = 3;
   check_events(alpha, 2000);
+}
+
+// p + C-12 in the improved model: every residual of the cascade is light, and every one that is
+// excited past a threshold breaks up.  Each break-up conserves charge, mass number, energy
+// (measured masses, the excitation of the residual) and momentum, and the tallies see it as the
+// particles evaporated and the final nucleus (the heaviest fragment).
+TEST(FermiBreakUp, EveryEventOfAWholeRunConservesChargeMassEnergyAndMomentum) {
+  const MassTable& masses = experimental_mass_table();
+  for (const float t0 : {30.0f, 150.0f}) {
+    TargetSetup s;
+    s.zt = 6;
+    s.at = 12;
+    s.t0 = t0;
+    s.iproj = 2;
+    s.model = PhysicsModel::improved_model();
+    PreparedTask t(s);
+    EvapRun& ctx = *t.ctx;
+    const FermiTables& fermi = ctx.evap.fermi;
+    const int zc = 7, ac = 13;
+    int interacting = 0, breakups = 0;
+    for (int i = 0; i < 20000; ++i) {
+      ctx.brk = BreakUp{};
+      ASSERT_NE(CASCAD(ctx), EventStatus::rejected);
+      const EventState& ev = ctx.ev;
+      if (ev.INTER == 0) continue;
+      ++interacting;
+      const int z = zc - ev.cascade_protons();
+      const int a = ac - ev.cascade_neutrons() - ev.cascade_protons();
+      const int evaporated[7] = {0, ev.NEVN, ev.NEVP, ev.NEVD, ev.NEVT, ev.NEVH, ev.NEVA};
+      const BreakUp& b = ctx.brk;
+      if (b.n == 0) {
+        // No break-up: the nucleus stayed below every threshold, or it has no measured mass.
+        if (fermi.covers(z, a)) {
+          for (int j = 1; j <= 6; ++j) ASSERT_EQ(evaporated[j], 0) << i;
+        }
+        continue;
+      }
+      ++breakups;
+      ASSERT_EQ(b.Z, z) << i;
+      ASSERT_EQ(b.A, a) << i;
+      int zsum = 0, asum = 0, heaviest = 0, counted[7] = {};
+      double energy = 0, p[3] = {0, 0, 0};
+      for (int k = 0; k < b.n; ++k) {
+        const FermiFragment& f = fermi.fragments[static_cast<std::size_t>(b.frag[k])];
+        const FermiFragment& h = fermi.fragments[static_cast<std::size_t>(b.frag[heaviest])];
+        if (f.A > h.A || (f.A == h.A && f.Z > h.Z)) heaviest = k;
+        zsum += f.Z;
+        asum += f.A;
+        const double p2 = b.p[k][0] * b.p[k][0] + b.p[k][1] * b.p[k][1] + b.p[k][2] * b.p[k][2];
+        energy += f.excess + p2 / (2.0 * f.mass);
+        for (int c = 0; c < 3; ++c) p[c] += b.p[k][c];
+      }
+      ASSERT_EQ(zsum, z) << i;
+      ASSERT_EQ(asum, a) << i;
+      const int parent = find_nuclide(masses, z, a);
+      ASSERT_NE(parent, 0) << i;
+      ASSERT_NEAR(energy, masses.MTEXC(parent) + b.exc, 1e-5) << i;
+      ASSERT_LT(std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1e-6) << i;
+      // The tallies: the lighter fragments are the evaporated particles, the heaviest the final
+      // nucleus, which recoils with its momentum.
+      for (int k = 0; k < b.n; ++k) {
+        if (k == heaviest) continue;
+        const FermiFragment& f = fermi.fragments[static_cast<std::size_t>(b.frag[k])];
+        const int j = f.A == 1 ? 2 - (f.Z == 0) : f.A == 2 ? 3 : f.A == 3 ? 4 + f.Z - 1 : 6;
+        ASSERT_LE(f.A, 4) << i;
+        ++counted[j];
+      }
+      for (int j = 1; j <= 6; ++j) ASSERT_EQ(evaporated[j], counted[j]) << i << " channel " << j;
+      const FermiFragment& h = fermi.fragments[static_cast<std::size_t>(b.frag[heaviest])];
+      ASSERT_EQ(zc - (ev.IREMZ - 1), h.Z) << i;
+      ASSERT_EQ(ac - (ev.IREMN - 1) - (ev.IREMZ - 1), h.A) << i;
+      ASSERT_NEAR(ev.VEZ * h.mass, b.p[heaviest][2], 1e-3 + 1e-5 * std::fabs(b.p[heaviest][2]))
+          << i;
+    }
+    EXPECT_GT(breakups, interacting / 2) << "T0 = " << t0;
+  }
 }
 
 }  // namespace

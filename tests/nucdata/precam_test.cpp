@@ -8,6 +8,7 @@
 #include "base/errors.hpp"
 #include "nucdata/mass_table.hpp"
 #include "nucdata/precam.hpp"
+#include "nucdata/separation_energies.hpp"
 
 namespace velmo {
 namespace {
@@ -133,6 +134,36 @@ TEST(CameronTable, FollowsMeasuredSeparationEnergies) {
     EXPECT_NEAR(sum / n, q.bias, 0.15);
     EXPECT_LT(worst, q.max_dev);
   }
+}
+
+// p + C-12: the specified model refuses its grid; the improved one takes it, with the separation
+// energies of the light nuclei from their measured masses (AME2020): for N-13 the proton 1.9435,
+// the neutron 20.0638, the alpha 9.4962, the triton 25.3029 and the helium-3 21.6363 MeV (the
+// mass formula's window gives the first three from measured masses too, the Cameron table the
+// last two), and for C-12 the alpha 7.3666 MeV.
+TEST(CameronTable, TheImprovedModelTakesCarbonWithMeasuredSeparationEnergies) {
+  RunParams p;
+  p.IPROJ = 2;
+  p.ZT = 6;
+  p.AT = 12;
+  std::ostringstream text;
+  Printer iout{&text};
+  auto nd = std::make_unique<NucData>();
+  EXPECT_THROW(prepare_separation_energies(p, *nd, iout), RunStop);
+  EXPECT_NE(text.str().find("TOO SMALL NUMBER OF CASCADES WILL BE SIMULATED      4 AND     5"),
+            std::string::npos)
+      << text.str();
+  text.str("");
+  prepare_separation_energies(p, *nd, iout, PhysicsModel::improved_model());
+  EXPECT_EQ(text.str(), "");
+  EXPECT_EQ(nd->NA, 4);
+  EXPECT_EQ(nd->NZ, 5);
+  EXPECT_NEAR(nd->QBON(1, 1, 2), 1.9435, 0.002);
+  EXPECT_NEAR(nd->QBON(1, 1, 1), 20.0638, 0.002);
+  EXPECT_NEAR(nd->QBON(1, 1, 6), 9.4962, 0.002);
+  EXPECT_NEAR(nd->QBON(1, 1, 4), 25.3029, 0.002);
+  EXPECT_NEAR(nd->QBON(1, 1, 5), 21.6363, 0.002);
+  EXPECT_NEAR(nd->QBON(1, 2, 6), 7.3666, 0.002);  // C-12: one proton less
 }
 
 }  // namespace

@@ -160,6 +160,34 @@ TEST(TableGenerator, AbundanceTableChecks) {
   }
 }
 
+TEST(TableGenerator, FragmentTableChecks) {
+  struct Case {
+    std::string text, error;  // error "" for a table that must parse
+  } cases[] = {
+      {"2 4 0 0\n3 6 0 2\n3 6 3.563 0\n3 7 0 3\n4 7 0 3\n", ""},
+      {"3 6 0 2\n2 4 0 0\n", "f.dat:2: rows must ascend"},
+      {"3 7 0 3\n2 7 0 3\n", "f.dat:2: rows must ascend"},
+      {"3 6 0 2\n3 6 3.5 0\n3 6 2.1 2\n", "f.dat:3: rows must ascend"},
+      {"3 6 0 2\n3 6 0 2\n", "f.dat:2: rows must ascend"},
+      {"3 6 1.5 2\n", "f.dat:1: the first row of a nuclide must be its ground state"},
+      {"3 7 0 2\n", "f.dat:1: 2J = 2 is no spin of a nucleus of A = 7"},
+      {"3 6 0 1\n", "f.dat:1: 2J = 1 is no spin"},
+      {"3 6 0 -2\n", "f.dat:1: 2J = -2"},
+      {"8 17 0 5\n", "f.dat:1: not a nuclide with A = 1..16"},
+      {"4 3 0 1\n", "f.dat:1: not a nuclide"},
+      {"3 6 0\n", "f.dat:1: a row must hold Z, A"},
+      {"3 6 0 1.5\n", "f.dat:1: a row must hold Z, A"},
+      {"# none\n", "f.dat: no rows"},
+  };
+  for (const Case& c : cases) {
+    const std::string err = parse_error(parse_fragment_table, c.text, "f.dat");
+    if (c.error.empty())
+      EXPECT_EQ(err, "") << c.text;
+    else
+      EXPECT_NE(err.find(c.error), std::string::npos) << "got: " << err << "\nwanted: " << c.error;
+  }
+}
+
 TEST(TableGenerator, FloatLiteralsReadBackExactly) {
   for (float v : {14.0f, 0.1f, -2.05f, 139.067f, 1e-30f, 8.071318f}) {
     const std::string s = float_literal(v);

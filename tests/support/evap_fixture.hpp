@@ -13,8 +13,9 @@ struct EvapRun : CascadeRun {
 
   EvapTables evap{};
   EvapCounters evapc{};
+  BreakUp brk{};
 
-  const EventContext event_ctx{cascade_ctx, evap, evapc};
+  const EventContext event_ctx{cascade_ctx, evap, evapc, brk};
   operator const EventContext&() const { return event_ctx; }
 };
 
@@ -22,7 +23,7 @@ struct EvapFixture : CascadeFixtureOf<EvapRun> {
   using CascadeFixtureOf::CascadeFixtureOf;
 
   void prepare() {
-    prepare_separation_energies(ctx->params, ctx->nuc, ctx->iout());
+    prepare_separation_energies(ctx->params, ctx->nuc, ctx->iout(), ctx->fixed.model);
     zonset();
     residuals();
     EVAPREP(*ctx, ctx->evap);
