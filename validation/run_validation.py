@@ -296,8 +296,10 @@ def run_deck(velmo, deck, workdir, replicas, events, threads, runs, target=None,
               "events": events, "tasks": [], "target": target, "reused": done, "model": model}
     if status != 0:
         ful, console = stop_message(workdir, job)
-        # A deck refused before its first event leaves no .ful file: its message is on the console.
-        result["message"] = " ".join(ful or console)
+        # A deck refused before its first event leaves no .ful file: its message is on the console,
+        # twice (the message, then the same on the error stream); it is quoted once.
+        errors = [l for l in console if l.startswith("ERROR")]
+        result["message"] = " ".join(ful or errors[:1] or console)
         expected = EXPECTED_STOPS.get(deck.name)
         if status != 1 or expected is None or expected not in result["message"]:
             raise VelmoStopped(deck.name, workdir, status, "\n".join(console + [l for l in ful if l not in console]))
