@@ -95,8 +95,8 @@ double exit_transmission(const CascadeContext& ctx, int z, int a, float mass, fl
 
 double exit_transmission(const CascadeContext& ctx, const Particle& p) {
   if (p.type != 2 && p.type != 3) return 1.0;
-  return p.type == 2 ? exit_transmission(ctx, 1, 1, p.mass, p.t)
-                     : exit_transmission(ctx, 2, 4, p.mass, p.t);
+  const bool alpha = p.type == 3;
+  return exit_transmission(ctx, alpha ? 2 : 1, alpha ? 4 : 1, p.mass, p.t);
 }
 
 void add_leaving(const CascadeContext& ctx, int k, float px, float py, float pz, float t) {

@@ -33,10 +33,10 @@ TEST(Coalescence, PartnersWithinReachArePoissonTails) {
 // cluster's extra separation energy (the holes of its partners stay in the nucleus), and leaves
 // with the momentum of its kinetic energy and mass.
 TEST(Coalescence, ClustersLeaveWithTheNucleonsEnergyLessSeparationAndHoles) {
-  TargetSetup s;
-  s.iproj = 2;
-  s.t0 = 60;
-  s.model = PhysicsModel::improved_model(static_cast<unsigned>(ModelPart::coalescence));
+  const TargetSetup s{
+      .iproj = 2,
+      .t0 = 60,
+      .model = PhysicsModel::improved_model(static_cast<unsigned>(ModelPart::coalescence))};
   CascadeFixture f(s);
   f.zonset();
   const ZoneModel& z = f.ctx->zone;

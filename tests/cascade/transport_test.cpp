@@ -93,12 +93,8 @@ TEST_F(Transport, EscapeBookkeeping) {
 // p + Pb-208 after the cascade emitted a neutron, a proton and an alpha leaves a proton from
 // Tl-202 (Z 79, A 202), an alpha from Pt-199 (Z 78, A 199).
 TEST(ExitBarrier, BarrierOfTheResidualNucleusLeft) {
-  TargetSetup s;
-  s.iproj = 2;
-  s.zt = 82;
-  s.at = 208;
-  s.t0 = 60;
-  s.model = PhysicsModel::improved_model();
+  const TargetSetup s{
+      .iproj = 2, .zt = 82, .at = 208, .t0 = 60, .model = PhysicsModel::improved_model()};
   CascadeFixture f(s);
   EventState& ev = f.ctx->ev;
   ev.NCASN = ev.NCASP = ev.NCASA = 1;
