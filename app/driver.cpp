@@ -11,6 +11,7 @@
 #include "app/target.hpp"
 #include "base/errors.hpp"
 #include "base/particles.hpp"
+#include "cascade/coalescence.hpp"
 #include "cascade/colkin.hpp"
 #include "cascade/collision.hpp"
 #include "cascade/residual.hpp"
@@ -99,6 +100,7 @@ void prepare_task(RunContext& ctx) {
   reset_tallies(ctx);
   ctx.res.unlimited = ctx.mode.parallel;
   ZONSET(ctx, ctx.params.KZONESC);
+  prepare_coalescence(ctx.zone, ctx.coalescence);
   set_emission_grids(ctx.params, ctx.zone, ctx.nuc, ctx.tally);
   set_recoil_grid(ctx.params, ctx.res);
   fill_amass(ctx);

@@ -65,6 +65,21 @@ void count_cluster(const CascadeContext& ctx, const ClusterKind& c, const Moment
 
 }  // namespace
 
+void prepare_coalescence(const ZoneModel& zm, CoalescenceTable& t) {
+  // Nucleons within reach: the half sphere of radius r inside the nucleus, at half the central
+  // density.
+  const double half_ball = constants::TWOPI / 3.0;
+  const double rho_n = 0.5 * zm.FRACN * zm.DENZ(1), rho_p = 0.5 * zm.FRACP * zm.DENZ(1);
+  for (int leader = 1; leader <= 2; ++leader)
+    for (std::size_t i = 0; i < CLUSTER_KIND_COUNT; ++i) {
+      const ClusterKind& c = CLUSTER_KINDS[i];
+      const Partners need = partners_of(c, leader);
+      const double volume = half_ball * c.radius * c.radius * c.radius;
+      t.reach[leader - 1][i] = partners_within_reach(rho_n * volume, need.n) *
+                               partners_within_reach(rho_p * volume, need.p);
+    }
+}
+
 bool coalesce_at_surface(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   const Particle& lead = ev.cur;
@@ -76,18 +91,13 @@ bool coalesce_at_surface(const CascadeContext& ctx) {
   const int n1 = ev.cascade_neutrons() + 1, n2 = ev.cascade_protons() + 1;
   if (n1 + 4 > QBON_DIM || n2 + 4 > QBON_DIM) return false;
   const double s_lead = ctx.nuc.QBON(n1, n2, ty);
-  // Nucleons within reach: the half sphere of radius r inside the nucleus, at half the central
-  // density; their momenta fill the central Fermi sphere (the fast ones reach the surface).
-  const double half_ball = constants::TWOPI / 3.0;
-  const double rho_n = 0.5 * zm.FRACN * zm.DENZ(1), rho_p = 0.5 * zm.FRACP * zm.DENZ(1);
+  // The partners' momenta fill the central Fermi sphere (the fast ones reach the surface).
   const double pf = zm.PF(1, 1), tf = zm.TF(1, 1);
   const double m = rest_mass_c(1);
-  for (const ClusterKind& c : CLUSTER_KINDS) {
+  for (std::size_t i = 0; i < CLUSTER_KIND_COUNT; ++i) {
+    const ClusterKind& c = CLUSTER_KINDS[i];
     const Partners need = partners_of(c, ty);
-    const double volume = half_ball * c.radius * c.radius * c.radius;
-    const double reach = partners_within_reach(rho_n * volume, need.n) *
-                         partners_within_reach(rho_p * volume, need.p);
-    if (!(ctx.rng.RAN() < reach)) continue;
+    if (!(ctx.rng.RAN() < ctx.coalescence.at(ty, i))) continue;
     // The partners' momenta, and the energy of the holes they leave.
     Momentum sum{lead.px, lead.py, lead.pz};
     Momentum partner[3];

@@ -3,9 +3,13 @@
 // as a deuteron, triton, helium-3 or alpha.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
+
 namespace velmo {
 
 struct CascadeContext;
+struct ZoneModel;
 
 // A cluster the surface coalescence forms.
 struct ClusterKind {
@@ -23,8 +27,22 @@ inline constexpr ClusterKind CLUSTER_KINDS[] = {
     {3, 1, 2, 150.0f, 2.1421f},  // deuteron
 };
 
+inline constexpr std::size_t CLUSTER_KIND_COUNT = std::size(CLUSTER_KINDS);
+
 // The probability that at least k partners lie within reach, when nu are expected (Poisson).
 double partners_within_reach(double nu, int k);
+
+// For a leading nucleon (cascade type 1 neutron, 2 proton) and each cluster kind, the probability
+// that the partners it needs lie within the cluster's radius of it.  It depends only on the
+// densities of the zone model: the task prepares it with its zones, and the events only read it.
+struct CoalescenceTable {
+  double reach[2][CLUSTER_KIND_COUNT] = {};  // by leader type - 1 and index in CLUSTER_KINDS
+
+  double at(int leader, std::size_t kind) const { return reach[leader - 1][kind]; }
+};
+
+// Fills the table from the task's zones (after ZONSET).
+void prepare_coalescence(const ZoneModel& zone, CoalescenceTable& t);
 
 // The current particle, a nucleon in the outer zone at the surface, tries to form each cluster
 // in turn: the partners it needs must lie within the cluster's radius of it (the half sphere

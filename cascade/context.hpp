@@ -7,6 +7,7 @@
 #include "base/output_files.hpp"
 #include "base/params.hpp"
 #include "base/random.hpp"
+#include "cascade/coalescence.hpp"
 #include "cascade/collision.hpp"
 #include "cascade/emission_tallies.hpp"
 #include "cascade/event_state.hpp"
@@ -22,6 +23,7 @@ struct CascadeContext {
   const FixedSettings& fixed;
   const NucData& nuc;
   const ZoneModel& zone;
+  const CoalescenceTable& coalescence;  // the improved model's surface coalescence
   // The worker's.
   RunCounters& counters;
   Rng& rng;

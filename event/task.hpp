@@ -9,6 +9,7 @@
 #include "base/output_files.hpp"
 #include "base/params.hpp"
 #include "base/random.hpp"
+#include "cascade/coalescence.hpp"
 #include "cascade/collision.hpp"
 #include "cascade/emission_tallies.hpp"
 #include "cascade/event_state.hpp"
@@ -21,12 +22,13 @@
 namespace velmo {
 
 // What a task prepares before its events and then only reads: the run parameters, the nuclear
-// data, the zone model and the evaporation tables.
+// data, the zone model (with the surface coalescence's table) and the evaporation tables.
 struct TaskData {
   RunParams params;
   FixedSettings fixed;
   NucData nuc;
   ZoneModel zone;
+  CoalescenceTable coalescence;
   EvapTables evap;
 };
 
@@ -47,8 +49,8 @@ struct WorkerState {
 
 // The context of the events a worker runs on the task's data, with `out` for their lines.
 inline EventContext event_context(const TaskData& task, WorkerState& w, OutputFiles& out) {
-  return EventContext{{task.params, task.fixed, task.nuc, task.zone, w.counters, w.rng, w.driver,
-                       w.ev, w.casc, w.coll, w.res, w.tally, out},
+  return EventContext{{task.params, task.fixed, task.nuc, task.zone, task.coalescence, w.counters,
+                       w.rng, w.driver, w.ev, w.casc, w.coll, w.res, w.tally, out},
                       task.evap,
                       w.evapc,
                       w.brk};

@@ -206,6 +206,36 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
     }
 }
 
+// The improved model's surface coalescence in tasks prepared as the driver prepares them: with the
+// pick-up and the alpha clusters off, the cascade emits clusters only when the coalescence is in
+// use, and then in a few per cent of the events.
+TEST(WholeRun, TheCascadeEmitsClustersOnlyWithTheCoalescence) {
+  const unsigned coalescence = static_cast<unsigned>(ModelPart::coalescence);
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "with the coalescence" : "without the coalescence");
+    const velmo::testing::TargetSetup s{
+        .iproj = 2,
+        .t0 = 100,
+        .model = PhysicsModel::improved_model(on ? DEFAULT_MODEL_PARTS | coalescence
+                                                 : DEFAULT_MODEL_PARTS & ~coalescence)};
+    velmo::testing::ContextFixture f(s);
+    RunContext& ctx = *f.ctx;
+    ctx.params.ALDDIV = 8.0f;
+    ctx.params.XPARAM = 0.125f;
+    prepare_task(ctx);
+    int clusters = 0;
+    for (int i = 0; i < 2000; ++i) {
+      ASSERT_NE(CASCAD(ctx), EventStatus::storage_full);
+      const EventState& ev = ctx.ev;
+      clusters += ev.NCASD + ev.NCAST + ev.NCASH + ev.NCASA;
+    }
+    if (on)
+      EXPECT_GT(clusters, 2000 / 100);
+    else
+      EXPECT_EQ(clusters, 0);
+  }
+}
+
 // Long runs: every count and sum of a task keeps growing past 2^24, where a single-precision
 // count stops (2^24 + 1 rounds back to 2^24) and a single-precision sum of ~20 MeV per event
 // moves in steps of 2 MeV.  The same events are run twice, once from zeroed tallies and once from

@@ -5,6 +5,7 @@
 #include "base/counters.hpp"
 #include "base/particles.hpp"
 #include "base/random.hpp"
+#include "cascade/coalescence.hpp"
 #include "cascade/collision.hpp"
 #include "cascade/context.hpp"
 #include "cascade/emission_tallies.hpp"
@@ -17,6 +18,7 @@ namespace velmo::testing {
 struct CascadeRun : NucleusRun {
   explicit CascadeRun(std::ostream& console) : NucleusRun(console) {}
 
+  CoalescenceTable coalescence{};
   RunCounters counters{};
   Rng rng{};
   DriverState driver{};
@@ -26,8 +28,8 @@ struct CascadeRun : NucleusRun {
   ResidualTables res{};
   EmissionTallies tally{};
 
-  const CascadeContext cascade_ctx{params, fixed, nuc,  zone, counters, rng, driver,
-                                   ev,     casc,  coll, res,  tally,    out};
+  const CascadeContext cascade_ctx{params, fixed, nuc,  zone, coalescence, counters, rng,
+                                   driver, ev,    casc, coll, res,         tally,    out};
   operator const CascadeContext&() const { return cascade_ctx; }
 };
 
@@ -36,9 +38,11 @@ struct CascadeFixtureOf : TargetFixture<Run> {
   using TargetFixture<Run>::TargetFixture;
   using TargetFixture<Run>::ctx;
 
-  // The zones and, as a task sets them after the zones, the grids of the emission tallies.
+  // The zones and, as a task sets them after the zones, the surface coalescence's table and the
+  // grids of the emission tallies.
   void zonset() {
     ZONSET(*ctx, ctx->params.KZONESC);
+    prepare_coalescence(ctx->zone, ctx->coalescence);
     set_emission_grids(ctx->params, ctx->zone, ctx->nuc, ctx->tally);
   }
   // The masses of the residuals after i neutrons and j protons left the compound nucleus, and the
