@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 
 #include "base/particles.hpp"
 #include "cascade/emission_tallies.hpp"
@@ -119,6 +121,11 @@ void prepare_fermi_tables(FermiTables& t) {
       FermiChannel c;
       add_channels(t, Z, A, Z, A, 0, c, 0);
       nu.count = static_cast<int>(t.channels.size()) - nu.first;
+      if (nu.count > FERMI_MAX_CHANNELS)
+        throw std::logic_error("Fermi break-up: nucleus Z = " + std::to_string(Z) +
+                               ", A = " + std::to_string(A) + " has " + std::to_string(nu.count) +
+                               " channels, more than the " + std::to_string(FERMI_MAX_CHANNELS) +
+                               " a break-up can weigh (FERMI_MAX_CHANNELS)");
     }
 }
 
@@ -129,15 +136,20 @@ void fermi_break_up(const FermiTables& t, int Z, int A, double exc, Rng& rng, Br
   out.exc = exc;
   const FermiTables::Nucleus& nu = t.nucleus(Z, A);
   const FermiChannel* const first = t.channels.data() + nu.first;
+  // The weights of the channels, once (the preparation keeps nu.count within the buffer).
+  double weight[FERMI_MAX_CHANNELS];
   double total = 0.0;
-  for (int i = 0; i < nu.count; ++i) total += channel_weight(first[i], exc);
+  for (int i = 0; i < nu.count; ++i) {
+    weight[i] = channel_weight(first[i], exc);
+    total += weight[i];
+  }
   if (!(total > 0.0)) return;
   // The channel whose cumulative weight first passes u total (the last open one at the top).
   const double u = rng.RAN() * total;
   const FermiChannel* chosen = nullptr;
   double sum = 0.0;
   for (int i = 0; i < nu.count; ++i) {
-    const double w = channel_weight(first[i], exc);
+    const double w = weight[i];
     if (w <= 0.0) continue;
     chosen = first + i;
     sum += w;

@@ -24,6 +24,9 @@ namespace velmo {
 inline constexpr int FERMI_MAX_A = 16;
 inline constexpr int FERMI_MAX_FRAGMENTS = 4;
 inline constexpr double FERMI_R0 = 1.3;  // fm: the break-up volume is that of the nucleus
+// The most channels a nucleus may have: a break-up weighs them in a buffer of this size on the
+// stack.  The table's largest is 241; prepare_fermi_tables refuses a table with more.
+inline constexpr int FERMI_MAX_CHANNELS = 256;
 
 // A row of data/fermi-fragments.dat: a particle-stable state of a nuclide (its ground state or
 // an excited state below every particle threshold), its excitation energy and twice its spin.
@@ -69,7 +72,8 @@ struct FermiTables {
   }
 };
 
-// Fills the fragments and the channels (with `on` set).
+// Fills the fragments and the channels (with `on` set); std::logic_error when a nucleus has more
+// than FERMI_MAX_CHANNELS channels.
 void prepare_fermi_tables(FermiTables& t);
 
 // One break-up, in the rest frame of the nucleus: the fragments and their momenta (MeV/c).
