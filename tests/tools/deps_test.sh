@@ -24,6 +24,11 @@ cat >"$stubs/sudo" <<'STUB'
 #!/usr/bin/env bash
 exec "$@"
 STUB
+# mpirun is there, as on a machine with OpenMPI's programs: the cases do not depend on this one's.
+cat >"$stubs/mpirun" <<'STUB'
+#!/usr/bin/env bash
+exit 0
+STUB
 real_query=$(command -v dpkg-query)
 cat >"$stubs/dpkg-query" <<STUB
 #!/usr/bin/env bash
