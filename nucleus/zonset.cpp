@@ -133,6 +133,12 @@ void ZONSET(const TaskSetup& ctx, int& KZONESC) {
   z.QN = nd.QBON(1, 1, 1);
   z.QP = nd.QBON(1, 1, 2);
   z.TF(1, out) = z.TF(2, out) = -(z.FRACP * z.QP + z.FRACN * z.QN);
+  if (ctx.fixed.model.uses(ModelPart::nucleon_wells)) {
+    // Each kind of nucleon sits in a well its own separation energy below the Fermi energy, so
+    // that a charge exchange (p, n) or (n, p) takes its Q value from the nucleon that leaves.
+    z.TF(1, out) = -z.QN;
+    z.TF(2, out) = -z.QP;
+  }
   z.TF(3, out) = -nd.QBON(1, 1, 6);
   z.TF(4, out) = -(nd.QBON(1, 1, 4) + nd.QBON(1, 1, 5)) / 2.0f;
   z.BPROJ = p.IPROJ == 2 ? z.QP : p.IPROJ == 3 ? nd.QBON(1, 1, 6) : z.QN;

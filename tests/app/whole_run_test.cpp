@@ -136,15 +136,21 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
       int interacting = 0, negative = 0;
       float lowest = 0;
       // What the zone model's outside level credits against what the bookkeeping charges: a
-      // particle of type t leaving is charged its separation energy from the compound nucleus,
-      // QBON, but the well only took -TF(t, outside) from it; the projectile is credited BPROJ, but
-      // the well gave it -TF(IPROJ, outside).  Either excess is energy the excitation loses.
+      // particle of type t leaving is charged its separation energy from the nucleus it leaves,
+      // QBON of that step of the chain, but the well only took -TF(t, outside) from it; the
+      // projectile is credited BPROJ, but the well gave it -TF(IPROJ, outside).  Either excess is
+      // energy the excitation loses.  A particle may leave at any of the first steps.
       const ZoneModel& zm = ctx.zone;
       const int out = zm.NZONE + 1;
       auto excess = [](double charged, double given) { return std::max(0.0, charged - given); };
-      const double leaving[4] = {0, excess(ctx.nuc.QBON(1, 1, 1), -zm.TF(1, out)),
-                                 excess(ctx.nuc.QBON(1, 1, 2), -zm.TF(2, out)),
-                                 excess(ctx.nuc.QBON(1, 1, 6), -zm.TF(3, out))};
+      auto worst = [&](int k, int t) {
+        double w = 0;
+        for (int n1 = 1; n1 <= 6; ++n1)
+          for (int n2 = 1; n2 <= 6; ++n2)
+            w = std::max(w, excess(ctx.nuc.QBON(n1, n2, k), -zm.TF(t, out)));
+        return w;
+      };
+      const double leaving[4] = {0, worst(1, 1), worst(2, 2), worst(6, 3)};
       const double entering = excess(-zm.TF(r.iproj, out), zm.BPROJ);
       const double p0 = std::sqrt((2.0 * zm.AMPROJ + r.t0) * r.t0);
       for (int i = 0; i < 1500; ++i) {
@@ -206,23 +212,32 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
     }
 }
 
+// A task of p + Fe-56 at t0 in the improved model, with the components it runs with `part` on or
+// off, prepared as the driver prepares it.
+struct ImprovedTask {
+  ImprovedTask(float t0, ModelPart part, bool on)
+      : f({.iproj = 2,
+           .t0 = t0,
+           .model = PhysicsModel::improved_model(
+               on ? DEFAULT_MODEL_PARTS | static_cast<unsigned>(part)
+                  : DEFAULT_MODEL_PARTS & ~static_cast<unsigned>(part))}),
+        ctx(*f.ctx) {
+    ctx.params.ALDDIV = 8.0f;
+    ctx.params.XPARAM = 0.125f;
+    prepare_task(ctx);
+  }
+  velmo::testing::ContextFixture f;
+  RunContext& ctx;
+};
+
 // The improved model's surface coalescence in tasks prepared as the driver prepares them: with the
 // pick-up and the alpha clusters off, the cascade emits clusters only when the coalescence is in
 // use, and then in a few per cent of the events.
 TEST(WholeRun, TheCascadeEmitsClustersOnlyWithTheCoalescence) {
-  const unsigned coalescence = static_cast<unsigned>(ModelPart::coalescence);
   for (const bool on : {false, true}) {
     SCOPED_TRACE(on ? "with the coalescence" : "without the coalescence");
-    const velmo::testing::TargetSetup s{
-        .iproj = 2,
-        .t0 = 100,
-        .model = PhysicsModel::improved_model(on ? DEFAULT_MODEL_PARTS | coalescence
-                                                 : DEFAULT_MODEL_PARTS & ~coalescence)};
-    velmo::testing::ContextFixture f(s);
-    RunContext& ctx = *f.ctx;
-    ctx.params.ALDDIV = 8.0f;
-    ctx.params.XPARAM = 0.125f;
-    prepare_task(ctx);
+    ImprovedTask t(100, ModelPart::coalescence, on);
+    RunContext& ctx = t.ctx;
     int clusters = 0;
     for (int i = 0; i < 2000; ++i) {
       ASSERT_NE(CASCAD(ctx), EventStatus::storage_full);
@@ -233,6 +248,29 @@ TEST(WholeRun, TheCascadeEmitsClustersOnlyWithTheCoalescence) {
       EXPECT_GT(clusters, 2000 / 100);
     else
       EXPECT_EQ(clusters, 0);
+  }
+}
+
+// The improved model's nucleon wells, in a task prepared as the driver prepares it: for p + Fe-56
+// each kind of nucleon of the compound nucleus Co-57 lies its own measured separation energy below
+// the outside (AME2020 mass excesses: Co-57 -59.345658, Co-56 -56.040518, Fe-56 -60.607163,
+// n 8.071318, H-1 7.288971 MeV: S_n = 11.3765, S_p = 6.0275 MeV), so that a charge exchange
+// (p, n) costs its Q value, S_p - S_n = -5.349 MeV.  With one well for both kinds (the model
+// without them) both lie at the mean, weighted by the target's 30 neutrons and 26 protons.
+TEST(WholeRun, EachKindOfNucleonHasTheWellOfItsSeparationEnergy) {
+  const double sn = -56.040518 + 8.071318 + 59.345658, sp = -60.607163 + 7.288971 + 59.345658;
+  const double mean = (30.0 * sn + 26.0 * sp) / 56.0;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "two wells" : "one well");
+    ImprovedTask t(30, ModelPart::nucleon_wells, on);
+    const ZoneModel& z = t.ctx.zone;
+    const int out = z.NZONE + 1;
+    EXPECT_NEAR(-z.TF(1, out), on ? sn : mean, 0.002);
+    EXPECT_NEAR(-z.TF(2, out), on ? sp : mean, 0.002);
+    // A proton entering and a neutron leaving at the same energy inside.
+    const float inside = 30.0f + z.TF(2, z.NZONE) - z.TF(2, out);
+    const float outside = inside + z.TF(1, out) - z.TF(1, z.NZONE);
+    EXPECT_NEAR(outside - 30.0f, on ? sp - sn : 0.0, 0.002);
   }
 }
 

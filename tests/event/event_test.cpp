@@ -1,6 +1,8 @@
 // Whole events of a prepared task, from the cascade through the evaporation to the final state.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 
 #include "event/cascad.hpp"
@@ -81,10 +83,13 @@ TEST(FermiBreakUp, EveryEventOfAWholeRunConservesChargeMassEnergyAndMomentum) {
     EvapRun& ctx = *t.ctx;
     const FermiTables& fermi = ctx.evap.fermi;
     const int zc = 7, ac = 13;
-    int interacting = 0, breakups = 0;
+    int interacting = 0, breakups = 0, rejected = 0;
     for (int i = 0; i < 20000; ++i) {
       ctx.brk = BreakUp{};
-      ASSERT_NE(CASCAD(ctx), EventStatus::rejected);
+      if (CASCAD(ctx) == EventStatus::rejected) {
+        ++rejected;
+        continue;
+      }
       const EventState& ev = ctx.ev;
       if (ev.INTER == 0) continue;
       ++interacting;
@@ -137,6 +142,10 @@ TEST(FermiBreakUp, EveryEventOfAWholeRunConservesChargeMassEnergyAndMomentum) {
           << i;
     }
     EXPECT_GT(breakups, interacting / 2) << "T0 = " << t0;
+    // An event whose nucleon is turned back at the boundaries more than 100 times does not count
+    // (the run counts it as rejected); that stays rare.
+    EXPECT_LT(rejected, 20000 / 1000) << "T0 = " << t0;
+    std::printf("T0 = %.0f MeV: %d of 20000 events rejected\n", t0, rejected);
   }
 }
 

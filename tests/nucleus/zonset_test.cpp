@@ -61,13 +61,13 @@ TEST(ZoneModel, ImprovedModelTurnsChargedProjectilesAwayBelowTheBarrier) {
     s.t0 = c.t0;
     NucleusFixture specified(s);
     specified.zonset();
-    s.model = PhysicsModel::improved_model();
+    s.model = PhysicsModel::improved_model(static_cast<unsigned>(ModelPart::entry_barrier));
     NucleusFixture improved(s);
     improved.zonset();
     EXPECT_NEAR(improved.ctx->zone.CSGEOM, specified.ctx->zone.CSGEOM * c.factor,
                 2e-3 * specified.ctx->zone.CSGEOM)
         << c.iproj << " " << c.t0;
-    // Nothing else of the zone model changes.
+    // Nothing else of the zone model changes with the entry barrier.
     EXPECT_EQ(improved.ctx->zone.BONCUT(2), specified.ctx->zone.BONCUT(2));
   }
 }
