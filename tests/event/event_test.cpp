@@ -1,9 +1,8 @@
 // Whole events of a prepared task, from the cascade through the evaporation to the final state.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include <cmath>
+#include <cstdio>
 
 #include "event/cascad.hpp"
 #include "nucdata/mass_table.hpp"
