@@ -132,13 +132,13 @@ void ZONSET(const TaskSetup& ctx, int& KZONESC) {
   const int out = z.NZONE + 1;
   z.QN = nd.QBON(1, 1, 1);
   z.QP = nd.QBON(1, 1, 2);
-  z.TF(1, out) = z.TF(2, out) = -(z.FRACP * z.QP + z.FRACN * z.QN);
-  if (ctx.fixed.model.uses(ModelPart::nucleon_wells)) {
-    // Each kind of nucleon sits in a well its own separation energy below the Fermi energy, so
-    // that a charge exchange (p, n) or (n, p) takes its Q value from the nucleon that leaves.
-    z.TF(1, out) = -z.QN;
-    z.TF(2, out) = -z.QP;
-  }
+  const float mean_level = -(z.FRACP * z.QP + z.FRACN * z.QN);
+  // With the nucleon wells each kind of nucleon sits in a well its own separation energy below the
+  // Fermi energy, so that a charge exchange (p, n) or (n, p) takes its Q value from the nucleon
+  // that leaves; otherwise both share the mean level.
+  const bool wells = ctx.fixed.model.uses(ModelPart::nucleon_wells);
+  z.TF(1, out) = wells ? -z.QN : mean_level;
+  z.TF(2, out) = wells ? -z.QP : mean_level;
   z.TF(3, out) = -nd.QBON(1, 1, 6);
   z.TF(4, out) = -(nd.QBON(1, 1, 4) + nd.QBON(1, 1, 5)) / 2.0f;
   z.BPROJ = p.IPROJ == 2 ? z.QP : p.IPROJ == 3 ? nd.QBON(1, 1, 6) : z.QN;
@@ -148,7 +148,8 @@ void ZONSET(const TaskSetup& ctx, int& KZONESC) {
   z.VAL = 0.21f * p.ZT + 2.5f;
   ctx.console().write("(1X,10X,'VP=',F6.1,' VAL=',F6.1)"_f, z.VP, z.VAL);
 
-  // 10, 11. Cut-off energies, then their correction.
+  // 10, 11. Cut-off energies, then their correction (which the wells never need: their levels
+  // are the separation energies already).
   const float bonne = ctx.fixed.BONNE;
   z.BONCUT(1) = bonne - z.TF(1, out);
   z.BONCUT(2) = z.VP - z.TF(2, out) + bonne;
@@ -163,7 +164,7 @@ void ZONSET(const TaskSetup& ctx, int& KZONESC) {
   z.DIVFP = 3.0f;
 
   // 13.
-  zone_line(ctx, "(1X,' Average binding energy ',E12.5)"_f, z.TF(1, out));
+  zone_line(ctx, "(1X,' Average binding energy ',E12.5)"_f, mean_level);
 
   // 14. Displacement threshold.
   z.EDISP = displacement_threshold(static_cast<int>(p.ZT + 0.0001f));

@@ -116,6 +116,32 @@ TEST(ZoneModel, CutOffEnergiesAndTheirCorrection) {
   EXPECT_NE(con.find(" QN= 15.00 QP=  5.00 BONCUT(1)= 15.01"), std::string::npos) << con;
 }
 
+TEST(ZoneModel, NucleonWellsGiveEachKindItsSeparationEnergyAndTheMeanIsPrinted) {
+  // The same neutron-poor compound nucleus: with the wells a neutron's outside level is -QN and a
+  // proton's -QP, so neither cut-off needs the correction; the zone table still prints the
+  // nucleon-weighted mean binding energy it names, as without the wells.
+  TargetSetup rich;
+  rich.qn = 15.0f;
+  rich.qp = 5.0f;
+  const float avg = (26.0f / 56.0f) * 5.0f + (30.0f / 56.0f) * 15.0f;  // 10.357 MeV
+  for (const bool wells : {false, true}) {
+    SCOPED_TRACE(wells ? "wells" : "one level");
+    rich.model = wells
+                     ? PhysicsModel::improved_model(static_cast<unsigned>(ModelPart::nucleon_wells))
+                     : PhysicsModel{};
+    NucleusFixture f(rich);
+    f.zonset();
+    const ZoneModel& z = f.ctx->zone;
+    const int out = z.NZONE + 1;
+    EXPECT_FLOAT_EQ(z.TF(1, out), wells ? -15.0f : -avg);
+    EXPECT_FLOAT_EQ(z.TF(2, out), wells ? -5.0f : -avg);
+    EXPECT_FLOAT_EQ(z.BONCUT(1), 15.0f + 0.01f);
+    EXPECT_FLOAT_EQ(z.BONCUT(2), z.VP + (wells ? 5.0f : avg) + 0.01f);
+    EXPECT_NE(f.ful_text.str().find("  Average binding energy -0.10357E+02\n"), std::string::npos)
+        << f.ful_text.str();
+  }
+}
+
 TEST(ZoneModel, SchemesAndTheRefusedScheme) {
   TargetSetup s;
   s.kzonesc = 0;
