@@ -231,13 +231,16 @@ class Runs:
         self.processes = set()
         self.stopped = False
 
-    def run(self, command, cwd, console):
-        """The exit status of velmo run as `command` in `cwd` (None when the runs were stopped)."""
+    def run(self, command, cwd, console, components=None):
+        """The exit status of velmo run as `command` in `cwd` (None when the runs were stopped),
+        with the improved model's `components` (VELMO_IMPROVED) when they are given."""
         with self.lock:
             if self.stopped:
                 return None
-            # the improved model as it runs (VELMO_IMPROVED would choose other components)
+            # the improved model as it runs, unless other components are asked for
             env = {k: v for k, v in os.environ.items() if k != "VELMO_IMPROVED"}
+            if components:
+                env["VELMO_IMPROVED"] = components
             process = subprocess.Popen(command, cwd=cwd, stdout=console, stderr=subprocess.STDOUT, env=env)
             self.processes.add(process)
         returncode = process.wait()
@@ -257,10 +260,11 @@ MODELS = ("specified", "improved")
 
 
 def run_deck(velmo, deck, workdir, replicas, events, threads, runs, target=None, reuse=False,
-             model="specified"):
-    """Runs a deck (as the natural `target` when one is given, in the physics `model`) and reads
-    its results. With `reuse`, the run already in `workdir` is read instead, when it was made with
-    the same deck and model."""
+             model="specified", components=None):
+    """Runs a deck (as the natural `target` when one is given, in the physics `model`, the improved
+    one with its `components` when they are given) and reads its results. With `reuse`, the run
+    already in `workdir` is read instead, when it was made with the same deck, model and
+    components."""
     if model != "improved" and deck.name in IMPROVED_ONLY:
         return {"deck": deck, "status": 1, "seconds": 0.0, "replicas": replicas, "events": events,
                 "tasks": [], "target": target, "reused": False, "model": model,
@@ -269,10 +273,13 @@ def run_deck(velmo, deck, workdir, replicas, events, threads, runs, target=None,
     status_file = os.path.join(workdir, "status.txt")
     command = (["--threads", str(threads)] if threads else []) + (["--target", target] if target else []) \
         + (["--model", model] if model != "specified" else [])
+    components = components if model == "improved" else None
+    # the components are written before the command, as a shell would take them
+    said = ([] if not components else ["VELMO_IMPROVED=" + components]) + command
     command_file = os.path.join(workdir, "command.txt")
     done = reuse and os.path.isfile(status_file) and read_text(os.path.join(workdir, "velmo.dat")) \
         == text.splitlines() and os.path.isfile(command_file) \
-        and read_text(command_file) == [" ".join(command)]
+        and read_text(command_file) == [" ".join(said)]
     if done:
         status, seconds = (float(x) for x in read_text(status_file)[0].split())
         status = int(status)
@@ -283,14 +290,14 @@ def run_deck(velmo, deck, workdir, replicas, events, threads, runs, target=None,
             f.write(text)
         start = time.time()
         with open(os.path.join(workdir, "console.txt"), "w") as console:
-            status = runs.run([velmo] + command, workdir, console)
+            status = runs.run([velmo] + command, workdir, console, components)
         if status is None:
             return None
         seconds = time.time() - start
         with open(status_file, "w") as f:
             f.write("%d %.1f\n" % (status, seconds))
         with open(command_file, "w") as f:
-            f.write(" ".join(command) + "\n")
+            f.write(" ".join(said) + "\n")
     job = deck.lines[0][:8]
     result = {"deck": deck, "status": status, "seconds": seconds, "replicas": replicas,
               "events": events, "tasks": [], "target": target, "reused": done, "model": model}
@@ -1284,7 +1291,7 @@ def run_all(args):
             top = work if model == MODELS[0] else os.path.join(work, model)
             folder = os.path.join(top, "natural", deck.name) if target else os.path.join(top, deck.name)
             futures[pool.submit(run_deck, args.velmo, deck, folder, replicas, events, args.threads,
-                                runs, target, args.reuse, model)] = (deck.name, target, model)
+                                runs, target, args.reuse, model, args.components)] = (deck.name, target, model)
         try:
             for fut in concurrent.futures.as_completed(futures):
                 run = fut.result()
@@ -1315,6 +1322,9 @@ def main():
     parser.add_argument("--replicas", type=int, default=None, help="tasks per energy (default 10, 2 with --quick)")
     parser.add_argument("--reuse", action="store_true", help="read the runs already in the work folder "
                         "that were made with the same decks and settings, instead of running them again")
+    parser.add_argument("--components", default=None, help="the improved model's components, as "
+                        "velmo's VELMO_IMPROVED takes them (for measuring a component; default: the "
+                        "model as it runs)")
     args = parser.parse_args()
     if args.replicas is None:
         args.replicas = 2 if args.quick else 10
@@ -1643,6 +1653,9 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "assigned to one component. The text of each section speaks of the specified model "
         "unless it names the improved one; where the improved model changes a finding, the "
         "section says what the data show for each.\n" % ", ".join(sorted(IMPROVED_ONLY)))
+    if args.components:
+        add("**A measurement, not the model as it runs:** the improved model's runs of this report "
+            "use the components `VELMO_IMPROVED=%s`.\n" % args.components)
     add("Over the measured values (the neutron spectra at 113 MeV, shapes only, left out), the "
         "share of velmo / measurement ratios within 0.8 to 1.25 and their geometric mean, per "
         "model with natural elements run as natural targets and, for the specified model, with "
