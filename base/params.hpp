@@ -38,8 +38,9 @@ enum class ModelPart : unsigned {
   coalescence = 1u << 4,    // d, t, helium-3 and alphas formed by nucleons leaving the cascade
   fermi_breakup = 1u << 5,  // Fermi break-up of light excited residuals in place of evaporation
   nucleon_wells = 1u << 6,  // neutrons and protons each in a well of their own separation energy
+  light_inverse = 1u << 7,  // the evaporation's smooth inverse cross-sections for light targets too
 };
-inline constexpr unsigned ALL_MODEL_PARTS = (1u << 7) - 1;
+inline constexpr unsigned ALL_MODEL_PARTS = (1u << 8) - 1;
 // The components of the improved model as it runs: those that bring its results closer to
 // measurement (the Fermi break-up: the C-11 of p + C, and no particle-unbound final nucleus).
 // The gamma emission did not (it can be switched on, to measure it again).
@@ -52,7 +53,7 @@ inline constexpr ModelPartName MODEL_PARTS[] = {
     {ModelPart::exit_barrier, "exit_barrier"},   {ModelPart::entry_barrier, "entry_barrier"},
     {ModelPart::level_density, "level_density"}, {ModelPart::gamma, "gamma"},
     {ModelPart::coalescence, "coalescence"},     {ModelPart::fermi_breakup, "fermi_breakup"},
-    {ModelPart::nucleon_wells, "nucleon_wells"}};
+    {ModelPart::nucleon_wells, "nucleon_wells"}, {ModelPart::light_inverse, "light_inverse"}};
 
 struct PhysicsModel {
   bool improved = false;

@@ -152,7 +152,8 @@ void EVAPREP(const TaskSetup& ctx, EvapTables& ev) {
   }
   ev.KMAX = std::min(static_cast<int>(150.0f / ev.DE), NBIN);
 
-  INVCRS(p.ZT, p.AT, ev.DE, ctx.nuc.SIGINV, ctx.iout());
+  INVCRS(p.ZT, p.AT, ev.DE, ctx.nuc.SIGINV, ctx.iout(),
+         ctx.fixed.model.uses(ModelPart::light_inverse));
 
   // Fermi-gas level densities with a common normalisation, joined below 2 MeV to the
   // constant-temperature form.

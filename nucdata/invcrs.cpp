@@ -65,7 +65,8 @@ std::optional<float> COULCH(const ChargedForm& c, bool alpha, Printer& iout) {
   return a > 0.0f ? std::max(r1, r2) : std::min(r1, r2);
 }
 
-void INVCRS(float ZT, float AT, float DE, Table2<float, 1, NINV, 1, 6>& SIGINV, Printer& iout) {
+void INVCRS(float ZT, float AT, float DE, Table2<float, 1, NINV, 1, 6>& SIGINV, Printer& iout,
+            bool smooth_alpha) {
   const float Z = ZT, A = AT;
 
   // Chatterjee forms.
@@ -102,7 +103,7 @@ void INVCRS(float ZT, float AT, float DE, Table2<float, 1, NINV, 1, 6>& SIGINV, 
     if (auto ta = COULCH(alph, true, iout))
       Ta = *ta;
     else
-      sharp = true;
+      sharp = !smooth_alpha;
   } else {
     sharp = true;
   }

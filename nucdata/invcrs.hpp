@@ -28,7 +28,10 @@ std::optional<float> COULCH(const ChargedForm& c, bool alpha, Printer& iout);
 
 // Fills SIGINV(i, j) for bins i = 1..2000 at e_i = (i - 0.5) DE and channels j = 1..6 for the
 // target (ZT, AT): inverse cross-section times spin-and-mass factor times e_i DE.  The fallback
-// notices go to iout.
-void INVCRS(float ZT, float AT, float DE, Table2<float, 1, NINV, 1, 6>& SIGINV, Printer& iout);
+// notices go to iout.  An alpha form without a real threshold stays above zero below its barrier
+// (light targets); the sharp-cutoff forms then replace every form, unless `smooth_alpha` keeps the
+// smooth forms with the alpha open wherever the proton is.
+void INVCRS(float ZT, float AT, float DE, Table2<float, 1, NINV, 1, 6>& SIGINV, Printer& iout,
+            bool smooth_alpha = false);
 
 }  // namespace velmo

@@ -1646,8 +1646,9 @@ def write_intro(report, results, args, seconds, events, total, carbon):
         "program as it was) and `--model improved` (Coulomb barriers where charged particles enter "
         "and leave the cascade, level densities with pairing and shell effects, deuterons, "
         "tritons, helium-3 and alphas formed at the surface by coalescence, the Fermi "
-        "break-up of light nuclei, and a well of its own separation energy for each kind of "
-        "nucleon in the cascade; its gamma "
+        "break-up of light nuclei, a well of its own separation energy for each kind of "
+        "nucleon in the cascade, and the smooth inverse cross-sections of the evaporation for "
+        "light targets too; its gamma "
         "emission is measured but not kept, docs/physics.md). The improved model changes these components together; "
         "this report does not run them one at a time, so a difference between the models is not "
         "assigned to one component. The text of each section speaks of the specified model "
@@ -1787,7 +1788,10 @@ def write_report(report, results, args, seconds):
         "(Mn-56 after (n,p), Na-24 after (n,α)) gets no more levels than an even-even one (Fe-56 "
         "after a neutron), where in nature it has more; the inverse cross-sections that weigh "
         "the charged-particle channels are those of the target nucleus (Chatterjee's "
-        "parametrisation with its sub-barrier threshold), the same for every emitting nucleus; "
+        "parametrisation with its sub-barrier threshold), the same for every emitting nucleus, "
+        "except for a light target whose alpha form has no threshold, such as Al-27, which takes "
+        "sharp cut-offs on a geometric cross-section instead (for the alpha 0.9 b, about half the "
+        "smooth form's value at 8 to 15 MeV, with nothing below the barrier); "
         "the alpha channel opens only above the proton threshold.\n")
     add("The 14 MeV results do not test the evaporation alone. The cascade emits %s %% of velmo's "
         "neutrons from Fe-56 and %s %% from Al-27, and %s %% and %s %% of its alphas, but %s %% of "
@@ -1806,8 +1810,9 @@ def write_report(report, results, args, seconds):
 
     def stage_span_i(label, m):
         return span([100 * s[m] for s in si["reaction_stages"].get(label, [])], 0)
-    add("**The improved model.** With level densities with pairing and shell effects and "
-        "Coulomb barriers, all at once, it gives "
+    add("**The improved model.** With level densities with pairing and shell effects, "
+        "Coulomb barriers and, for Al-27, the smooth inverse cross-sections in place of the sharp "
+        "cut-offs, all at once, it gives "
         "Fe-56(n,2n) %s of measurement (specified %s), Fe-56(n,p) %s (%s), alpha production on "
         "Fe-56 %s (%s), Al-27(n,p) %s (%s) and Al-27(n,α) %s (%s). In its (n,2n) events both "
         "neutrons evaporate in %s %% (specified %s %%), and the proton of its Fe-56(n,p) leaves "

@@ -73,13 +73,14 @@ TEST(CommandLine, ModelAndItsComponents) {
       {nullptr, true, DEFAULT_MODEL_PARTS},
       {"", true, DEFAULT_MODEL_PARTS},
       {"-exit_barrier", true, DEFAULT_MODEL_PARTS & ~exit},
-      {"exit_barrier,entry_barrier,level_density,gamma,coalescence,fermi_breakup,nucleon_wells",
+      {"exit_barrier,entry_barrier,level_density,gamma,coalescence,fermi_breakup,nucleon_wells,"
+       "light_inverse",
        true, ALL_MODEL_PARTS},
       {"exit_barrier", true, exit},
       {"exit_barrier,entry_barrier", true, exit | entry},
       {"exit_barrier,-exit_barrier", true, 0},
       {"-exit_barrier,-entry_barrier,-level_density,-gamma,-coalescence,-fermi_breakup,"
-       "-nucleon_wells",
+       "-nucleon_wells,-light_inverse",
        true, 0},
       {"breakup", false, 0},
       {"exit_barrier,-nothing", false, 0},
@@ -178,14 +179,14 @@ TEST(CommandLine, TheModelOfTheRunIsRecorded) {
   const std::string improved = run("--model improved");
   EXPECT_NE(improved, specified);
   EXPECT_EQ(improved.rfind(" PHYSICS MODEL: improved (exit_barrier, entry_barrier, level_density, "
-                           "coalescence, fermi_breakup, nucleon_wells)\n",
+                           "coalescence, fermi_breakup, nucleon_wells, light_inverse)\n",
                            0),
             0u);
   const nlohmann::json doc = nlohmann::json::parse(dir.read("cl      .json"))["run"];
   EXPECT_EQ(doc["model"], "improved");
   EXPECT_EQ(doc["model_components"],
             nlohmann::json({"exit_barrier", "entry_barrier", "level_density", "coalescence",
-                            "fermi_breakup", "nucleon_wells"}));
+                            "fermi_breakup", "nucleon_wells", "light_inverse"}));
   EXPECT_EQ(run("--model improved --threads 1"), run("--model improved --threads 2"));
 }
 

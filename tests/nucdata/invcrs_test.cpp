@@ -17,7 +17,9 @@ struct Inverse {
       std::make_unique<Table2<float, 1, NINV, 1, 6>>();
   float A = 0, DE = 0;
 
-  Inverse(float Z, float A_, float DE_ = 0.5f) : A(A_), DE(DE_) { INVCRS(Z, A, DE, *sig, iout); }
+  Inverse(float Z, float A_, float DE_ = 0.5f, bool smooth_alpha = false) : A(A_), DE(DE_) {
+    INVCRS(Z, A, DE, *sig, iout, smooth_alpha);
+  }
   float e(int i) const { return (static_cast<float>(i) - 0.5f) * DE; }
   // The cross-section of bin i, channel j, without the spin-and-mass factor and e_i DE.
   float sigma(int i, int j) const {
@@ -108,6 +110,30 @@ TEST(InverseCrossSections, SharpCutoffFallbacks) {
     }
     for (int i = 1; i <= NINV; ++i)
       for (int j = 1; j <= 6; ++j) ASSERT_GE((*t.sig)(i, j), 0.0f) << i << " " << j;
+  }
+}
+
+// With the smooth alpha form kept (the improved model), a light target whose alpha form has no
+// threshold keeps every smooth form: its alphas tunnel below the sharp cut-off's barrier (4.2 MeV
+// for Al-27) and, above it, are not held to the sharp cut-off's geometric 0.9 b.  Its neutrons
+// are the smooth ones, joined at 1 MeV.  A target whose alpha form has a threshold, or a form
+// that goes below zero, is the same either way.
+TEST(InverseCrossSections, SmoothAlphaFormsKeptForLightTargets) {
+  Inverse sharp(13, 27), smooth(13, 27, 0.5f, true);
+  EXPECT_NE(sharp.text.str(), "");
+  EXPECT_EQ(smooth.text.str(), "");
+  const int i3 = 7, i15 = 31;  // 3.25 and 15.25 MeV
+  EXPECT_EQ(sharp.sigma(i3, 6), 0.0f);
+  EXPECT_GT(smooth.sigma(i3, 6), 0.0f);
+  EXPECT_GT(smooth.sigma(i15, 6), 1.5f * sharp.sigma(i15, 6));
+  EXPECT_GT(smooth.sigma(i15, 6), 900.0f);
+  Inverse fine(13, 27, 0.001f, true);  // bins 1000 and 1001 at 0.9995 and 1.0005 MeV
+  EXPECT_NEAR(fine.sigma(1000, 1), fine.sigma(1001, 1), 1e-3f * fine.sigma(1001, 1));
+  for (auto [Z, A] : {std::pair{26.f, 56.f}, std::pair{6.f, 12.f}}) {
+    Inverse plain(Z, A), kept(Z, A, 0.5f, true);
+    EXPECT_EQ(plain.text.str(), kept.text.str());
+    for (int i = 1; i <= NINV; ++i)
+      for (int j = 1; j <= 6; ++j) ASSERT_EQ((*plain.sig)(i, j), (*kept.sig)(i, j)) << A;
   }
 }
 
