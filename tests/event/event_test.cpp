@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include "event/cascad.hpp"
 #include "nucdata/mass_table.hpp"
@@ -144,7 +143,6 @@ TEST(FermiBreakUp, EveryEventOfAWholeRunConservesChargeMassEnergyAndMomentum) {
     // An event whose nucleon is turned back at the boundaries more than 100 times does not count
     // (the run counts it as rejected); that stays rare.
     EXPECT_LT(rejected, 20000 / 1000) << "T0 = " << t0;
-    std::printf("T0 = %.0f MeV: %d of 20000 events rejected\n", t0, rejected);
   }
 }
 
