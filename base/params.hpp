@@ -39,11 +39,13 @@ enum class ModelPart : unsigned {
   fermi_breakup = 1u << 5,  // Fermi break-up of light excited residuals in place of evaporation
   nucleon_wells = 1u << 6,  // neutrons and protons each in a well of their own separation energy
   light_inverse = 1u << 7,  // the evaporation's smooth inverse cross-sections for light targets too
+  smooth_widths = 1u << 8,  // the evaporation's widths interpolated in the available energy
 };
-inline constexpr unsigned ALL_MODEL_PARTS = (1u << 8) - 1;
+inline constexpr unsigned ALL_MODEL_PARTS = (1u << 9) - 1;
 // The components of the improved model as it runs: those that bring its results closer to
-// measurement (the Fermi break-up: the C-11 of p + C, and no particle-unbound final nucleus).
-// The gamma emission did not (it can be switched on, to measure it again).
+// measurement (the Fermi break-up: the C-11 of p + C, and no particle-unbound final nucleus), and
+// the smooth widths, which free the results from the 0.5 MeV grid of the tables.  The gamma
+// emission did not (it can be switched on, to measure it again).
 inline constexpr unsigned DEFAULT_MODEL_PARTS = ALL_MODEL_PARTS & ~(1u << 3);
 struct ModelPartName {
   ModelPart part;
@@ -53,7 +55,8 @@ inline constexpr ModelPartName MODEL_PARTS[] = {
     {ModelPart::exit_barrier, "exit_barrier"},   {ModelPart::entry_barrier, "entry_barrier"},
     {ModelPart::level_density, "level_density"}, {ModelPart::gamma, "gamma"},
     {ModelPart::coalescence, "coalescence"},     {ModelPart::fermi_breakup, "fermi_breakup"},
-    {ModelPart::nucleon_wells, "nucleon_wells"}, {ModelPart::light_inverse, "light_inverse"}};
+    {ModelPart::nucleon_wells, "nucleon_wells"}, {ModelPart::light_inverse, "light_inverse"},
+    {ModelPart::smooth_widths, "smooth_widths"}};
 
 struct PhysicsModel {
   bool improved = false;

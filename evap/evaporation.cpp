@@ -24,6 +24,39 @@ int energy_bin(float U, float DE) {
   return static_cast<int>(k);
 }
 
+// The bins a step reads its widths in: bin k, and bin k + 1 with the weight f.  As specified, the
+// width of bin k holds for the whole bin (f = 0).  With smooth widths, the width of bin k stands
+// for the middle of the bin, U = (k - 1/2) DE, and between two middles the widths are interpolated
+// linearly: the emission energies of bin k + 1 reach (k - 1/2) DE, so they never exceed U.
+struct Bins {
+  int k = 0;
+  double f = 0.0;
+};
+
+Bins width_bins(const EvapTables& ev, float U) {
+  if (!ev.smooth) return {energy_bin(U, ev.DE), 0.0};
+  const double x = static_cast<double>(U) / ev.DE + 0.5;
+  if (!(x >= 1.0)) return {};
+  if (x >= ev.K) return {ev.K, 0.0};
+  const int k = static_cast<int>(x);
+  return {k, x - k};
+}
+
+// The width between bins k and k + 1 from the widths of the two bins.
+template <class Width>
+double interpolated_width(const Bins& b, Width width) {
+  const double w0 = width(b.k);
+  return b.f > 0.0 ? (1.0 - b.f) * w0 + b.f * width(b.k + 1) : w0;
+}
+
+// The bin whose emission energies a step draws from: k + 1 with the share of its term.
+template <class Width>
+int sampled_bin(const EventContext& ctx, const Bins& b, Width width) {
+  if (!(b.f > 0.0)) return b.k;
+  const double w0 = (1.0 - b.f) * width(b.k), w1 = b.f * width(b.k + 1);
+  return ctx.rng.RAN() * (w0 + w1) < w1 ? b.k + 1 : b.k;
+}
+
 // Gamma rho of a channel per unit of the widths' weights: 2 m_n c^2 / (pi hbar c)^2, 1/(MeV mb).
 constexpr double WEISSKOPF_UNIT = 4.890e-4;
 
@@ -108,9 +141,9 @@ struct GridPoint {
   double f = 0;
 };
 
-// The improved model's width of channel j (7: a gamma) at available energy U (bin k >= 1): the
-// level density of the nucleus the channel leads to, at the parameter a of its excitation.
-double improved_width(const ImprovedLevels& L, const EventState& s, int j, float U, int k,
+// The improved model's width of channel j (7: a gamma) at available energy U (in bins b, b.k >= 1):
+// the level density of the nucleus the channel leads to, at the parameter a of its excitation.
+double improved_width(const ImprovedLevels& L, const EventState& s, int j, float U, const Bins& b,
                       GridPoint& at) {
   const int in = j <= 6 ? s.IREMN + mass_number_e(j) - charge_e(j) : s.IREMN;
   const int iz = j <= 6 ? s.IREMZ + charge_e(j) : s.IREMZ;
@@ -120,13 +153,15 @@ double improved_width(const ImprovedLevels& L, const EventState& s, int j, float
   at.g = static_cast<int>(x);
   at.f = x - at.g;
   at.c = d.chi + 1;
-  const int kk = std::min(k, L.K);
-  const std::size_t i0 = L.width_index(at.g, at.c, j, kk),
-                    i1 = L.width_index(at.g + 1, at.c, j, kk);
-  const double w0 = L.width[i0], w1 = L.width[i1];
-  if (w0 > 0.0 && w1 > 0.0)
-    return std::exp((1.0 - at.f) * L.log_width[i0] + at.f * L.log_width[i1]);
-  return (1.0 - at.f) * w0 + at.f * w1;
+  return interpolated_width(b, [&](int k) {
+    const int kk = std::min(k, L.K);
+    const std::size_t i0 = L.width_index(at.g, at.c, j, kk),
+                      i1 = L.width_index(at.g + 1, at.c, j, kk);
+    const double w0 = L.width[i0], w1 = L.width[i1];
+    if (w0 > 0.0 && w1 > 0.0)
+      return std::exp((1.0 - at.f) * L.log_width[i0] + at.f * L.log_width[i1]);
+    return (1.0 - at.f) * w0 + at.f * w1;
+  });
 }
 
 }  // namespace
@@ -151,6 +186,7 @@ void EVAPREP(const TaskSetup& ctx, EvapTables& ev) {
     ev.K = NBIN;
   }
   ev.KMAX = std::min(static_cast<int>(150.0f / ev.DE), NBIN);
+  ev.smooth = ctx.fixed.model.uses(ModelPart::smooth_widths);
 
   INVCRS(p.ZT, p.AT, ev.DE, ctx.nuc.SIGINV, ctx.iout(),
          ctx.fixed.model.uses(ModelPart::light_inverse));
@@ -226,12 +262,13 @@ float sample_energy(const EventContext& ctx, int k, double u, int rows, Width wi
 }
 
 // The improved model's emission energy: from one of the two grid points of the step, drawn with
-// the weights of the interpolation.
-float improved_sample(const EventContext& ctx, int j, float U, const GridPoint& at) {
+// the weights of the interpolation, in one of its bins b.
+float improved_sample(const EventContext& ctx, int j, const Bins& b, const GridPoint& at) {
   const ImprovedLevels& L = ctx.evap.improved;
-  const int k = std::min(energy_bin(U, ctx.evap.DE), L.K);
   const double u = ctx.rng.RAN();
   const int g = at.g + (ctx.rng.RAN() < at.f ? 1 : 0);
+  const int k = std::min(
+      sampled_bin(ctx, b, [&](int kk) { return L.width_at(g, at.c, j, std::min(kk, L.K)); }), L.K);
   return sample_energy(
       ctx, k, u, L.M, [&](int kk) { return L.width_at(g, at.c, j, kk); },
       [&](int i, int m) {
@@ -241,15 +278,30 @@ float improved_sample(const EventContext& ctx, int j, float U, const GridPoint& 
       });
 }
 
-}  // namespace
-
-float EVSAMP(const EventContext& ctx, int j, float U) {
+// The emission energy of channel j from the tables of a common level density, in bin k.
+float table_sample(const EventContext& ctx, int j, int k, double u) {
   const EvapTables& ev = ctx.evap;
-  const int k = energy_bin(U, ev.DE);
-  const double u = ctx.rng.RAN();
   return sample_energy(
       ctx, k, u, NLEV, [&](int kk) { return ev.WIDTH(kk, j); },
       [&](int i, int m) { return static_cast<double>(ctx.nuc.SIGINV(i, j)) * ev.RHOLEV(m, j); });
+}
+
+// With smooth widths an emission energy spreads evenly over its bin (never beyond the available
+// energy U), so that the excitations a chain leaves do not fall on a comb tied to U, whose teeth
+// would cross the next channel's threshold in steps as U grows.
+float spread_in_bin(const EventContext& ctx, float centre, float U) {
+  if (!ctx.evap.smooth) return centre;
+  const float lo = centre - 0.5f * ctx.evap.DE;
+  const float hi = std::max(lo, std::min(centre + 0.5f * ctx.evap.DE, U));
+  return std::min(lo + ctx.rng.RAN() * (hi - lo), U);
+}
+
+}  // namespace
+
+float EVSAMP(const EventContext& ctx, int j, float U) {
+  const int k = energy_bin(U, ctx.evap.DE);
+  const double u = ctx.rng.RAN();
+  return table_sample(ctx, j, k, u);
 }
 
 void count_removed(EventState& s) {
@@ -276,11 +328,14 @@ void EVAPAR(const EventContext& ctx) {
     float U[7];
     double cum[7] = {0.0};
     GridPoint at[7];
+    Bins bins[7];
     for (int j = 1; j <= 6; ++j) {
       U[j] = s.EXC - nd.QBON(s.IREMN, s.IREMZ, j);
-      int k = energy_bin(U[j], ev.DE);
+      bins[j] = width_bins(ev, U[j]);
       double w = 0.0;
-      if (k >= 1) w = improved ? improved_width(ev.improved, s, j, U[j], k, at[j]) : ev.WIDTH(k, j);
+      if (bins[j].k >= 1)
+        w = improved ? improved_width(ev.improved, s, j, U[j], bins[j], at[j])
+                     : interpolated_width(bins[j], [&](int k) { return ev.WIDTH(k, j); });
       cum[j] = cum[j - 1] + w;
     }
     const double total = cum[6];
@@ -288,10 +343,10 @@ void EVAPAR(const EventContext& ctx) {
     if (improved && ev.improved.gamma) {
       // A gamma competes while a particle can still leave; it takes energy and nothing else.
       GridPoint g;
-      const int k = energy_bin(s.EXC, ev.DE);
-      const double wg = k >= 1 ? improved_width(ev.improved, s, 7, s.EXC, k, g) : 0.0;
+      const Bins b = width_bins(ev, s.EXC);
+      const double wg = b.k >= 1 ? improved_width(ev.improved, s, 7, s.EXC, b, g) : 0.0;
       if (ctx.rng.RAN() * (total + wg) < wg) {
-        s.EXC -= improved_sample(ctx, 7, s.EXC, g);
+        s.EXC -= spread_in_bin(ctx, improved_sample(ctx, 7, b, g), s.EXC);
         continue;
       }
     }
@@ -308,7 +363,15 @@ void EVAPAR(const EventContext& ctx) {
                "('CONTROL SUBR EVAPAR:',6G12.5,G12.5)"_f, P[1], P[2], P[3], P[4], P[5], P[6], u);
     }
     ++*counter[ch];
-    float e = improved ? improved_sample(ctx, ch, U[ch], at[ch]) : EVSAMP(ctx, ch, U[ch]);
+    float e = 0.0f;
+    if (improved) {
+      e = improved_sample(ctx, ch, bins[ch], at[ch]);
+    } else {
+      const double ue = ctx.rng.RAN();
+      e = table_sample(ctx, ch, sampled_bin(ctx, bins[ch], [&](int k) { return ev.WIDTH(k, ch); }),
+                       ue);
+    }
+    e = spread_in_bin(ctx, e, U[ch]);
     const float mj = mass_e(ch);
     s.AMFIN -= mj;
     s.EXC = U[ch] - e;

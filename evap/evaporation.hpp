@@ -51,9 +51,10 @@ struct ImprovedLevels {
 };
 
 struct EvapTables {
-  float DE = 0.5f;                       // bin width, MeV
-  int K = 0;                             // bins of available energy in use
-  int KMAX = 300;                        // emission-energy bins summed for one width (150 MeV)
+  float DE = 0.5f;      // bin width, MeV
+  int K = 0;            // bins of available energy in use
+  int KMAX = 300;       // emission-energy bins summed for one width (150 MeV)
+  bool smooth = false;  // widths interpolated between the middles of the bins (improved model)
   Table1<double, 1, 6> ALEV;             // level-density parameters a_j
   Table2<double, 1, NLEV, 1, 6> RHOLEV;  // level densities at U_m = 0.1 m - 0.05
   Table2<double, 1, NBIN, 1, 6> WIDTH;   // widths by bin of available energy

@@ -167,6 +167,21 @@ std::pair<double, int> chi_square(const std::vector<double>& observed,
   return {chi2, bins - 1};
 }
 
+// One chain of the compound nucleus from excitation exc0: the channel of the particle it emits, or
+// 0 when it emits none or more than one.
+int one_emission(EvapRun& ctx, float exc0) {
+  ctx.ev = EventState{};
+  ctx.ev.EXC = exc0;
+  ctx.ev.AMRES = ctx.driver.AMASS(0, 0);
+  EVAPAR(ctx);
+  const EventState& ev = ctx.ev;
+  const int counts[6] = {ev.NEVN, ev.NEVP, ev.NEVD, ev.NEVT, ev.NEVH, ev.NEVA};
+  int emitted = 0, j = 0;
+  for (int c = 0; c < 6; ++c)
+    if (counts[c] > 0) emitted += counts[c], j = c + 1;
+  return emitted == 1 ? j : 0;
+}
+
 // Chains that can emit one particle and no second one: over many chains the channel follows the
 // widths of the table at each channel's available energy, and the energy of the particle follows
 // the terms of its width, inverse weight times the level density of the residual left with the
@@ -188,18 +203,10 @@ void check_single_emissions(const TargetSetup& s, double exc0) {
   }
   for (double& e : chan_exp) e *= N / total;
   for (int i = 0; i < N; ++i) {
-    ctx.ev = EventState{};
-    ctx.ev.EXC = static_cast<float>(exc0);
-    ctx.ev.AMRES = ctx.driver.AMASS(0, 0);
-    EVAPAR(ctx);
-    const EventState& ev = ctx.ev;
-    const int counts[6] = {ev.NEVN, ev.NEVP, ev.NEVD, ev.NEVT, ev.NEVH, ev.NEVA};
-    int emitted = 0, j = 0;
-    for (int c = 0; c < 6; ++c)
-      if (counts[c] > 0) emitted += counts[c], j = c + 1;
-    ASSERT_EQ(emitted, 1) << "one particle and no second";
+    const int j = one_emission(ctx, static_cast<float>(exc0));
+    ASSERT_GE(j, 1) << "one particle and no second";
     ++chan_obs[j - 1];
-    const double e = exc0 - ctx.nuc.QBON(1, 1, j) - ev.EXC;  // what the particle took
+    const double e = exc0 - ctx.nuc.QBON(1, 1, j) - ctx.ev.EXC;  // what the particle took
     const int bin = static_cast<int>(std::lround(e / 0.5 + 0.5));
     ASSERT_NEAR(e, (bin - 0.5) * 0.5, 1e-4);
     ASSERT_LT(bin, 40);
@@ -233,6 +240,70 @@ TEST(Evaporation, ChannelsAndEnergiesFollowTheWidths) {
   TargetSetup co57 = fe56(14);  // Co-57 at 13 MeV: mostly protons, some neutrons
   co57.iproj = 2;
   check_single_emissions(co57, 13.0);
+}
+
+// Read in bins of 0.5 MeV, a channel's width jumps where its available energy crosses the edge of
+// a bin, and with it the share of chains that take the channel.  With smooth widths the share moves
+// continuously: 0.02 MeV on either side of an edge of the proton's bins (6.5 MeV) and of the middle
+// of one (6.25 MeV), in Al-28 with one particle and no second, the shares of protons agree within
+// 4 standard deviations, where the binned tables, of either model, move them at the edge by more
+// than 6.  The particles take energies spread over their bins, never more than was available.
+TEST(Evaporation, SmoothWidthsFollowTheExcitationContinuously) {
+  struct Case {
+    const char* what;
+    PhysicsModel model;
+    bool smooth;
+  };
+  const unsigned smooth = static_cast<unsigned>(ModelPart::smooth_widths),
+                 levels = static_cast<unsigned>(ModelPart::level_density);
+  const Case cases[] = {
+      {"specified", PhysicsModel{}, false},
+      {"improved, binned", PhysicsModel::improved_model(levels), false},
+      {"common level density, smooth", PhysicsModel::improved_model(smooth), true},
+      {"improved, smooth", PhysicsModel::improved_model(smooth | levels), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TargetSetup al27;
+    al27.zt = 13, al27.at = 27, al27.model = c.model;
+    PreparedTask t(al27);
+    EvapRun& ctx = *t.ctx;
+    const int N = 50000;
+    int off_centre = 0, chains = 0;
+    // The share of chains that emit a proton, from the excitation where the proton has U.
+    auto proton_share = [&](float U) {
+      const float exc0 = ctx.nuc.QBON(1, 1, 2) + U;
+      int protons = 0;
+      for (int i = 0; i < N; ++i) {
+        const int j = one_emission(ctx, exc0);
+        if (j == 0) {
+          ADD_FAILURE() << "one particle and no second";
+          return 0.0;
+        }
+        EXPECT_GE(ctx.ev.EXC, 0.0f) << "no more than was available";
+        protons += j == 2;
+        const double e = exc0 - ctx.nuc.QBON(1, 1, j) - ctx.ev.EXC, bins = e / 0.5 + 0.5;
+        off_centre += std::abs(bins - std::round(bins)) > 0.01;
+        ++chains;
+      }
+      return static_cast<double>(protons) / N;
+    };
+    for (float edge : {6.25f, 6.5f}) {
+      SCOPED_TRACE(edge);
+      const double below = proton_share(edge - 0.02f), above = proton_share(edge + 0.02f);
+      const double p = (below + above) / 2, sigma = std::sqrt(2 * p * (1 - p) / N);
+      EXPECT_GT(p, 0.02);
+      if (c.smooth) {
+        EXPECT_LT(std::abs(above - below), 4 * sigma) << below << " " << above;
+      } else if (edge == 6.5f) {
+        EXPECT_GT(std::abs(above - below), 6 * sigma) << below << " " << above;
+      }
+    }
+    if (c.smooth) {
+      EXPECT_GT(off_centre, 0.9 * chains);
+    } else {
+      EXPECT_EQ(off_centre, 0);
+    }
+  }
 }
 
 TEST(Evaporation, ChainsFromAGivenExcitation) {
