@@ -1902,9 +1902,18 @@ def write_report(report, results, args, seconds):
            span(res56.get("V-48", [])[1:]), fmt_ratio(first56.get("V-48", float("nan"))),
            fmt_ratio(ratio(first.get("Cr-51", float("nan")), first56.get("Cr-51", float("nan")))),
            fmt_ratio(ratio(first.get("V-48", float("nan")), first56.get("V-48", float("nan"))))))
-    add("- velmo's yields of several nuclides are not smooth in energy (for example Cr-51 "
-        "drops between 50 and 60 MeV and rises again above 70 MeV, see the figure). The error "
-        "bars are small, so it is not the sampling; its cause in the model is not known.\n")
+    dip = (50.0, 60.0, 80.0)
+    cr51 = [results["p-fe56"].residual(e, 24, 51)[0] for e in dip]
+    cr51i = [report.ri["p-fe56"].residual(e, 24, 51)[0] for e in dip]
+    add("- velmo's yields of several nuclides are not smooth in energy: Cr-51 of Fe-56 falls from "
+        "%s mb at 50 MeV to %s mb at 60 MeV and rises to %s mb at 80 MeV (improved model %s, %s "
+        "and %s mb). The error bars are small, so it is not the sampling, and TALYS-2 dips there "
+        "too, less deeply, for natural iron (%s, %s and %s mb): the dip is in the physics of the "
+        "chain, in which the channels that end at a nuclide open and close one after another as "
+        "the energy rises (Cr-52 rises where Cr-51 dips, in both); its depth in velmo is not "
+        "explained.\n"
+        % tuple([fmt(v) for v in cr51] + [fmt(v) for v in cr51i]
+                + [fmt(report.talys_fe[("rp_024051_Cr51", e)]) for e in dip]))
 
     resi = si["residuals"]
     add("**The improved model** (natural iron): Co-56 %s of measurement (specified %s), Mn-54 %s "
