@@ -244,10 +244,11 @@ TEST(Evaporation, ChannelsAndEnergiesFollowTheWidths) {
 
 // Read in bins of 0.5 MeV, a channel's width jumps where its available energy crosses the edge of
 // a bin, and with it the share of chains that take the channel.  With smooth widths the share moves
-// continuously: 0.02 MeV on either side of an edge of the proton's bins (6.5 MeV) and of the middle
-// of one (6.25 MeV), in Al-28 with one particle and no second, the shares of protons agree within
-// 4 standard deviations, where the binned tables, of either model, move them at the edge by more
-// than 6.  The particles take energies spread over their bins, never more than was available.
+// continuously: 0.005 MeV on either side of an edge of the proton's bins (6.5 MeV) and of the
+// middle of one (6.25 MeV), in Al-28 with one particle and no second, the shares of protons agree
+// within 4 standard deviations (the share's own slope moves it by a tenth of one there), where the
+// binned tables, of either model, move them at the edge by more than 6.  The particles take
+// energies spread over their bins, never more than was available.
 TEST(Evaporation, SmoothWidthsFollowTheExcitationContinuously) {
   struct Case {
     const char* what;
@@ -268,7 +269,7 @@ TEST(Evaporation, SmoothWidthsFollowTheExcitationContinuously) {
     PreparedTask t(al27);
     EvapRun& ctx = *t.ctx;
     const int N = 50000;
-    int off_centre = 0, chains = 0;
+    int off_centre = 0, chains = 0, overdrawn = 0;
     // The share of chains that emit a proton, from the excitation where the proton has U.
     auto proton_share = [&](float U) {
       const float exc0 = ctx.nuc.QBON(1, 1, 2) + U;
@@ -279,7 +280,7 @@ TEST(Evaporation, SmoothWidthsFollowTheExcitationContinuously) {
           ADD_FAILURE() << "one particle and no second";
           return 0.0;
         }
-        EXPECT_GE(ctx.ev.EXC, 0.0f) << "no more than was available";
+        overdrawn += ctx.ev.EXC < 0.0f;
         protons += j == 2;
         const double e = exc0 - ctx.nuc.QBON(1, 1, j) - ctx.ev.EXC, bins = e / 0.5 + 0.5;
         off_centre += std::abs(bins - std::round(bins)) > 0.01;
@@ -289,7 +290,7 @@ TEST(Evaporation, SmoothWidthsFollowTheExcitationContinuously) {
     };
     for (float edge : {6.25f, 6.5f}) {
       SCOPED_TRACE(edge);
-      const double below = proton_share(edge - 0.02f), above = proton_share(edge + 0.02f);
+      const double below = proton_share(edge - 0.005f), above = proton_share(edge + 0.005f);
       const double p = (below + above) / 2, sigma = std::sqrt(2 * p * (1 - p) / N);
       EXPECT_GT(p, 0.02);
       if (c.smooth) {
@@ -298,6 +299,7 @@ TEST(Evaporation, SmoothWidthsFollowTheExcitationContinuously) {
         EXPECT_GT(std::abs(above - below), 6 * sigma) << below << " " << above;
       }
     }
+    EXPECT_EQ(overdrawn, 0) << "no more than was available";
     if (c.smooth) {
       EXPECT_GT(off_centre, 0.9 * chains);
     } else {
