@@ -40,8 +40,9 @@ enum class ModelPart : unsigned {
   nucleon_wells = 1u << 6,  // neutrons and protons each in a well of their own separation energy
   light_inverse = 1u << 7,  // the evaporation's smooth inverse cross-sections for light targets too
   smooth_widths = 1u << 8,  // the evaporation's widths interpolated in the available energy
+  nucleon_number = 1u << 9,  // the zones' density holds the target's A nucleons
 };
-inline constexpr unsigned ALL_MODEL_PARTS = (1u << 9) - 1;
+inline constexpr unsigned ALL_MODEL_PARTS = (1u << 10) - 1;
 // The components of the improved model as it runs: those that bring its results closer to
 // measurement (the Fermi break-up: the C-11 of p + C, and no particle-unbound final nucleus), and
 // the smooth widths, which free the results from the 0.5 MeV grid of the tables.  The gamma
@@ -56,7 +57,7 @@ inline constexpr ModelPartName MODEL_PARTS[] = {
     {ModelPart::level_density, "level_density"}, {ModelPart::gamma, "gamma"},
     {ModelPart::coalescence, "coalescence"},     {ModelPart::fermi_breakup, "fermi_breakup"},
     {ModelPart::nucleon_wells, "nucleon_wells"}, {ModelPart::light_inverse, "light_inverse"},
-    {ModelPart::smooth_widths, "smooth_widths"}};
+    {ModelPart::smooth_widths, "smooth_widths"}, {ModelPart::nucleon_number, "nucleon_number"}};
 
 struct PhysicsModel {
   bool improved = false;

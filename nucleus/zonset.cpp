@@ -86,13 +86,25 @@ void ZONSET(const TaskSetup& ctx, int& KZONESC) {
   float a3 = std::cbrt(p.AT);
   z.RC = 1.25f * a3;
 
+  // The half-density radius: 1.07 A^(1/3) as specified; with the nucleon number, the radius c at
+  // which the Woods-Saxon density of central value 0.17 / fm^3 and diffuseness 0.545 fm holds A
+  // nucleons, (4 pi / 3) rho0 (c^3 + pi^2 a^2 c) = A.
+  float c_half = 1.07f * a3;
+  if (ctx.fixed.model.uses(ModelPart::nucleon_number)) {
+    const double k = p.AT / (4.0 / 3.0 * constants::PI * 0.17),
+                 b = std::pow(constants::PI * 0.545, 2);
+    double c = std::cbrt(k);
+    for (int i = 0; i < 50; ++i) c -= (c * c * c + b * c - k) / (3.0 * c * c + b);
+    c_half = static_cast<float>(c);
+  }
+
   // 4, 5. Zone table.
   zone_line(ctx,
             "(1X,'ZONE RADIUS  DENS ',' PF(P) PF(N)  PF(A) TF(P) TF(N) TF(A) PF(Eff) TF(Eff)')"_f);
   for (int k = 1; k <= z.NZONE; ++k) {
     float v = z.DENREL(k);
     z.DENZ(k) = 0.17f * v;
-    z.RZ(k) = 1.07f * a3 + 0.545f * std::log((1.0f - v) / v);
+    z.RZ(k) = c_half + 0.545f * std::log((1.0f - v) / v);
     float rhop = z.FRACP * z.DENZ(k);
     float rhon = z.FRACN * z.DENZ(k);
     float pfp = 610.4688f * std::cbrt(rhop);

@@ -72,6 +72,38 @@ TEST(ZoneModel, ImprovedModelTurnsChargedProjectilesAwayBelowTheBarrier) {
   }
 }
 
+// The Woods-Saxon density of the zones, 0.17 / fm^3 at the centre, diffuseness 0.545 fm, holds the
+// target's A nucleons with the nucleon number (integrated numerically out to 20 fm), where the
+// specified radius 1.07 A^(1/3) gives a light nucleus more (C-12: about 15.6).  Heavy nuclei move
+// little either way.  The radius is read back from the zones.
+TEST(ZoneModel, NucleonNumberMakesTheDensityHoldTheTargetsNucleons) {
+  auto nucleons = [](const ZoneModel& z) {
+    const double v = z.DENREL(1), c = z.RZ(1) - 0.545 * std::log((1 - v) / v);
+    double sum = 0;
+    const double dr = 0.001;
+    for (double r = dr / 2; r < 20; r += dr)
+      sum += 4 * 3.14159265358979 * r * r * 0.17 / (1 + std::exp((r - c) / 0.545)) * dr;
+    return sum;
+  };
+  struct Case {
+    float zt, at;
+    double specified;  // the specified density's nucleons, to a nucleon
+  };
+  const Case cases[] = {{6, 12, 15.6}, {13, 27, 30.3}, {26, 56, 57.4}, {82, 208, 194.7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    TargetSetup s;
+    s.zt = c.zt, s.at = c.at;
+    NucleusFixture specified(s);
+    specified.zonset();
+    EXPECT_NEAR(nucleons(specified.ctx->zone), c.specified, 0.5);
+    s.model = PhysicsModel::improved_model(static_cast<unsigned>(ModelPart::nucleon_number));
+    NucleusFixture improved(s);
+    improved.zonset();
+    EXPECT_NEAR(nucleons(improved.ctx->zone), c.at, 0.02 * c.at);
+  }
+}
+
 TEST(ZoneModel, ScattererFractions) {
   TargetSetup none;
   NucleusFixture f0(none);
