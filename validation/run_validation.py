@@ -1712,8 +1712,11 @@ def write_report(report, results, args, seconds):
         "the Woods-Saxon density has fallen to 1 % of the centre (1.07 A^⅓ + 0.545 ln 99 = "
         "1.07 A^⅓ + 2.5 fm).\n")
     add("- p + Al-27 at 40 to 100 MeV: %s of measurement, while p + Fe-56 is %s of TALYS at 60 to "
-        "100 MeV: the excess depends on the target. Its cause is not known. A hypothesis, not "
-        "tested here: the 2.5 fm of diffuse surface in R, which weigh more for a light nucleus.\n"
+        "100 MeV: the excess depends on the target. Its cause: with its central density of "
+        "0.17 nucleons per fm³ and the radius 1.07 A^⅓, the zones' density holds more nucleons "
+        "than a light target has (30.3 for Al-27, 15.6 for C-12; 57.4 for Fe-56), most of the "
+        "excess in the diffuse surface. The improved model, whose density holds A nucleons, "
+        "gives the values below.\n"
         "- p + Fe-56 below 40 MeV: %s of TALYS at 10 to 30 MeV, falling to %s at 60 to 100 MeV. "
         "The comparison of a proton and a neutron on Fe-56 at 14 MeV (table above) shows where "
         "this comes from: velmo's cascade value is the same for both (%s and %s mb, ratio %s), "
