@@ -41,8 +41,9 @@ enum class ModelPart : unsigned {
   light_inverse = 1u << 7,  // the evaporation's smooth inverse cross-sections for light targets too
   smooth_widths = 1u << 8,  // the evaporation's widths interpolated in the available energy
   nucleon_number = 1u << 9,  // the zones' density holds the target's A nucleons
+  exciton = 1u << 10,  // pre-equilibrium nucleon emission of the exciton model after the cascade
 };
-inline constexpr unsigned ALL_MODEL_PARTS = (1u << 10) - 1;
+inline constexpr unsigned ALL_MODEL_PARTS = (1u << 11) - 1;
 // The components of the improved model as it runs: those that bring its results closer to
 // measurement (the Fermi break-up: the C-11 of p + C, and no particle-unbound final nucleus), and
 // the smooth widths, which free the results from the 0.5 MeV grid of the tables.  The gamma
@@ -52,12 +53,17 @@ struct ModelPartName {
   ModelPart part;
   const char* name;
 };
-inline constexpr ModelPartName MODEL_PARTS[] = {
-    {ModelPart::exit_barrier, "exit_barrier"},   {ModelPart::entry_barrier, "entry_barrier"},
-    {ModelPart::level_density, "level_density"}, {ModelPart::gamma, "gamma"},
-    {ModelPart::coalescence, "coalescence"},     {ModelPart::fermi_breakup, "fermi_breakup"},
-    {ModelPart::nucleon_wells, "nucleon_wells"}, {ModelPart::light_inverse, "light_inverse"},
-    {ModelPart::smooth_widths, "smooth_widths"}, {ModelPart::nucleon_number, "nucleon_number"}};
+inline constexpr ModelPartName MODEL_PARTS[] = {{ModelPart::exit_barrier, "exit_barrier"},
+                                                {ModelPart::entry_barrier, "entry_barrier"},
+                                                {ModelPart::level_density, "level_density"},
+                                                {ModelPart::gamma, "gamma"},
+                                                {ModelPart::coalescence, "coalescence"},
+                                                {ModelPart::fermi_breakup, "fermi_breakup"},
+                                                {ModelPart::nucleon_wells, "nucleon_wells"},
+                                                {ModelPart::light_inverse, "light_inverse"},
+                                                {ModelPart::smooth_widths, "smooth_widths"},
+                                                {ModelPart::nucleon_number, "nucleon_number"},
+                                                {ModelPart::exciton, "exciton"}};
 
 struct PhysicsModel {
   bool improved = false;

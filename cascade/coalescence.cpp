@@ -130,6 +130,8 @@ bool coalesce_at_surface(const CascadeContext& ctx) {
     const double pc = std::sqrt(t * (t + 2.0 * mass));
     const double s = pc / sum.norm();
     count_cluster(ctx, c, {sum.x * s, sum.y * s, sum.z * s}, tc);
+    ev.NHOLN += need.n;
+    ev.NHOLP += need.p;
     return true;
   }
   return false;

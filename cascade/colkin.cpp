@@ -61,7 +61,13 @@ Next pickup(const CascadeContext& ctx) {
   const int k = cur.zone;
 
   if (T < z.TF(3, k)) return Next::flies_on;
+  // The cluster's three nucleons leave their holes: with the current nucleon they make 2 + 2.
+  auto count_holes = [&] {
+    ev.NHOLN += cur.type == 1 ? 1 : 2;
+    ev.NHOLP += cur.type == 2 ? 1 : 2;
+  };
   if (T <= z.BONCUT(3) + z.TF(3, k)) {
+    count_holes();
     if (ev.NSTACK > 0) return Next::from_stack;
     ev.INTER = 1;
     return Next::cascade_ends;
@@ -73,6 +79,7 @@ Next pickup(const CascadeContext& ctx) {
     ++ctx.coll.LIMIT;
     return Next::flies_on;
   }
+  count_holes();
   const float ma = rest_mass_c(3);
   cur.mass = ma;
   cur.type = 3;

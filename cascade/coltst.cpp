@@ -33,6 +33,13 @@ bool tunnels(const CascadeContext& ctx, float T) {
   return u <= P;
 }
 
+// An accepted collision has taken its partner (cascade type t) out of the Fermi sea: one hole, or
+// four for an alpha cluster.  The pre-equilibrium stage counts the excitons the cascade leaves.
+void count_holes(EventState& ev, int t) {
+  if (t == 1 || t == 3) ev.NHOLN += t == 1 ? 1 : 2;
+  if (t == 2 || t == 3) ev.NHOLP += t == 2 ? 1 : 2;
+}
+
 }  // namespace
 
 Vec3 lab_momentum(const CollisionWork& w, int sign) {
@@ -111,23 +118,27 @@ Next COLTST(const CascadeContext& ctx, float T1, float T2) {
     if (!SETOUT(ctx, 0, +1, T1, m1, t1)) return reject(ctx);
     if (!SETOUT(ctx, 1, -1, T2, m2, t2)) return reject(ctx);
     MEMIN(ctx);
+    count_holes(ev, t2);
     ev.INTER = 1;
     return Next::interacted;
   }
   if (fast1) {
     if (imom && !limitation_rules(ctx, -1, T2, m2, t2)) return reject(ctx);
     if (!SETOUT(ctx, 0, +1, T1, m1, t1)) return reject(ctx);
+    count_holes(ev, t2);
     ev.INTER = 1;
     return Next::interacted;
   }
   if (fast2) {
     if (imom && !limitation_rules(ctx, +1, T1, m1, t1)) return reject(ctx);
     if (!SETOUT(ctx, 0, -1, T2, m2, t2)) return reject(ctx);
+    count_holes(ev, t2);
     ev.INTER = 1;
     return Next::interacted;
   }
   if (imom && (!limitation_rules(ctx, +1, T1, m1, t1) || !limitation_rules(ctx, -1, T2, m2, t2)))
     return reject(ctx);
+  count_holes(ev, t2);
   if (ev.NSTACK > 0) return Next::from_stack;
   ev.INTER = 1;
   return Next::cascade_ends;

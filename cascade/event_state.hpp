@@ -35,6 +35,7 @@ struct EventState {
   int NCASD = 0, NCAST = 0, NCASH = 0;    // deuterons, tritons, helium-3 that left it (clusters)
   int NEVN = 0, NEVP = 0, NEVD = 0, NEVT = 0, NEVH = 0, NEVA = 0;  // evaporated
   int IREMN = 0, IREMZ = 0;         // neutrons, protons removed, each plus 1
+  int NHOLN = 0, NHOLP = 0;         // holes the accepted collisions left in the Fermi sea
   float VEX = 0, VEY = 0, VEZ = 0;  // recoil velocity change by evaporation
 
   // The collision chosen by SIGCOL and the partner drawn by FERMOM.

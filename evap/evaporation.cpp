@@ -57,9 +57,6 @@ int sampled_bin(const EventContext& ctx, const Bins& b, Width width) {
   return ctx.rng.RAN() * (w0 + w1) < w1 ? b.k + 1 : b.k;
 }
 
-// Gamma rho of a channel per unit of the widths' weights: 2 m_n c^2 / (pi hbar c)^2, 1/(MeV mb).
-constexpr double WEISSKOPF_UNIT = 4.890e-4;
-
 // The improved model's tables: the level-density parameters of every nucleus the chain can reach,
 // level densities and widths on the grid of parameters.
 void prepare_improved_levels(const TaskSetup& ctx, EvapTables& ev) {

@@ -17,6 +17,10 @@ namespace velmo {
 
 inline constexpr int NLEV = 10000;  // rows of the level-density table, 0.1 MeV apart
 inline constexpr int NBIN = 2000;   // bins of available energy
+// Gamma rho of a channel per unit of the widths' weights (SIGINV, in mb MeV^2): 2 m_n c^2 /
+// (pi hbar c)^2 in 1/(MeV mb).  hbar times an emission rate is this times the sum of the weights
+// over the ratio of the level densities.
+inline constexpr double WEISSKOPF_UNIT = 4.890e-4;
 
 // The improved model's level densities: each nucleus of the chain its own, with pairing and shell
 // effects.  The widths are tabulated once per task on a grid of level-density parameters a for

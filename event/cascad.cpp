@@ -7,6 +7,7 @@
 #include "cascade/massiv.hpp"
 #include "cascade/treat.hpp"
 #include "evap/evaporation.hpp"
+#include "evap/preequilibrium.hpp"
 
 namespace velmo {
 
@@ -39,6 +40,7 @@ EventStatus CASCAD(const EventContext& ctx) {
     return EventStatus::done;
   }
   TREAT1(ctx);
+  if (ctx.fixed.model.uses(ModelPart::exciton)) PREEQ(ctx);
   if (!BREAKUP(ctx)) EVAPAR(ctx);
   TREAT2(ctx);
   count_displacements(ctx);

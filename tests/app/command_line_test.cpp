@@ -74,13 +74,13 @@ TEST(CommandLine, ModelAndItsComponents) {
       {"", true, DEFAULT_MODEL_PARTS},
       {"-exit_barrier", true, DEFAULT_MODEL_PARTS & ~exit},
       {"exit_barrier,entry_barrier,level_density,gamma,coalescence,fermi_breakup,nucleon_wells,"
-       "light_inverse,smooth_widths,nucleon_number",
+       "light_inverse,smooth_widths,nucleon_number,exciton",
        true, ALL_MODEL_PARTS},
       {"exit_barrier", true, exit},
       {"exit_barrier,entry_barrier", true, exit | entry},
       {"exit_barrier,-exit_barrier", true, 0},
       {"-exit_barrier,-entry_barrier,-level_density,-gamma,-coalescence,-fermi_breakup,"
-       "-nucleon_wells,-light_inverse,-smooth_widths,-nucleon_number",
+       "-nucleon_wells,-light_inverse,-smooth_widths,-nucleon_number,-exciton",
        true, 0},
       {"breakup", false, 0},
       {"exit_barrier,-nothing", false, 0},
@@ -180,7 +180,7 @@ TEST(CommandLine, TheModelOfTheRunIsRecorded) {
   EXPECT_NE(improved, specified);
   EXPECT_EQ(improved.rfind(" PHYSICS MODEL: improved (exit_barrier, entry_barrier, level_density, "
                            "coalescence, fermi_breakup, nucleon_wells, light_inverse, "
-                           "smooth_widths, nucleon_number)\n",
+                           "smooth_widths, nucleon_number, exciton)\n",
                            0),
             0u);
   const nlohmann::json doc = nlohmann::json::parse(dir.read("cl      .json"))["run"];
@@ -188,7 +188,7 @@ TEST(CommandLine, TheModelOfTheRunIsRecorded) {
   EXPECT_EQ(doc["model_components"],
             nlohmann::json({"exit_barrier", "entry_barrier", "level_density", "coalescence",
                             "fermi_breakup", "nucleon_wells", "light_inverse", "smooth_widths",
-                            "nucleon_number"}));
+                            "nucleon_number", "exciton"}));
   EXPECT_EQ(run("--model improved --threads 1"), run("--model improved --threads 2"));
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/deck.hpp"
 #include "app/driver.hpp"
+#include "evap/preequilibrium.hpp"
 #include "event/cascad.hpp"
 #include "support/context_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -210,6 +211,38 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
           "reaction %d: %d of %d interacting events below the ground state, lowest %.2f MeV\n",
           r.iproj, negative, interacting, lowest);
     }
+}
+
+// The excitons the cascade leaves: every nucleon that left the nucleus was a particle above the
+// Fermi sea (the projectile's, or one an accepted collision struck out of the sea and counted as a
+// hole), so no kind ever has fewer particles than none, whatever the path: nucleon and alpha
+// collisions, alpha clusters struck, pick-up of mass-3 clusters, coalescence at the surface, and
+// the nucleons of the pre-equilibrium stage itself.  A path that forgets its holes shows here.
+TEST(WholeRun, TheCascadeLeavesNoKindWithFewerParticlesThanNone) {
+  const Reaction reactions[] = {
+      {1, 26, 56, 14}, {2, 26, 56, 62}, {2, 82, 208, 200}, {3, 13, 27, 100}, {1, 13, 27, 30}};
+  for (const Reaction& r : reactions) {
+    SCOPED_TRACE(r.iproj * 1000 + r.t0);
+    Events e({.iproj = r.iproj,
+              .zt = r.zt,
+              .at = r.at,
+              .t0 = r.t0,
+              .model = PhysicsModel::improved_model(ALL_MODEL_PARTS)});
+    RunContext& ctx = *e.ctx;
+    int holes = 0, excited = 0;
+    for (int i = 0; i < 2000; ++i) {
+      ASSERT_NE(CASCAD(ctx), EventStatus::storage_full);
+      const EventState& ev = ctx.ev;
+      if (ev.INTER == 0) continue;
+      const ExcitonState x = exciton_balance(ctx.params, ev);
+      ASSERT_GE(x.pn, 0) << "event " << i;
+      ASSERT_GE(x.pp, 0) << "event " << i;
+      holes += x.h;
+      excited += x.p() > 0;
+    }
+    EXPECT_GT(holes, 2000);
+    EXPECT_GT(excited, 100);
+  }
 }
 
 // A task of p + Fe-56 at t0 in the improved model, with the components it runs with `part` on or

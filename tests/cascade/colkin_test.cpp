@@ -379,7 +379,10 @@ TEST_F(PickUp, BelowTheFermiEnergyOrTheCutOff) {
   EXPECT_EQ(ctx.ev.cur.type, before.type);
   EXPECT_EQ(ctx.ev.cur.t, before.t);
   EXPECT_EQ(ctx.ev.INTER, 0);
+  EXPECT_EQ(ctx.ev.NHOLN + ctx.ev.NHOLP, 0);
 
+  // Below the cut-off the alpha stays in the nucleus; the cluster (a neutron and two protons with
+  // the leading neutron) has left its three holes each time.
   collide(z.TF(3, k) + z.BONCUT(3) - 0.5f, Vec3{1, 0, 0}, 0.0f);
   ctx.ev.NSTACK = 2;
   EXPECT_EQ(COLKIN(ctx), Next::from_stack);
@@ -388,6 +391,8 @@ TEST_F(PickUp, BelowTheFermiEnergyOrTheCutOff) {
   EXPECT_EQ(COLKIN(ctx), Next::cascade_ends);
   EXPECT_EQ(ctx.ev.INTER, 1);
   EXPECT_EQ(ctx.coll.LIMIT, 0);
+  EXPECT_EQ(ctx.ev.NHOLN, 2);
+  EXPECT_EQ(ctx.ev.NHOLP, 4);
 }
 
 TEST_F(PickUp, FormsAnAlpha) {
@@ -407,6 +412,8 @@ TEST_F(PickUp, FormsAnAlpha) {
   EXPECT_NEAR(a.pz, p * sum.z / norm(sum), 1e-3);
   EXPECT_EQ(a.x, 0.5f * ctx.zone.RZ(k));
   EXPECT_EQ(ctx.ev.INTER, 1);
+  EXPECT_EQ(ctx.ev.NHOLN, 1);
+  EXPECT_EQ(ctx.ev.NHOLP, 2);
 }
 
 TEST_F(PickUp, OrbitalRuleWhateverImom) {
@@ -418,6 +425,7 @@ TEST_F(PickUp, OrbitalRuleWhateverImom) {
     EXPECT_EQ(COLKIN(ctx), Next::flies_on) << imom;
     EXPECT_EQ(ctx.ev.cur.type, 1);
     EXPECT_EQ(ctx.coll.LIMIT, 1);
+    EXPECT_EQ(ctx.ev.NHOLN + ctx.ev.NHOLP, 0);
   }
 }
 

@@ -1,0 +1,158 @@
+#include "evap/preequilibrium.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/particles.hpp"
+#include "cascade/chopar.hpp"
+#include "cascade/emission_tallies.hpp"
+#include "cascade/treat.hpp"
+
+namespace velmo {
+
+ExcitonState exciton_balance(const RunParams& p, const EventState& ev) {
+  const int zp = charge_s(p.IPROJ), np = mass_number_s(p.IPROJ) - zp;
+  return {np + ev.NHOLN - ev.cascade_neutrons(), zp + ev.NHOLP - ev.cascade_protons(),
+          ev.NHOLN + ev.NHOLP};
+}
+
+ExcitonState excitons_after_cascade(const RunParams& p, const EventState& ev) {
+  ExcitonState s = exciton_balance(p, ev);
+  s.pn = std::max(s.pn, 0);
+  s.pp = std::max(s.pp, 0);
+  return s;
+}
+
+namespace exciton {
+
+double level_density(double A) { return A / 15.0; }
+
+double pauli_shift(int p, int h, double g) { return (p * p + h * h + p - 3.0 * h) / (4.0 * g); }
+
+double matrix_element(double A, double E, int n) {
+  const double e = E / std::max(n, 1) + 10.7;
+  return (7.48 + 4.62e5 / (e * e * e)) / (A * A * A);
+}
+
+double transition_rate(double g, double E, int p, int h, double M2) {
+  const double x = E - pauli_shift(p + 1, h + 1, g);
+  if (!(x > 0.0)) return 0.0;
+  return constants::TWOPI * M2 * g * g * g * x * x / (2.0 * (p + h + 1));
+}
+
+double emission_energy(const EmissionRate& r, double u1, double u2) {
+  double w = u1 * r.total;
+  int k = 0;
+  while (k < EMISSION_NODES - 1 && w >= r.weight[k]) w -= r.weight[k++];
+  // t with F(t) = q, q uniform in the stratum: Newton's steps kept within the stratum's edges.
+  const int m = r.m;
+  const double q = (k + u2) / EMISSION_NODES;
+  const double scale = m <= BETA_M_MAX ? 1.0 : static_cast<double>(BETA_M_MAX) / m;
+  const BetaStrata& st = BETA_STRATA.m[std::min(m, BETA_M_MAX)];
+  double lo = st.edge[k] * scale, hi = k == EMISSION_NODES - 1 ? 1.0 : st.edge[k + 1] * scale;
+  double t = st.mean[k] * scale;
+  for (int i = 0; i < 40; ++i) {
+    const double left = std::pow(1.0 - t, m - 1);
+    const double f = 1.0 - left * (1.0 - t) * (1.0 + m * t) - q;
+    (f < 0.0 ? lo : hi) = t;
+    const double slope = m * (m + 1.0) * t * left;
+    double next = slope > 1e-200 ? t - f / slope : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    const bool done = std::fabs(next - t) <= 1e-12;
+    t = next;
+    if (done) break;
+  }
+  return t * r.xmax;
+}
+
+}  // namespace exciton
+
+namespace {
+
+// The nucleus the stage works on: its nucleons, protons and excitation.
+struct Composite {
+  int A = 0, Z = 0;
+};
+
+Composite composite(const RunParams& p, const EventState& ev) {
+  const int zp = charge_s(p.IPROJ), ap = mass_number_s(p.IPROJ);
+  const int z = static_cast<int>(p.ZT) + zp - ev.cascade_protons();
+  const int a = static_cast<int>(p.AT) + ap - ev.cascade_neutrons() - ev.cascade_protons();
+  return {a, z};
+}
+
+// The emitted nucleon of channel j (the cascade's type too) with energy eps in the residual's
+// frame: its momentum there shares eps with the recoil; in the laboratory it moves with the
+// residual's velocity besides.
+void emit(const EventContext& ctx, int j, double eps) {
+  EventState& ev = ctx.ev;
+  const float m = rest_mass_c(j);
+  const float M = ev.AMRES - m;
+  const float mu = m * M / (m + M);
+  const float q = std::sqrt(2.0f * mu * static_cast<float>(eps));
+  const float c = 1.0f - 2.0f * ctx.rng.RAN();
+  const float phi = constants::TWOPI * ctx.rng.RAN();
+  const float sn = std::sqrt(std::max(0.0f, 1.0f - c * c));
+  const float px = m * ev.VRX + q * sn * std::cos(phi);
+  const float py = m * ev.VRY + q * sn * std::sin(phi);
+  const float pz = m * ev.VRZ + q * c;
+  const float t = std::sqrt(px * px + py * py + pz * pz + m * m) - m;
+  add_leaving(ctx, j, px, py, pz, t);
+  if (ctx.params.ISTORE(0) == 1) MEMPRE(ctx, j, px, py, pz, t);
+  if (j == 1)
+    ++ev.NCASN;
+  else
+    ++ev.NCASP;
+  TREAT1(ctx);
+  ev.EXC = std::max(ev.EXC, 0.0f);
+}
+
+}  // namespace
+
+void PREEQ(const EventContext& ctx) {
+  EventState& ev = ctx.ev;
+  const RunParams& par = ctx.params;
+  const NucData& nd = ctx.nuc;
+  const double DE = ctx.evap.DE;
+  for (;;) {
+    // The event's counts hold the state: a nucleon that leaves is one particle less, a collision
+    // of the stage one hole more and the particle struck out of the sea.
+    const ExcitonState s = excitons_after_cascade(par, ev);
+    const Composite c = composite(par, ev);
+    const double E = ev.EXC;
+    const double g = exciton::level_density(c.A);
+    if (!(E > 0.0) || c.A < 2 || static_cast<double>(s.n()) * s.n() >= 2.0 * g * E) return;
+    exciton::EmissionRate rate[3];
+    for (int j = 1; j <= 2; ++j) {
+      // One more nucleon must stay within the limit of TREAT1 and the nuclei of the tables.
+      const int next = (j == 1 ? ev.IREMN : ev.IREMZ) + 1;
+      if (next < 22 && next <= (j == 1 ? nd.NA : nd.NZ)) {
+        const double U = E - nd.QBON(ev.IREMN, ev.IREMZ, j);
+        const double gj = (j == 1 ? c.A - c.Z : c.Z) / 15.0;
+        rate[j] =
+            exciton::emission_rate(E, U, j == 1 ? s.pn : s.pp, s.p(), s.h, g, gj, [&](double eps) {
+              const int i = std::clamp(static_cast<int>(eps / DE) + 1, 1, NINV);
+              return static_cast<double>(nd.SIGINV(i, j)) / ((i - 0.5) * DE * DE);
+            });
+      }
+    }
+    const double up =
+        exciton::transition_rate(g, E, s.p(), s.h, exciton::matrix_element(c.A, E, s.n()));
+    const double total = rate[1].total + rate[2].total + up;
+    if (!(total > 0.0)) return;
+    double u = ctx.rng.RAN() * total;
+    if (u >= rate[1].total + rate[2].total) {
+      // A collision adds a particle-hole pair, of protons with the nucleus's share of them.
+      if (ctx.rng.RAN() * c.A < c.Z)
+        ++ev.NHOLP;
+      else
+        ++ev.NHOLN;
+      continue;
+    }
+    const int j = u < rate[1].total ? 1 : 2;
+    const double u1 = ctx.rng.RAN(), u2 = ctx.rng.RAN();
+    emit(ctx, j, exciton::emission_energy(rate[j], u1, u2));
+  }
+}
+
+}  // namespace velmo
