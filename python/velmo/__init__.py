@@ -9,9 +9,10 @@
 """
 
 from .deck import Deck, DeckError, deck
+from .program import find_program
 from .results import (ELEMENTS, ExcitationFunction, Reaction, Residuals, Results, Series, Spectra,
                       Task, Value, excitation_function, load, nuclide, parse_nuclide, symbol)
-from .runner import VelmoError, find_program, run
+from .runner import VelmoError, run
 
 __all__ = ["Deck", "DeckError", "deck", "ELEMENTS", "ExcitationFunction", "Reaction", "Residuals",
            "Results", "Series", "Spectra", "Task", "Value", "excitation_function", "load",

@@ -5,6 +5,7 @@ import subprocess
 
 import numpy as np
 
+from .program import find_program
 from .results import parse_nuclide
 
 DECK_NAME = "velmo.dat"
@@ -304,8 +305,6 @@ class Deck:
         """velmo --check on this deck: (accepted, its output).  Runs in a temporary folder unless
         one is given; the program is found on PATH unless given."""
         import tempfile
-
-        from .runner import find_program
 
         program = find_program(velmo)
         with tempfile.TemporaryDirectory() as tmp:

@@ -1,12 +1,12 @@
 """Running the program on a deck and loading its results."""
 
 import os
-import shutil
 import subprocess
 import tempfile
 import time
 
 from .deck import Deck
+from .program import find_program
 from .results import load
 
 
@@ -20,15 +20,6 @@ class VelmoError(RuntimeError):
         self.status = status
         self.folder = folder
         self.console = console
-
-
-def find_program(velmo=None):
-    """The velmo program: the one given, $VELMO, or the one on PATH."""
-    program = velmo or os.environ.get("VELMO") or shutil.which("velmo")
-    if not program:
-        raise FileNotFoundError("no velmo program: give its path (velmo=...), set VELMO, or put it "
-                                "on PATH")
-    return program
 
 
 def _job_name(text):
