@@ -23,7 +23,7 @@ void TREAT1(const CascadeContext& ctx) {
   const ZoneModel& z = ctx.zone;
   const int n1 = ev.cascade_neutrons() + 1;
   const int n2 = ev.cascade_protons() + 1;
-  if (n1 >= 22 || n2 >= 22) stop_too_many_emitted(ctx, n1, n2);
+  if (n1 >= REMOVED_LIMIT || n2 >= REMOVED_LIMIT) stop_too_many_emitted(ctx, n1, n2);
   ev.AMRES = ctx.driver.AMASS(n1 - 1, n2 - 1);
   const float p0 = std::sqrt((2.0f * z.AMPROJ + par.T0) * par.T0);
   const float px = -ev.PXOUT, py = -ev.PYOUT, pz = p0 - ev.PZOUT;

@@ -7,6 +7,9 @@ namespace velmo {
 
 struct CascadeContext;
 
+// TREAT1 stops the run when the neutrons or the protons removed, plus 1, reach this.
+inline constexpr int REMOVED_LIMIT = 22;
+
 // Sets AMRES, VRX, VRY, VRZ and EXC from the cascade sums of the event.  It also starts the final
 // nucleus at the residual one (AMFIN = AMRES, IREMN and IREMZ from the cascade emissions), which
 // the evaporation then carries on; a run without evaporation finds the final nucleus there.

@@ -44,23 +44,16 @@ double emission_energy(const EmissionRate& r, double u1, double u2) {
   double w = u1 * r.total;
   int k = 0;
   while (k < EMISSION_NODES - 1 && w >= r.weight[k]) w -= r.weight[k++];
-  // t with F(t) = q, q uniform in the stratum: Newton's steps kept within the stratum's edges.
+  // t with F(t) = q, q uniform in the stratum, from the stratum's mean within its edges (beyond
+  // the table, whose strata only scale approximately, within [0, 1]).
   const int m = r.m;
   const double q = (k + u2) / EMISSION_NODES;
-  const double scale = m <= BETA_M_MAX ? 1.0 : static_cast<double>(BETA_M_MAX) / m;
-  const BetaStrata& st = BETA_STRATA.m[std::min(m, BETA_M_MAX)];
-  double lo = st.edge[k] * scale, hi = k == EMISSION_NODES - 1 ? 1.0 : st.edge[k + 1] * scale;
-  double t = st.mean[k] * scale;
-  for (int i = 0; i < 40; ++i) {
-    const double left = std::pow(1.0 - t, m - 1);
-    const double f = 1.0 - left * (1.0 - t) * (1.0 + m * t) - q;
-    (f < 0.0 ? lo : hi) = t;
-    const double slope = m * (m + 1.0) * t * left;
-    double next = slope > 1e-200 ? t - f / slope : 0.5 * (lo + hi);
-    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-    const bool done = std::fabs(next - t) <= 1e-12;
-    t = next;
-    if (done) break;
+  double t = 0.0;
+  if (m <= BETA_M_MAX) {
+    const BetaStrata& st = BETA_STRATA.m[m];
+    t = beta2_quantile(q, m, st.edge[k], st.edge[k + 1], st.mean[k]);
+  } else {
+    t = beta2_quantile(q, m, 0.0, 1.0, stratum_mean(m, k));
   }
   return t * r.xmax;
 }
@@ -69,7 +62,7 @@ double emission_energy(const EmissionRate& r, double u1, double u2) {
 
 namespace {
 
-// The nucleus the stage works on: its nucleons, protons and excitation.
+// The nucleus the stage works on: its nucleons and protons.
 struct Composite {
   int A = 0, Z = 0;
 };
@@ -126,7 +119,7 @@ void PREEQ(const EventContext& ctx) {
     for (int j = 1; j <= 2; ++j) {
       // One more nucleon must stay within the limit of TREAT1 and the nuclei of the tables.
       const int next = (j == 1 ? ev.IREMN : ev.IREMZ) + 1;
-      if (next < 22 && next <= (j == 1 ? nd.NA : nd.NZ)) {
+      if (next < REMOVED_LIMIT && next <= (j == 1 ? nd.NA : nd.NZ)) {
         const double U = E - nd.QBON(ev.IREMN, ev.IREMZ, j);
         const double gj = (j == 1 ? c.A - c.Z : c.Z) / 15.0;
         rate[j] =

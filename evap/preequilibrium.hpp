@@ -77,9 +77,8 @@ constexpr double beta2_cdf(double t, int m) {
 constexpr double beta3_cdf(double t, int m) {
   return 1.0 - integer_power(1.0 - t, m) * (1.0 + m * t + 0.5 * m * (m + 1.0) * t * t);
 }
-// Newton's steps, kept within a bracket.
-constexpr double beta2_quantile(double q, int m) {
-  double lo = 0.0, hi = 1.0, t = 0.5;
+// The quantile q: Newton's steps from t, kept within the bracket [lo, hi] that holds it.
+constexpr double beta2_quantile(double q, int m, double lo = 0.0, double hi = 1.0, double t = 0.5) {
   for (int i = 0; i < 100; ++i) {
     const double left = integer_power(1.0 - t, m - 1);
     const double f = 1.0 - left * (1.0 - t) * (1.0 + m * t) - q;
