@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 
@@ -222,26 +223,38 @@ struct Combiner {
     return o;
   }
 
-  // The final-state table: one row per final state of any run, in the order first met.
+  // The final-state table: one row per final state of any run, in the order first met.  A row is
+  // named by every count it has (the clusters of the cascade too, where the runs have them), so
+  // that no two final states of a run meet in one row.
   json final_states() const {
-    static constexpr const char* KEYS[] = {
-        "cascade_n", "cascade_p", "cascade_alpha", "n", "p", "alpha", "d", "t", "He3"};
+    static constexpr const char* ALL_KEYS[] = {
+        "cascade_n", "cascade_p", "cascade_alpha", "cascade_d", "cascade_t", "cascade_He3",
+        "n",         "p",         "alpha",         "d",         "t",         "He3"};
     static constexpr const char* VALUES[] = {"cross_section_mb", "displacement_mb"};
+    std::vector<const char*> keys;
+    for (const char* k : ALL_KEYS) {
+      bool present = false;
+      for (const json* x : xs)
+        for (const json& row : *x) present = present || row.contains(k);
+      if (present) keys.push_back(k);
+    }
     std::vector<std::vector<int>> order;
     std::map<std::vector<int>, std::vector<const json*>> rows;
     for (std::size_t i = 0; i < xs.size(); ++i)
       for (const json& row : *xs[i]) {
         std::vector<int> key;
-        for (const char* k : KEYS) key.push_back(row[k].get<int>());
+        for (const char* k : keys) key.push_back(row.value(k, 0));
         auto [it, fresh] = rows.try_emplace(key, std::vector<const json*>(xs.size(), nullptr));
         if (fresh) order.push_back(key);
+        if (it->second[i] != nullptr)
+          throw std::logic_error("two rows of one run's final-state table hold the same state");
         it->second[i] = &row;
       }
     json out = json::array();
     for (const auto& key : order) {
       const auto& in = rows[key];
       json o;
-      for (std::size_t k = 0; k < std::size(KEYS); ++k) o[KEYS[k]] = key[k];
+      for (std::size_t k = 0; k < keys.size(); ++k) o[keys[k]] = key[k];
       std::int64_t events = 0;
       for (const json* r : in)
         if (r) events += (*r)["events"].get<std::int64_t>();

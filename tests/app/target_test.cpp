@@ -46,12 +46,14 @@ struct TargetRun {
 };
 
 TargetRun run(const std::string& deck_target, std::optional<std::string> target,
-              std::optional<int> threads = {}, int events = 300) {
+              std::optional<int> threads = {}, int events = 300,
+              PhysicsModel model = PhysicsModel{}) {
   TempDir dir;
   dir.write("velmo.dat", deck(deck_target, events));
   RunOptions options;
   options.dir = dir.path();
   options.threads = threads;
+  options.model = model;
   if (target) {
     std::string why;
     options.target = parse_target(*target, why);
@@ -176,29 +178,46 @@ TEST(Target, AnIsotopeOutsideTheModelIsRefusedBeforeAnyFile) {
 }
 
 // A target of one isotope is the deck's target changed: the same files as a deck naming it, and
-// the combination is that isotope's task.
+// the combination is that isotope's task, in either model (the improved one's final states are
+// also told apart by the deuterons, tritons and helium-3 of the cascade).
 TEST(Target, OneIsotopeRunsAsADeckNamingIt) {
-  const TargetRun plain = run("26. 56.", std::nullopt);
-  const TargetRun swapped = run("26. 54.", "Fe-56:1");
-  ASSERT_EQ(plain.status, 0);
-  ASSERT_EQ(swapped.status, 0);
-  std::map<std::string, std::string> a = plain.files, b = swapped.files;
-  a.erase("velmo.dat");
-  b.erase("velmo.dat");
-  EXPECT_TRUE(a == b);
-  const json& tasks = swapped.doc["tasks"];
-  const json& combined = swapped.doc["combined"];
-  ASSERT_EQ(combined.size(), 2u);
-  for (std::size_t t = 0; t < 2; ++t) {
-    json task = tasks[t];
-    EXPECT_EQ(task["target"]["name"], "Fe-56");
-    EXPECT_EQ(combined[t]["target"]["isotopes"][0]["task"], t);
-    // Every combined value is the task's own.
-    for (const char* key : {"nonelastic_mb", "displacement_mb", "spectra", "residual_yields_mb",
-                            "selected_reactions", "recoil_spectrum_mb_per_MeV", "final_states"})
-      EXPECT_EQ(combined[t][key], task[key]) << key;
-    EXPECT_EQ(combined[t]["particles"]["n"]["production_mb"],
-              task["particles"]["n"]["production_mb"]);
+  for (const PhysicsModel& model : {PhysicsModel{}, PhysicsModel::improved_model()}) {
+    SCOPED_TRACE(model.improved ? "improved" : "specified");
+    const int events = model.improved ? 2000 : 300;
+    const TargetRun plain = run("26. 56.", std::nullopt, {}, events, model);
+    const TargetRun swapped = run("26. 54.", "Fe-56:1", {}, events, model);
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(swapped.status, 0);
+    std::map<std::string, std::string> a = plain.files, b = swapped.files;
+    a.erase("velmo.dat");
+    b.erase("velmo.dat");
+    EXPECT_TRUE(a == b);
+    const json& tasks = swapped.doc["tasks"];
+    const json& combined = swapped.doc["combined"];
+    ASSERT_EQ(combined.size(), 2u);
+    for (std::size_t t = 0; t < 2; ++t) {
+      json task = tasks[t];
+      EXPECT_EQ(task["target"]["name"], "Fe-56");
+      EXPECT_EQ(combined[t]["target"]["isotopes"][0]["task"], t);
+      // Every combined value is the task's own.
+      for (const char* key : {"nonelastic_mb", "displacement_mb", "spectra", "residual_yields_mb",
+                              "selected_reactions", "recoil_spectrum_mb_per_MeV", "final_states"})
+        EXPECT_EQ(combined[t][key], task[key]) << key;
+      EXPECT_EQ(combined[t]["particles"]["n"]["production_mb"],
+                task["particles"]["n"]["production_mb"]);
+    }
+    if (model.improved) {  // the run has final states that differ only in a cascade cluster
+      std::map<std::vector<int>, int> without_clusters;
+      int shared = 0;
+      for (const json& row : tasks[0]["final_states"]) {
+        std::vector<int> key;
+        for (const char* k :
+             {"cascade_n", "cascade_p", "cascade_alpha", "n", "p", "alpha", "d", "t", "He3"})
+          key.push_back(row[k]);
+        if (++without_clusters[key] == 2) ++shared;
+      }
+      EXPECT_GT(shared, 0);
+    }
   }
 }
 
