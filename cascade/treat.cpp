@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/errors.hpp"
+#include "base/particles.hpp"
 #include "cascade/context.hpp"
 #include "cascade/libgen.hpp"
 
@@ -24,6 +25,19 @@ void TREAT1(const CascadeContext& ctx) {
   const int n1 = ev.cascade_neutrons() + 1;
   const int n2 = ev.cascade_protons() + 1;
   if (n1 >= REMOVED_LIMIT || n2 >= REMOVED_LIMIT) stop_too_many_emitted(ctx, n1, n2);
+  // The zones' density does not count the nucleons it gives away: on a light nucleus at high
+  // energy the cascade can emit more of a kind than the compound nucleus holds, or all of them.
+  // No residual nucleus is left to follow.
+  const int zc = static_cast<int>(par.ZT) + charge_s(par.IPROJ);
+  const int nc = static_cast<int>(par.AT) + mass_number_s(par.IPROJ) - zc;
+  if (n1 - 1 > nc || n2 - 1 > zc || n1 - 1 + n2 - 1 >= nc + zc) {
+    ctx.iout().write(
+        "(1X,'ERROR IN SUBROUTINE TREAT1: THE CASCADE REMOVED',I4,' NEUTRONS AND',I4,"
+        "' PROTONS',/,1X,' FROM A COMPOUND NUCLEUS OF',I4,' NEUTRONS AND',I4,' PROTONS:',"
+        "' NO RESIDUAL NUCLEUS IS LEFT')"_f,
+        n1 - 1, n2 - 1, nc, zc);
+    throw RunStop("the cascade removed more nucleons than the compound nucleus holds");
+  }
   ev.AMRES = ctx.driver.AMASS(n1 - 1, n2 - 1);
   const float p0 = std::sqrt((2.0f * z.AMPROJ + par.T0) * par.T0);
   const float px = -ev.PXOUT, py = -ev.PYOUT, pz = p0 - ev.PZOUT;

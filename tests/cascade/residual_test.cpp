@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "base/errors.hpp"
@@ -82,6 +83,34 @@ TEST(Treat1, CascadeSumsAndTheLimitOfTwentyRemovals) {
   EXPECT_THROW(TREAT1(ctx), RunStop);
   EXPECT_EQ(t.f.ful_text.str(),
             " ERROR IN SUBROUTINE TREAT1: \n  N1  OR  N2 EXCEED MAXIMUM \n  N1=   22 N2=    1\n");
+}
+
+// On a light nucleus the cascade can emit more of a kind than the compound nucleus holds (its
+// zones do not count what they give away): the run stops, no massless residual is followed.
+TEST(Treat1, NoResidualNucleusLeftStopsTheRun) {
+  Task t(target(1, 8, 16));  // n + O-16: 9 neutrons and 8 protons
+  CascadeRun& ctx = t.ctx;
+  struct Case {
+    int neutrons, protons;
+    bool stops;
+  } cases[] = {{9, 7, false}, {10, 0, true}, {0, 9, true}, {9, 8, true}, {8, 8, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.neutrons) + " " + std::to_string(c.protons));
+    ctx.ev = EventState{};
+    ctx.ev.NCASN = c.neutrons;
+    ctx.ev.NCASP = c.protons;
+    t.f.ful_text.str("");
+    if (!c.stops) {
+      TREAT1(ctx);
+      EXPECT_GT(ctx.ev.AMRES, 0.0f);
+      continue;
+    }
+    EXPECT_THROW(TREAT1(ctx), RunStop);
+    char says[64];
+    std::snprintf(says, sizeof says, "THE CASCADE REMOVED%4d NEUTRONS AND%4d PROTONS", c.neutrons,
+                  c.protons);
+    EXPECT_NE(t.f.ful_text.str().find(says), std::string::npos) << t.f.ful_text.str();
+  }
 }
 
 TEST(RecoilHistogram, BinsAndTheLastBound) {
