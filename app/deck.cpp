@@ -22,11 +22,18 @@ const char* const kSelectedNumbers =
 const char* const kSelectedResidual =
     "a residual nucleus with a charge and mass number from -1000 to 1000";
 
-void stop_selection_overflow(const Format& f, const FixedSettings& fixed, Printer& iout,
-                             Printer& iout2) {
+// A list whose 100th entry does not end it: the stopping routine's line, then the refusal that
+// names the file, the line and what is allowed.
+[[noreturn]] void stop_selection_overflow(const InputUnit& deck, const Format& f,
+                                          const char* entries, const char* none,
+                                          const FixedSettings& fixed, Printer& iout,
+                                          Printer& iout2) {
   iout.write(f);
   if (fixed.IOUT2 != 0) iout2.write(f);
-  throw RunStop("selection list longer than 100 entries");
+  deck.refuse(deck.line(),
+              std::string("a list of at most 100 ") + entries +
+                  ", its last entry marked by a negative number (or " + none + " for none)",
+              "its 100th entry does not end it");
 }
 
 // Selection list of emitted-particle numbers (ISEL = 1).
@@ -34,8 +41,8 @@ void read_emission_list(InputUnit& deck, RunParams& p, const FixedSettings& fixe
                         Printer& iout2) {
   for (int i = 1;; ++i) {
     if (i > MAXSEL)
-      stop_selection_overflow("(1X,' SUBR INSEP.  NUMBER OF REACTIONS REQUIRED > 100')"_f, fixed,
-                              iout, iout2);
+      stop_selection_overflow(deck, "(1X,' SUBR INSEP.  NUMBER OF REACTIONS REQUIRED > 100')"_f,
+                              "selected reactions", "0 0 0", fixed, iout, iout2);
     int n = 0, pr = 0, a = 0;
     deck.read_list("a selected reaction: three integers (emitted neutrons, protons, alphas)", n, pr,
                    a);
@@ -60,8 +67,8 @@ void read_residual_list(InputUnit& deck, RunParams& p, const FixedSettings& fixe
                         Printer& iout2) {
   for (int i = 1;; ++i) {
     if (i > MAXSEL)
-      stop_selection_overflow("(1X,'SUBR INSEP2. NUMBER OF REACTIONS REQUIRED >  100')"_f, fixed,
-                              iout, iout2);
+      stop_selection_overflow(deck, "(1X,'SUBR INSEP2. NUMBER OF REACTIONS REQUIRED >  100')"_f,
+                              "selected residual nuclei", "0 0", fixed, iout, iout2);
     float z = 0, a = 0;
     deck.read_list("a selected residual nucleus: two reals (charge, mass number)", z, a);
     if (std::max(std::abs(z), std::abs(a)) > static_cast<float>(MAXSELVAL))
@@ -148,8 +155,13 @@ void check_target(const InputUnit& deck, const HeaderLines& at, const RunParams&
                 "protons and neutrons than the target",
                 given + "RALPHA = " + short_number(p.RALPHA));
   if (p.INFDEN == 2 && p.AT > 219.0f)
-    deck.refuse(at.rec3, "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
-                given + "INFDEN = 2 with AT = " + short_number(p.AT));
+    deck.refuse(at.rec3,
+                p.INFDM == 1 ? "INFDEN = 11 for a target above A = 219 (the density option 2 "
+                               "ends there)"
+                             : "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends "
+                               "there)",
+                given + "INFDEN = " + (p.INFDM == 1 ? "12" : "2") +
+                    " with AT = " + short_number(p.AT));
   if (const std::string outside = target_outside_model(p, model); !outside.empty())
     deck.refuse(at.rec7,
                 model.improved ? "a target inside the improved model's range"
@@ -262,6 +274,10 @@ void read_task_group(InputUnit& deck, RunParams& p, const PhysicsModel& model) {
   }
   deck.backspace();
   deck.read_list("IOPTIC (an integer: 1 when an optical-model cross-section follows)", p.IOPTIC);
+  if (p.IOPTIC != 0 && p.IOPTIC != 1)
+    deck.refuse(deck.line(),
+                "IOPTIC 0 (no optical-model cross-section) or 1 (CSOPTIC follows on the line)",
+                "IOPTIC = " + short_number(p.IOPTIC));
   if (p.IOPTIC == 1) {
     deck.read_list("CSOPTIC (the optical-model nonelastic cross-section in barn, a real)",
                    p.CSOPTIC);

@@ -36,9 +36,13 @@ std::string window(const std::string& first) {
          "   5.0  10.0  10.0  20.0  20.0  40.0  40.0  80.0\n";
 }
 
-const std::string kNotice = " " + std::string(60, '*') +
-                            "\n           Characteritics of secondary particles are not stored\n " +
-                            std::string(60, '*') + "\n";
+const std::string kNotice = [] {
+  std::string s(" ");
+  s.append(60, '*');
+  s += "\n           Characteritics of secondary particles are not stored\n ";
+  s.append(60, '*');
+  return s + "\n";
+}();
 
 TEST(DeckHeader, RecordsAndFixedSettings) {
   Header h(deck("1 1 1 0 11 12", "26 55\n-25 55\n"));
@@ -116,9 +120,14 @@ TEST(DeckHeader, SelectionListOverflowStops) {
     const char* rec3;
     const char* entry;
     const char* message;
+    const char* refusal;
   } cases[] = {
-      {"1 1 0 0 1 1", "1 0 0\n", "  SUBR INSEP.  NUMBER OF REACTIONS REQUIRED > 100\n"},
-      {"1 1 0 0 1 2", "26 55\n", " SUBR INSEP2. NUMBER OF REACTIONS REQUIRED >  100\n"},
+      {"1 1 0 0 1 1", "1 0 0\n", "  SUBR INSEP.  NUMBER OF REACTIONS REQUIRED > 100\n",
+       "velmo.dat, line 103: expected a list of at most 100 selected reactions, its last entry "
+       "marked by a negative number (or 0 0 0 for none), but its 100th entry does not end it"},
+      {"1 1 0 0 1 2", "26 55\n", " SUBR INSEP2. NUMBER OF REACTIONS REQUIRED >  100\n",
+       "line 103: expected a list of at most 100 selected residual nuclei, its last entry marked "
+       "by a negative number (or 0 0 for none)"},
   };
   for (const auto& c : cases) {
     std::string list;
@@ -129,7 +138,12 @@ TEST(DeckHeader, SelectionListOverflowStops) {
     FixedSettings f;
     InputUnit in("velmo.dat", deck(c.rec3, list));
     read_job_name(in);
-    EXPECT_THROW(read_header(in, p, f, console, iout, iout2), RunStop);
+    try {
+      read_header(in, p, f, console, iout, iout2);
+      ADD_FAILURE() << c.rec3;
+    } catch (const InputError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+    }
     EXPECT_EQ(o.str(), c.message);
     EXPECT_EQ(o2.str(), c.message);
   }
@@ -144,6 +158,9 @@ TEST(DeckHeader, RefusedValuesAndMalformedRecords) {
       {deck("1 0 0 0 1 0"), "line 3: expected ICSNON from 1 to 4 (0 only with IREAC above 1)"},
       {deck("1 1 0 0 1 0", "", "4 26. 56."), "line 6: expected IPROJ 1 (neutron)"},
       {deck("1 1 0 0 2 0", "", "1 82. 238."), "INFDEN = 2 with AT = 238"},
+      {deck("1 1 0 0 12 0", "", "1 92. 220."),
+       "expected INFDEN = 11 for a target above A = 219 (the density option 2 ends there), but "
+       "INFDEN = 12 with AT = 220"},
       {deck("1 1 x 0 1 0"), "line 3: expected record 3: six integers"},
       {deck("1 1 0 0 1"), "line 4: expected record 3: six integers"},
       {"job1\nA test deck\n1 1 0 0 1 0\n0.05 10. 0.1 2 1\n",
@@ -198,6 +215,11 @@ TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n0\n5\n30.0\n"),
        "line 9: expected NEXTT0 0 (the last task) or 1 (another task follows), but NEXTT0 = 5"},
       {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n0\n-1\n"), "NEXTT0 = -1"},
+      // Neither 0 nor 1: with ICSNON 3 it would keep the optical normalisation without its value.
+      {deck("1 3 0 0 1 0", "", "2 26. 56.", "20.0\n2\n0\n"),
+       "line 8: expected IOPTIC 0 (no optical-model cross-section) or 1 (CSOPTIC follows on the "
+       "line), but IOPTIC = 2"},
+      {deck("1 1 0 0 1 0", "", "2 26. 56.", "20.0\n-1\n0\n"), "IOPTIC = -1"},
       {"job1\nA\n1 1 0 0 1 0\n0.05 1e39 0.1 2 1\n", "line 4: expected record 5"},
       {"job1\nA\n1 1 0 0 1 0\n0.05 1e-30 0.1 2 1\n",
        "line 4: expected a level-density divisor ALDDIV (a = A/ALDDIV) from 2 to 99 (below, the "
