@@ -251,9 +251,11 @@ Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixt
 
 int check_deck(const std::filesystem::path& dir, std::ostream& out, const Mixture* target,
                const PhysicsModel& model) {
-  std::string text;
-  if (!InputUnit::read_file(dir / "velmo.dat", text)) {
-    out << " ERROR: the input deck velmo.dat cannot be read in " << dir.string() << "\n";
+  std::string text, why;
+  if (!InputUnit::read_file(dir / "velmo.dat", text, &why)) {
+    // The run's own words.
+    out << " ERROR: the input deck velmo.dat in the folder \"" << dir.string()
+        << "\" cannot be read: " << why << "\n";
     return 1;
   }
   DeckAccount account;

@@ -31,9 +31,17 @@ int run(int argc, char** argv, velmo::Cluster* cluster) {
   velmo::RunOptions options;
   if (auto status = velmo::parse_command_line(argc, argv, options, std::cout, std::cerr))
     return *status;
-  if (options.check)
-    return velmo::check_deck(options.dir, std::cout, options.target ? &*options.target : nullptr,
-                             options.model);
+  if (options.check) {
+    const int status = velmo::check_deck(
+        options.dir, std::cout, options.target ? &*options.target : nullptr, options.model);
+    // Its account is all it gives: when the console cannot take it, that is the outcome.
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "velmo: ERROR: the console cannot be written: the account of --check is lost\n";
+      return velmo::EXIT_OUTPUT_FAILED;
+    }
+    return status;
+  }
   if (ranks > 1 && !options.threads) {
     std::cerr << "velmo: a run over " << ranks
               << " MPI ranks runs in the parallel mode: give --threads N (N worker threads on "

@@ -210,7 +210,7 @@ TEST(Check, TheRunRefusesWhatCheckRefusesAndLeavesTheLastRunsFiles) {
       {"a window narrower than its bound", previous_with(5, "    0.0  1E-4   5.0  10.0"),
        "the window 0 to 1e-05 MeV"},
       {"a selection list of 101 entries", previous_with(3, long_list),
-       "  SUBR INSEP.  NUMBER OF REACTIONS REQUIRED > 100"},
+       "expected a list of at most 100 selected reactions"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -228,6 +228,24 @@ TEST(Check, TheRunRefusesWhatCheckRefusesAndLeavesTheLastRunsFiles) {
     EXPECT_NE(console.str().find(verdict.message), std::string::npos) << console.str();
     EXPECT_EQ(console.str().find("the message is in"), std::string::npos) << console.str();
     EXPECT_TRUE(output_files(dir.path()) == last_run) << "the last run's files changed";
+  }
+}
+
+// A deck that cannot be read at all (missing, or a folder): the same message from both.
+TEST(Check, TheRunAndCheckSayAlikeWhyADeckCannotBeRead) {
+  for (const bool folder : {false, true}) {
+    TempDir dir;
+    if (folder) std::filesystem::create_directory(dir.path() / "velmo.dat");
+    std::ostringstream out, console;
+    EXPECT_EQ(check_deck(dir.path(), out), 1);
+    EXPECT_EQ(run_velmo(dir.path(), console), EXIT_STOP);
+    const std::string said = out.str();
+    EXPECT_NE(said.find("velmo.dat in the folder \"" + dir.path().string() + "\" cannot be read: "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(console.str().find(said.substr(0, said.size() - 1)), std::string::npos)
+        << console.str() << "\n"
+        << said;
   }
 }
 

@@ -177,6 +177,12 @@ TEST(RunFailures, AWriteFailureEndsTheRunWithItsOwnStatus) {
   EXPECT_EQ(to_full.wait(), EXIT_OUTPUT_FAILED);
   EXPECT_NE(err.find("the console cannot be written: No space left on device"), std::string::npos)
       << err;
+  // --check too: its account is lost, and it says so.
+  Child check_to_full(dir2.path(), {.stdout_path = "/dev/full", .args = {"--check"}});
+  const std::string check_err = check_to_full.read_until("\n", 1000000);
+  EXPECT_EQ(check_to_full.wait(), EXIT_OUTPUT_FAILED);
+  EXPECT_NE(check_err.find("velmo: ERROR: the console cannot be written"), std::string::npos)
+      << check_err;
   // A console pipe closed after the first line (velmo | head -1): the same status, and the
   // message is in the .ful file, which is written out.
   TempDir dir3;
