@@ -576,11 +576,13 @@ json task_object(const TaskReport& ctx) {
                  {"transparent", count(SC_NTRANS)},
                  {"rejected", count(SC_NREJ)}};
   o["batches"] = {{"count", st.batches()}, {"size", st.batch_size()}};
-  // Every count and sum of the tally list, as the task's events left it.
+  // Every count and sum of the tally list, as the task's events left it; of a counter of the run,
+  // what the task added.
   json counters;
   for (const TallySlot& slot : st.layout().tallies)
     if (!slot.table)
-      counters[std::string(slot.name)] = binned(st, json(st.final_bin(slot.at)), slot.at, 1.0, 0);
+      counters[std::string(slot.name)] = binned(
+          st, json(slot.run ? st.task_bin(slot.at) : st.final_bin(slot.at)), slot.at, 1.0, 0);
   o["counters"] = counters;
   o["geometric_cross_section_mb"] = decimal(ctx.zone.CSGEOM, 3);
 

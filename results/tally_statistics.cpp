@@ -51,9 +51,9 @@ void TallyStatistics::start_task(const TaskReport& ctx) {
   }
   int n = 0;
   for_each_tally(
-      [&](TallyScope, const char* name, const auto& x) {
+      [&](TallyScope scope, const char* name, const auto& x) {
         using T = std::remove_cvref_t<decltype(x)>;
-        TallySlot slot{name, n, 1, false, false};
+        TallySlot slot{name, n, 1, false, false, scope == TallyScope::run};
         if constexpr (TallyTable<T>) {
           slot.table = true;
           slot.size = is_yields(ctx, &x) ? l.yres_z * l.yres_a : static_cast<int>(x.v.size());
@@ -98,6 +98,7 @@ void TallyStatistics::start_task(const TaskReport& ctx) {
   scalar_q_.fill(0.0);
   // The tallies may start from values other than zero (a table zeroed elsewhere, a test).
   gather(ctx, snap_s_, snap_b_);
+  start_b_ = snap_b_;
 }
 
 void TallyStatistics::gather_scalars(const TaskReport& ctx, std::span<double> s) const {

@@ -56,6 +56,7 @@ struct TallySlot {
   int at = 0, size = 0;
   bool table = false;
   bool real = false;  // sums of reals rather than counts
+  bool run = false;   // a counter of the whole run, not zeroed when a task starts
 };
 
 // Where each binned tally lies in the flat vector of a task: every tally of the worker's list
@@ -115,6 +116,11 @@ class TallyStatistics {
   // The tallies as they stand at the end of the task, exactly as the tables hold them.
   double final_scalar(int k) const { return snap_s_[static_cast<std::size_t>(k)]; }
   double final_bin(int j) const { return snap_b_[static_cast<std::size_t>(j)]; }
+  // What the task's events added to bin j (for a counter of the run, its value at the end of the
+  // task less its value at the start).
+  double task_bin(int j) const {
+    return snap_b_[static_cast<std::size_t>(j)] - start_b_[static_cast<std::size_t>(j)];
+  }
   // Covariance of the task totals of two scalars; NaN with fewer than two batches.
   double scalar_cov(int k, int l) const;
   // The standard deviation of a function of the scalars whose gradient at the totals is g.
@@ -138,7 +144,7 @@ class TallyStatistics {
   TallyLayout layout_;
   std::int64_t batch_size_ = 1, closed_ = 0, batches_ = 0, events_ = 0;
   // The scalars' batch contributions; the tallies at the last batch end.
-  std::vector<double> cur_s_, snap_s_, snap_b_;
+  std::vector<double> cur_s_, snap_s_, snap_b_, start_b_;
   std::array<double, SC_COUNT> scalar_sum_{};
   std::array<double, SC_COUNT * SC_COUNT> scalar_q_{};  // sum x_b y_b / n_b
   std::vector<double> bin_sum_, bin_q_, bin_c_;         // X, Q and C of each bin

@@ -146,6 +146,25 @@ TEST(ResultsJson, ValuesAreThoseOfTheTextFiles) {
   EXPECT_TRUE(found);
 }
 
+// A counter of the whole run (the random numbers drawn, the evaporation table's overflows) gives
+// what each task added: two tasks alike draw alike, the second not the sum of both.
+TEST(ResultsJson, CountersOfTheRunGiveWhatEachTaskAdded) {
+  TempDir dir;
+  dir.write("velmo.dat",
+            "twice\nTwo tasks alike\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n300\n"
+            "2 26.0 56.0\n62.0\n62.0\n");
+  std::ostringstream console;
+  ASSERT_EQ(run_velmo(dir.path(), console), 0) << console.str();
+  const json doc = json::parse(dir.read("twice   .json"));
+  ASSERT_EQ(doc["tasks"].size(), 2u);
+  const double first = doc["tasks"][0]["counters"]["draws"]["value"];
+  const double second = doc["tasks"][1]["counters"]["draws"]["value"];
+  EXPECT_GT(first, 300 * 100.0);
+  EXPECT_GT(second / first, 0.8);
+  EXPECT_LT(second / first, 1.25);
+  EXPECT_EQ(doc["tasks"][1]["counters"]["NDIMAT"]["value"], 0.0);
+}
+
 // The series of an object and those below it, each with the edges it stands on: the nearest
 // "energy_edges_MeV" or "angle_edges_deg" at its level or above.
 void each_series(const json& o, const json* energy, const json* angle,
