@@ -87,15 +87,19 @@ json measured(json value, double sigma) {
 // scale for its upper bound.  Values that no event tallies (g = 0) carry sigma 0 and neither key.
 json tallied(const TallyStatistics& st, json value, const Grad& g, double unit) {
   json j = measured(std::move(value), unit * st.scalar_sigma(g));
-  std::int64_t hits = -1;
+  std::int64_t hits = -1, hit = -1;  // the fewest hits of the scalars that enter; of those hit
   double one = 0.0;
   for (int k = 0; k < SC_COUNT; ++k) {
     const double gk = g[static_cast<std::size_t>(k)];
     if (gk == 0.0) continue;
     const std::int64_t h = st.scalar_hits(k);
     hits = hits < 0 ? h : std::min(hits, h);
+    if (h > 0) hit = hit < 0 ? h : std::min(hit, h);
     if (h == 0) one = std::max(one, unit * std::abs(gk));
   }
+  // A sum of terms that events reached through some of them (the cluster term of the tritons
+  // beside tritons never counted): its hits are those of the terms reached.
+  if (hits == 0 && hit > 0 && !j["sigma"].is_null()) hits = hit;
   if (hits >= 0) j["hits"] = hits;
   if (j["sigma"].is_null() && one > 0.0) j["one_event"] = uncertainty(one);
   return j;
@@ -290,14 +294,17 @@ json run_object(std::string_view jobnam, std::string_view deck, const RunDescrip
 // coalescence); otherwise they have no cascade stage.
 struct ParticleRow {
   const char* key;
-  int total, pre;  // scalar slots: all of the kind, and those of the cascade stage
+  int total, pre, eq;  // scalar slots: all of the kind, those of the cascade stage, the rest
   int prod_row;
   bool cluster;
 };
 constexpr ParticleRow PARTICLE_ROWS[] = {
-    {"n", SC_NTN, SC_NCN, PROD_N, false},    {"p", SC_NTP, SC_NCP, PROD_P, false},
-    {"d", SC_NED, SC_NCD, PROD_D, true},     {"t", SC_NET, SC_NCT, PROD_T, true},
-    {"He3", SC_NEH, SC_NCH, PROD_HE3, true}, {"alpha", SC_NTA, SC_NCA, PROD_ALPHA, false},
+    {"n", SC_NTN, SC_NCN, SC_EQN, PROD_N, false},
+    {"p", SC_NTP, SC_NCP, SC_EQP, PROD_P, false},
+    {"d", SC_NED, SC_NCD, SC_EQD, PROD_D, true},
+    {"t", SC_NET, SC_NCT, SC_EQT, PROD_T, true},
+    {"He3", SC_NEH, SC_NCH, SC_EQH, PROD_HE3, true},
+    {"alpha", SC_NTA, SC_NCA, SC_EQA, PROD_ALPHA, false},
 };
 
 // The gradient of the non-equilibrium cluster cross-section added to column k of the triton
@@ -337,11 +344,11 @@ json particles_object(const TaskReport& ctx, const TallyStatistics& st, const To
     const float pre = staged ? t.x[static_cast<std::size_t>(r.pre)] : 0.0f;
     const Grad g_tot = ratio_gradient(st, {{r.total, 1.0}});
     const Grad g_pre = staged ? ratio_gradient(st, {{r.pre, 1.0}}) : Grad{};
-    const Grad g_eq = staged ? ratio_gradient(st, {{r.total, 1.0}, {r.pre, -1.0}}) : g_tot;
+    const Grad g_eq = staged ? ratio_gradient(st, {{r.eq, 1.0}}) : g_tot;
     json m;
     m["total"] = tallied(st, ratio(tot, t.S), g_tot);
     m["pre_equilibrium"] = tallied(st, ratio(pre, t.S), g_pre);
-    const float eq = staged ? as_float(st.final_scalar(r.total) - st.final_scalar(r.pre)) : tot;
+    const float eq = staged ? as_float(st.final_scalar(r.eq)) : tot;
     m["equilibrium"] = tallied(st, ratio(eq, t.S), g_eq);
     o["multiplicity"] = m;
     json prod;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "base/particles.hpp"
 #include "event/worker_tallies.hpp"
@@ -116,6 +117,13 @@ void TallyStatistics::gather_scalars(const TaskReport& ctx, std::span<double> s)
     };
     for (const RowScalar& x : ROW_SCALARS) add(x.slot, row.*x.n);
   }
+  for (const auto& [eq, all, cascade] : {std::tuple{SC_EQN, SC_NTN, SC_NCN},
+                                         {SC_EQP, SC_NTP, SC_NCP},
+                                         {SC_EQA, SC_NTA, SC_NCA},
+                                         {SC_EQD, SC_NED, SC_NCD},
+                                         {SC_EQT, SC_NET, SC_NCT},
+                                         {SC_EQH, SC_NEH, SC_NCH}})
+    s[eq] = s[all] - s[cascade];
   s[SC_NTRANS] = static_cast<double>(ctx.casc.NTRANS);
   s[SC_NREJ] = static_cast<double>(ctx.driver.NREJ);
   s[SC_EXCSUM] = static_cast<double>(ctx.evapc.EXCSUM);

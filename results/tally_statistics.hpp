@@ -46,6 +46,15 @@ enum TaskScalar : int {
   SC_NREJ,    // rejected events
   SC_EXCSUM,  // excitation energies after the cascade, summed over the evaporation chains
   SC_NEVAP,   // evaporation chains
+  // Those of each kind that did not leave in the cascade stage (all of the kind less those of the
+  // cascade), tallied as scalars of their own so that their hits count the batches that added to
+  // them.
+  SC_EQN,
+  SC_EQP,
+  SC_EQA,
+  SC_EQD,
+  SC_EQT,
+  SC_EQH,
   SC_COUNT
 };
 

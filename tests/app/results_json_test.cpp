@@ -146,6 +146,51 @@ TEST(ResultsJson, ValuesAreThoseOfTheTextFiles) {
   EXPECT_TRUE(found);
 }
 
+// Every single value that events tally keeps the rule of its fields: no hits exactly when it has
+// no sigma, and then its value is 0 and one_event bounds it; a value with hits was reached. The
+// run has what tends to break it: stage splits where every particle of a kind left in one stage
+// (or none did), the parametrised triton and helium-3 term (INFDEN 11) beside tritons never
+// counted, both models.
+void expect_hits_rule(const json& o, const std::string& at, int& checked) {
+  if (o.is_object() && o.contains("hits") && o["hits"].is_number() && o.contains("value") &&
+      o["value"].is_number()) {
+    ++checked;
+    const std::int64_t hits = o["hits"];
+    EXPECT_EQ(hits == 0, o["sigma"].is_null()) << at << " " << o.dump();
+    if (hits == 0) {
+      EXPECT_EQ(o["value"].get<double>(), 0.0) << at << " " << o.dump();
+      EXPECT_TRUE(o.contains("one_event")) << at;
+    }
+    return;
+  }
+  if (!o.is_object() && !o.is_array()) return;
+  for (auto it = o.begin(); it != o.end(); ++it)
+    expect_hits_rule(*it, at + "/" + (o.is_object() ? it.key() : "[]"), checked);
+}
+
+TEST(ResultsJson, AValueHasNoHitsExactlyWhenNoEventReachedIt) {
+  for (const PhysicsModel& model : {PhysicsModel{}, PhysicsModel::improved_model()}) {
+    SCOPED_TRACE(model.improved ? "improved" : "specified");
+    TempDir dir;
+    dir.write("velmo.dat",
+              "hits    \nThe rule of hits\n3 1 0 0 11 11\n1 0 0\n0 1 0\n1 1 0\n2 2 -1\n"
+              "0.05 8.0 0.2 4 1\n3000\n2 26.0 56.0\n62.0\n1\n0.95\n1\n20.0\n");
+    RunOptions options;
+    options.dir = dir.path();
+    options.model = model;
+    std::ostringstream console;
+    ASSERT_EQ(run_velmo(options, console), 0) << console.str();
+    const json doc = json::parse(dir.read("hits    .json"));
+    int checked = 0;
+    for (const json& task : doc["tasks"]) {
+      json tallied = task;
+      tallied.erase("counters");  // counts of the program, some never incremented
+      expect_hits_rule(tallied, "", checked);
+    }
+    EXPECT_GT(checked, 200);
+  }
+}
+
 // A counter of the whole run (the random numbers drawn, the evaporation table's overflows) gives
 // what each task added: two tasks alike draw alike, the second not the sum of both.
 TEST(ResultsJson, CountersOfTheRunGiveWhatEachTaskAdded) {
