@@ -60,10 +60,12 @@ struct EventState {
 struct CascadeCounters {
   Count REFLTOT = 0;  // reflections
   Count NTRANS = 0;   // events whose projectile never interacted
+  Count NNORES = 0;   // events rejected: the cascade left no residual nucleus (light targets)
 
   static constexpr auto fields() {
     return std::tuple{Field{"REFLTOT", &CascadeCounters::REFLTOT},
-                      Field{"NTRANS", &CascadeCounters::NTRANS}};
+                      Field{"NTRANS", &CascadeCounters::NTRANS},
+                      Field{"NNORES", &CascadeCounters::NNORES}};
   }
 };
 static_assert(complete_field_list<CascadeCounters>());

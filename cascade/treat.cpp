@@ -18,6 +18,14 @@ void stop_too_many_emitted(const CascadeContext& ctx, int n1, int n2) {
   throw RunStop("too many particles emitted by the cascade");
 }
 
+bool residual_left(const CascadeContext& ctx) {
+  const RunParams& par = ctx.params;
+  const int zc = static_cast<int>(par.ZT) + charge_s(par.IPROJ);
+  const int nc = static_cast<int>(par.AT) + mass_number_s(par.IPROJ) - zc;
+  const int n = ctx.ev.cascade_neutrons(), z = ctx.ev.cascade_protons();
+  return n <= nc && z <= zc && n + z < nc + zc;
+}
+
 void TREAT1(const CascadeContext& ctx) {
   EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
@@ -25,17 +33,13 @@ void TREAT1(const CascadeContext& ctx) {
   const int n1 = ev.cascade_neutrons() + 1;
   const int n2 = ev.cascade_protons() + 1;
   if (n1 >= REMOVED_LIMIT || n2 >= REMOVED_LIMIT) stop_too_many_emitted(ctx, n1, n2);
-  // The zones' density does not count the nucleons it gives away: on a light nucleus at high
-  // energy the cascade can emit more of a kind than the compound nucleus holds, or all of them.
-  // No residual nucleus is left to follow.
-  const int zc = static_cast<int>(par.ZT) + charge_s(par.IPROJ);
-  const int nc = static_cast<int>(par.AT) + mass_number_s(par.IPROJ) - zc;
-  if (n1 - 1 > nc || n2 - 1 > zc || n1 - 1 + n2 - 1 >= nc + zc) {
+  if (!residual_left(ctx)) {  // the event loop rejects such an event: this is a guard
+    const int zc = static_cast<int>(par.ZT) + charge_s(par.IPROJ);
     ctx.iout().write(
         "(1X,'ERROR IN SUBROUTINE TREAT1: THE CASCADE REMOVED',I4,' NEUTRONS AND',I4,"
         "' PROTONS',/,1X,' FROM A COMPOUND NUCLEUS OF',I4,' NEUTRONS AND',I4,' PROTONS:',"
         "' NO RESIDUAL NUCLEUS IS LEFT')"_f,
-        n1 - 1, n2 - 1, nc, zc);
+        n1 - 1, n2 - 1, static_cast<int>(par.AT) + mass_number_s(par.IPROJ) - zc, zc);
     throw RunStop("the cascade removed more nucleons than the compound nucleus holds");
   }
   ev.AMRES = ctx.driver.AMASS(n1 - 1, n2 - 1);

@@ -39,6 +39,10 @@ EventStatus CASCAD(const EventContext& ctx) {
     ++ctx.casc.NTRANS;
     return EventStatus::done;
   }
+  if (!residual_left(ctx)) {
+    ++ctx.casc.NNORES;
+    return EventStatus::rejected;
+  }
   TREAT1(ctx);
   if (ctx.fixed.model.uses(ModelPart::exciton)) PREEQ(ctx);
   if (!BREAKUP(ctx)) EVAPAR(ctx);

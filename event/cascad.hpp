@@ -7,7 +7,7 @@ struct EventContext;
 
 // How an event ended.
 enum class EventStatus {
-  rejected = 1,      // too many reflections: the event does not count
+  rejected = 1,      // too many reflections, or no residual nucleus left: the event does not count
   done = 2,          // its final state is tallied
   storage_full = 3,  // its final state found the final-state table full: the task ends here
 };

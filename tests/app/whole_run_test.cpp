@@ -213,6 +213,45 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
     }
 }
 
+// On a light nucleus at high energy the cascade (whose zones do not count the nucleons they give
+// away) can emit more of a kind than the nucleus holds: such an event is rejected and counted;
+// every event kept leaves a nucleus of at least one nucleon, with a finite excitation and recoil.
+TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
+  for (const bool improved : {false, true}) {
+    SCOPED_TRACE(improved ? "improved model" : "specified model");
+    velmo::testing::TargetSetup s;
+    if (improved) s.model = PhysicsModel::improved_model();
+    s.iproj = 1;
+    s.zt = 8;
+    s.at = 16;
+    s.t0 = 3000;
+    Events e(s);
+    RunContext& ctx = *e.ctx;
+    int rejected = 0, kept = 0;
+    for (int i = 0; i < 1500; ++i) {
+      const EventStatus status = CASCAD(ctx);
+      ASSERT_NE(status, EventStatus::storage_full);
+      const EventState& ev = ctx.ev;
+      if (status == EventStatus::rejected) {
+        ++rejected;
+        EXPECT_TRUE(ev.cascade_neutrons() > 9 || ev.cascade_protons() > 8 ||
+                    ev.cascade_neutrons() + ev.cascade_protons() >= 17);
+        continue;
+      }
+      if (ev.INTER == 0) continue;
+      ++kept;
+      const int n_left = 9 - (ev.IREMN - 1), z_left = 8 - (ev.IREMZ - 1);
+      ASSERT_GE(n_left, 0) << i;
+      ASSERT_GE(z_left, 0) << i;
+      ASSERT_GE(n_left + z_left, 1) << i;
+      ASSERT_TRUE(std::isfinite(ev.EXC) && std::isfinite(ev.EREC)) << i;
+    }
+    EXPECT_GT(rejected, 0);
+    EXPECT_EQ(static_cast<Count>(rejected), ctx.casc.NNORES);
+    EXPECT_GT(kept, 100);
+  }
+}
+
 // The excitons the cascade leaves: every nucleon that left the nucleus was a particle above the
 // Fermi sea (the projectile's, or one an accepted collision struck out of the sea and counted as a
 // hole), so no kind ever has fewer particles than none, whatever the path: nucleon and alpha
