@@ -52,13 +52,20 @@ const char* file_kind(mode_t mode) {
 void OutputFiles::open(int dirfd, const std::string& jobnam,
                        const std::function<void()>& before_emptying) {
   int fds[NFILES];
+  bool created[NFILES] = {};  // made by this opening: removed again when the opening fails
   int n = 0;
   auto fail = [&](const std::string& name, const char* what, const auto& reason) {
-    for (int k = 0; k < n; ++k) ::close(fds[k]);
+    for (int k = 0; k < n; ++k) {
+      ::close(fds[k]);
+      if (created[k]) ::unlinkat(dirfd, file_name(jobnam, UNITS[k]).c_str(), 0);
+    }
     throw OutputError("the output file \"" + name + "\"", what, reason);
   };
   for (; n < NFILES; ++n) {
     const std::string name = file_name(jobnam, UNITS[n]);
+    struct stat there {};
+    created[n] =
+        ::fstatat(dirfd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
     // O_NONBLOCK: a named pipe of that name must not hold the run; it is refused below.
     const int fd = ::openat(dirfd, name.c_str(),
                             O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);

@@ -422,6 +422,14 @@ TEST(RunFailures, NothingOutsideTheRunsOwnFilesIsTouched) {
             std::string::npos)
       << console2.str();
   EXPECT_EQ(dir2.read("ab      .ful"), "previous run\n");
+  // In a folder without an earlier run, the files this opening made are removed again: only the
+  // deck and the folder in the way are left.
+  TempDir dir3;
+  dir3.write("velmo.dat", deck("ab", 5, "20.0\n"));
+  std::filesystem::create_directory(dir3.path() / "d2sdedo.7r");
+  std::ostringstream console3;
+  EXPECT_EQ(run_velmo(dir3.path(), console3), EXIT_OUTPUT_FAILED);
+  EXPECT_EQ(dir3.file_count(), 2u) << "velmo.dat and the folder d2sdedo.7r";
 }
 
 TEST(RunFailures, RefusedJobNamesAndStopsSaySoOnTheConsole) {
