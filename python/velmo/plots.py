@@ -22,13 +22,30 @@ PARTICLE_NAME = {"n": "neutron", "p": "proton", "d": "deuteron", "t": "triton", 
 
 
 def label_nuclide(name):
-    z, a = parse_nuclide(name)
+    """A nuclide's name with its mass number as a superscript; a target of several isotopes
+    ("Fe-nat", a list of fractions) as it is named."""
+    try:
+        z, a = parse_nuclide(name)
+    except ValueError:
+        return name
     return "$^{%d}$%s" % (a, symbol(z))
 
 
 def reaction(task, with_energy=True):
     text = "%s + %s" % (PROJECTILE.get(task.projectile, task.projectile), label_nuclide(task.target_name))
     return text + (" at %g MeV" % task.T0 if with_energy else "")
+
+
+def target_nuclides(task):
+    """(Z, A) of the target's nuclide, or of each isotope of a combined target."""
+    if "Z" in task.target:
+        return [(task.target["Z"], task.target["A"])]
+    return [parse_nuclide(i["name"]) for i in task.target["isotopes"]]
+
+
+def events_of(task):
+    """"the N events" of a task; a combination of isotopes has no events of its own."""
+    return "the %d events" % task.events["run"] if task.events else "the isotopes' events"
 
 
 def log_limits(ax, values, tops=()):
@@ -93,8 +110,8 @@ def spectra_figures(w, task):
     for key, sp in task.spectra.items():
         name = PARTICLE_NAME[key]
         if not np.any(sp.total.value > 0):
-            w.skip("%s spectra at %g MeV" % (name, task.T0), "no %s was emitted in the %d events"
-                   % (name, task.events["run"]))
+            w.skip("%s spectra at %g MeV" % (name, task.T0), "no %s was emitted in %s"
+                   % (name, events_of(task)))
             continue
         fig, ax = plt.subplots(figsize=(7, 5))
         shown, tops = [], []
@@ -189,13 +206,13 @@ def residual_figure(w, task):
     keep = res.value > 0
     if not keep.any():
         w.skip("residual yields at %g MeV" % task.T0, "every residual yield is zero (no "
-               "interacting event in %d)" % task.events["run"])
+               "interacting event in %s)" % events_of(task))
         return
     zs, ns, vs = res.Z[keep], res.N[keep], res.value[keep]
     names = [n for n, k in zip(res.name, keep) if k]
-    tz, tn = task.target["Z"], task.target["A"] - task.target["Z"]
-    n0, n1 = min(ns.min(), tn), max(ns.max(), tn)
-    z0, z1 = min(zs.min(), tz), max(zs.max(), tz)
+    targets = [(z, a - z) for z, a in target_nuclides(task)]
+    n0, n1 = min(ns.min(), *(n for _, n in targets)), max(ns.max(), *(n for _, n in targets))
+    z0, z1 = min(zs.min(), *(z for z, _ in targets)), max(zs.max(), *(z for z, _ in targets))
     grid = np.full((z1 - z0 + 1, n1 - n0 + 1), np.nan)
     for n, z, v in zip(ns, zs, vs):
         grid[z - z0, n - n0] = v
@@ -214,7 +231,8 @@ def residual_figure(w, task):
             dark = np.log(v / vmin) < 0.6 * np.log(vmax / vmin) if vmax > vmin else False
             ax.text(n, z, "%s\n%.2g" % (name.split("-")[0] + name.split("-")[1], v), ha="center",
                     va="center", fontsize=6, color="white" if dark else "black")
-    ax.add_patch(Rectangle((tn - 0.5, tz - 0.5), 1, 1, fill=False, edgecolor="red", lw=2))
+    for tz, tn in targets:
+        ax.add_patch(Rectangle((tn - 0.5, tz - 0.5), 1, 1, fill=False, edgecolor="red", lw=2))
     fig.colorbar(mesh, ax=ax, label="production cross-section σ (mb)")
     ax.set_xticks(range(n0, n1 + 1))
     ax.set_yticks(range(z0, z1 + 1))
@@ -224,8 +242,9 @@ def residual_figure(w, task):
     ax.set_ylim(z0 - 0.5, z1 + 0.5)
     ax.set_xlabel("neutron number N")
     ax.set_ylabel("proton number Z")
-    ax.set_title("%s: residual-nuclide yields (mb)\nred frame: the target" % reaction(task),
-                 fontsize=10)
+    ax.set_title("%s: residual-nuclide yields (mb)\nred frame%s: the target%s" % (
+        reaction(task), "s" if len(targets) > 1 else "", "'s isotopes" if len(targets) > 1 else ""),
+        fontsize=10)
     ax.set_aspect("equal")
     fig.tight_layout()
     w.save(fig, "residuals_%s" % tag(task))
@@ -247,10 +266,10 @@ def read_reference(path, tasks):
             continue
         if row.get("target"):
             try:
-                if parse_nuclide(row["target"].replace("-000", "-0"))[0] != t.target["Z"]:
+                if parse_nuclide(row["target"].replace("-000", "-0"))[0] != target_nuclides(t)[0][0]:
                     continue
             except ValueError:
-                if not row["target"].startswith(symbol(t.target["Z"])):
+                if not row["target"].startswith(symbol(target_nuclides(t)[0][0])):
                     continue
         key = row.get("key")
         if not key:
@@ -410,10 +429,17 @@ def all_figures(results, outdir, stem, formats=("png", "svg"), reference=None, n
         w.skip("every figure", "the run holds no finished task (status %s%s)" % (
             results.status, ": " + results.message if results.message else ""))
         return w
-    ref = read_reference(reference, results.tasks) if reference else {}
-    for task in results.tasks:
+    # A target of several isotopes: the figures show their combination, the target as given (one
+    # task per deck task); the isotopes' own tasks would all take the same file names.
+    tasks = results.combined or results.tasks
+    if results.combined:
+        w.skip("each isotope's tasks", "the target %s holds %d isotopes: the figures show their "
+               "abundance-weighted combination (draw an isotope's task from results.tasks)"
+               % (results.combined[0].target_name, len(results.combined[0].target["isotopes"])))
+    ref = read_reference(reference, tasks) if reference else {}
+    for task in tasks:
         spectra_figures(w, task)
         recoil_figure(w, task)
         residual_figure(w, task)
-    excitation_figures(w, results.tasks, ref, nuclides)
+    excitation_figures(w, tasks, ref, nuclides)
     return w

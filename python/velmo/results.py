@@ -185,15 +185,19 @@ class Residuals:
 
 class Reaction:
     """A selected reaction: neutrons `n`, protons `p` and alphas `alpha` it removes, its
-    `residual` name when the deck named one, and its `cross_section` (Value, mb)."""
+    `residual` name when the deck named one, and its `cross_section` (Value, mb).  In the
+    combination of a target's isotopes a count that differs between them (the neutrons removed to
+    reach a named residual) is None, and `label` is the residual's name."""
 
     def __init__(self, obj, projectile):
-        self.n, self.p, self.alpha = obj["n"], obj["p"], obj["alpha"]
+        self.n, self.p, self.alpha = obj.get("n"), obj.get("p"), obj.get("alpha")
         self.residual = obj.get("residual")
         self.residual_Z = obj.get("residual_Z")
         self.residual_A = obj.get("residual_A")
         self.cross_section = Value(obj["cross_section_mb"], "mb")
-        self.label = "%dn%dp%da" % (self.n, self.p, self.alpha)
+        counts = (self.n, self.p, self.alpha)
+        self.label = ("%dn%dp%da" % counts if None not in counts
+                      else self.residual or "?n?p?a")
 
     def __repr__(self):
         return "<Reaction %s%s: %r>" % (self.label, " -> " + self.residual if self.residual else "",

@@ -255,6 +255,29 @@ class Run(unittest.TestCase):
             velmo.run(deck, folder=d, velmo=VELMO, target="Xx-nat")
         self.assertEqual(e.exception.status, 64)
 
+    def test_a_natural_target_with_named_residuals_loads_and_draws_its_combination(self):
+        # The combination of residuals named by the deck has no neutron count (it differs between
+        # the isotopes); the figures show the combination, each once, the isotopes framed.
+        d = tempfile.mkdtemp(prefix="velmo-run-")
+        self.addCleanup(shutil.rmtree, d)
+        deck = velmo.Deck(projectile="p", target="Fe-56", energies=[30.0, 62.0], events=300,
+                          job="natres", select_residuals=["Co-56", "Mn-54"], library=True,
+                          spectra={"n": ([15, 30, 45, 60, 75, 90, 120, 150, 165],
+                                         [(1, 5), (5, 10), (10, 20), (20, 40), (40, 100)])})
+        r = velmo.run(deck, folder=d, velmo=VELMO, target="Cu-nat")
+        reactions = r.combined[0].reactions
+        self.assertEqual([x.label for x in reactions], ["Co-56", "Mn-54"])
+        self.assertIsNone(reactions[0].n)
+        self.assertEqual(velmo.excitation_function(r.combined, "Co-56").label, "Co-56")
+        out = os.path.join(d, "fig")
+        os.makedirs(out)
+        w = plots.all_figures(r, out, "nat", ("png",))
+        names = [os.path.basename(f) for f in w.written]
+        self.assertEqual(len(names), len(set(names)), names)
+        self.assertIn("nat_spectra_n_62MeV.png", names)
+        self.assertIn("nat_residuals_30MeV.png", names)
+        self.assertTrue(any(what == "each isotope's tasks" for what, _ in w.skipped))
+
     def test_a_failure_raises_with_the_message_and_status(self):
         d = tempfile.mkdtemp(prefix="velmo-run-")
         self.addCleanup(shutil.rmtree, d)
