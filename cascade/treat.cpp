@@ -18,12 +18,23 @@ void stop_too_many_emitted(const CascadeContext& ctx, int n1, int n2) {
   throw RunStop("too many particles emitted by the cascade");
 }
 
+namespace {
+
+// Neutrons and protons of the compound nucleus.
+struct Compound {
+  int n, z;
+};
+Compound compound(const RunParams& par) {
+  const int z = static_cast<int>(par.ZT) + charge_s(par.IPROJ);
+  return {static_cast<int>(par.AT) + mass_number_s(par.IPROJ) - z, z};
+}
+
+}  // namespace
+
 bool residual_left(const CascadeContext& ctx) {
-  const RunParams& par = ctx.params;
-  const int zc = static_cast<int>(par.ZT) + charge_s(par.IPROJ);
-  const int nc = static_cast<int>(par.AT) + mass_number_s(par.IPROJ) - zc;
+  const Compound c = compound(ctx.params);
   const int n = ctx.ev.cascade_neutrons(), z = ctx.ev.cascade_protons();
-  return n <= nc && z <= zc && n + z < nc + zc;
+  return n <= c.n && z <= c.z && n + z < c.n + c.z;
 }
 
 void TREAT1(const CascadeContext& ctx) {
@@ -34,12 +45,12 @@ void TREAT1(const CascadeContext& ctx) {
   const int n2 = ev.cascade_protons() + 1;
   if (n1 >= REMOVED_LIMIT || n2 >= REMOVED_LIMIT) stop_too_many_emitted(ctx, n1, n2);
   if (!residual_left(ctx)) {  // the event loop rejects such an event: this is a guard
-    const int zc = static_cast<int>(par.ZT) + charge_s(par.IPROJ);
+    const Compound c = compound(par);
     ctx.iout().write(
         "(1X,'ERROR IN SUBROUTINE TREAT1: THE CASCADE REMOVED',I4,' NEUTRONS AND',I4,"
         "' PROTONS',/,1X,' FROM A COMPOUND NUCLEUS OF',I4,' NEUTRONS AND',I4,' PROTONS:',"
         "' NO RESIDUAL NUCLEUS IS LEFT')"_f,
-        n1 - 1, n2 - 1, static_cast<int>(par.AT) + mass_number_s(par.IPROJ) - zc, zc);
+        n1 - 1, n2 - 1, c.n, c.z);
     throw RunStop("the cascade removed more nucleons than the compound nucleus holds");
   }
   ev.AMRES = ctx.driver.AMASS(n1 - 1, n2 - 1);

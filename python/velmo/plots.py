@@ -259,6 +259,7 @@ def read_reference(path, tasks):
         text = f.read()
     rows = list(csv.DictReader(text.splitlines(), delimiter="\t" if "\t" in text.split("\n")[0] else ","))
     t = tasks[0]
+    target_z = target_nuclides(t)[0][0]
     proj = PROJECTILE.get(t.projectile, t.projectile)
     out = {}
     for row in rows:
@@ -266,10 +267,10 @@ def read_reference(path, tasks):
             continue
         if row.get("target"):
             try:
-                if parse_nuclide(row["target"].replace("-000", "-0"))[0] != target_nuclides(t)[0][0]:
+                if parse_nuclide(row["target"].replace("-000", "-0"))[0] != target_z:
                     continue
             except ValueError:
-                if not row["target"].startswith(symbol(target_nuclides(t)[0][0])):
+                if not row["target"].startswith(symbol(target_z)):
                     continue
         key = row.get("key")
         if not key:
