@@ -83,11 +83,10 @@ double exit_transmission(const CascadeContext& ctx, int z, int a, float mass, fl
   if (z == 0) return 1.0;
   const EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
-  const int zp = par.IPROJ == 1 ? 0 : par.IPROJ == 2 ? 1 : 2;
-  const int ap = par.IPROJ == 3 ? 4 : 1;
   // The residual nucleus it leaves: the compound nucleus less what the cascade emitted before.
-  const double Z = par.ZT + zp - ev.cascade_protons() - z;
-  const double A = par.AT + ap - ev.cascade_neutrons() - ev.cascade_protons() - a;
+  const double Z = par.ZT + charge_s(par.IPROJ) - ev.cascade_protons() - z;
+  const double A =
+      par.AT + mass_number_s(par.IPROJ) - ev.cascade_neutrons() - ev.cascade_protons() - a;
   const double M = A * constants::AMU;
   const double mu = mass * M / (mass + M);
   return coulomb_transmission(t, coulomb_barrier(z, Z, A), barrier_radius(z, A), mu);
