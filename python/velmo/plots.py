@@ -361,6 +361,10 @@ def selected_figure(w, task, reference):
 
 def excitation_figures(w, tasks, reference=None, nuclides=None):
     reference = reference or {}
+    if nuclides and tasks[0].residuals is None:
+        w.skip("residual excitation functions of %s" % ", ".join(nuclides), "the run has no "
+               "residual-nuclide library: the deck's ISEL + 10 stores it (library=True in "
+               "velmo.Deck)")
     if len(tasks) < 2:
         w.skip("excitation functions", "the run has %d task: excitation functions need two "
                "incident energies or more" % len(tasks))

@@ -22,6 +22,11 @@ VELMO = os.path.abspath(os.environ.get("VELMO", os.path.join(TOP, "build", "velm
 GOLDEN = os.path.join(TOP, "tests", "results", "golden", "proton", "velmo.dat")
 
 
+def velmo_plot(*args):
+    return subprocess.run([sys.executable, os.path.join(TOP, "tools", "velmo-plot"), *args],
+                          capture_output=True, text=True)
+
+
 def run_in(folder, deck_text, *options):
     with open(os.path.join(folder, "velmo.dat"), "w") as f:
         f.write(deck_text)
@@ -150,6 +155,20 @@ class ProtonRun(unittest.TestCase):
         self.assertIn("two incident energies", reasons)
         self.assertEqual([os.path.basename(p) for p in w.written],
                          ["z_recoil_62MeV.png", "z_selected_62MeV.png"])
+
+    def test_velmo_plot_nuclide_of_a_run_without_the_library_says_how_to_store_it(self):
+        out = tempfile.mkdtemp(prefix="velmo-fig-")
+        self.addCleanup(shutil.rmtree, out)
+        doc = json.loads(json.dumps(self.r.raw))
+        for t in doc["tasks"]:
+            del t["residual_yields_mb"]
+        path = os.path.join(out, "nolib.json")
+        with open(path, "w") as f:
+            json.dump(doc, f)
+        got = velmo_plot("--format", "png", "--nuclide", "Mn-54", path)
+        self.assertEqual(got.returncode, 0, got.stderr)
+        self.assertIn("no figure of residual excitation functions of Mn-54: the run has no "
+                      "residual-nuclide library: the deck's ISEL + 10 stores it", got.stderr)
 
 
 class Figures(unittest.TestCase):
