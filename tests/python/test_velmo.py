@@ -170,6 +170,20 @@ class ProtonRun(unittest.TestCase):
         self.assertIn("no figure of residual excitation functions of Mn-54: the run has no "
                       "residual-nuclide library: the deck's ISEL + 10 stores it", got.stderr)
 
+    def test_velmo_plot_refuses_a_nuclide_name_it_cannot_read_as_a_usage_error(self):
+        out = tempfile.mkdtemp(prefix="velmo-fig-")
+        self.addCleanup(shutil.rmtree, out)
+        for name in ("Mn54x", "Xx-54"):
+            with self.subTest(name):
+                got = velmo_plot("-o", out, "--format", "png", "--nuclide", name,
+                                 os.path.join(self.dir, "goldprot.json"))
+                self.assertEqual(got.returncode, 2, got.stderr)
+                self.assertEqual(got.stderr.splitlines()[-1],
+                                 "velmo-plot: error: argument --nuclide: %r is not a nuclide name: "
+                                 "expected an element symbol and a mass number, such as Mn-54"
+                                 % name)
+                self.assertEqual(os.listdir(out), [])
+
 
 class Figures(unittest.TestCase):
     def test_log_axes_are_set_by_the_values_not_by_one_event_bars(self):
