@@ -19,6 +19,7 @@ MAXSEL, MAXSELVAL = 100, 1000
 MIN_COMPOUND, MAXN, MAXP = 8, 130, 130
 BARASH_MAX_A, SIGION_MAX_A = 238.0, 240.0
 YRES_Z, YRES_A = 100, 250
+INT_MIN, INT_MAX = -2 ** 31, 2 ** 31 - 1  # the deck reader's integers
 
 PROJECTILES = {"n": 1, "neutron": 1, "p": 2, "proton": 2, "alpha": 3, "a": 3, 1: 1, 2: 2, 3: 3}
 NORMALISATIONS = {"barashenkov": 1, "geometry": 2, "optical": 3, "chatterjee": 4}
@@ -80,14 +81,15 @@ def fixed(x, width):
 class Deck:
     """A velmo deck.  Keyword arguments (the deck's own names in brackets, see the README):
 
-    job (record 1, at most 8 characters), title (record 2, at most 72),
+    job (record 1, at most 8 characters), title (record 2, one line of at most 72),
     projectile "n", "p" or "alpha" (IPROJ), target "Fe-56" or (Z, A) (ZT AT),
     energies: a list of incident energies in MeV (T0), each a number or a dict
         {"T0": 62.0, "optical_b": 0.95} for a task with an optical-model cross-section in barn,
     events per incident energy (KHIST),
     ireac 0-3 (IREAC), normalisation "barashenkov", "geometry", "optical", "chatterjee" or 0-4
     (ICSNON), progress (IPROGR), coulomb (ICOUL), density 1 or 2 and clusters (INFDEN; or infden),
-    select_emitted [(n, p, alpha), ...] or select_residuals ["Fe-55", (26, 55), ...] (ISEL 1 or 2),
+    select_emitted [(n, p, alpha), ...] or select_residuals ["Fe-55", (26, 55), ...] (ISEL 1 or 2;
+    the builder marks the last entry, and a negative number in another would end the list there),
     library (ISEL + 10), spectra {"n": (nine angles, five (low, high) windows), ...} (angular
     blocks), ralpha, alddiv, ppick, kzalf, kzonesc (record 5).
 
@@ -115,6 +117,8 @@ class Deck:
         if "/" in job or not job.strip() or len(job) > 8:
             raise DeckError("job name %r: at most 8 characters, not blank, without '/'" % job)
         self.job = job
+        if "\n" in title:
+            raise DeckError("title %r: one line (record 2), without a newline" % (title,))
         self.title = title[:72]
         self.ireac = ireac
         self.icsnon = NORMALISATIONS.get(normalisation, normalisation)
@@ -127,9 +131,13 @@ class Deck:
             parse_nuclide(r) if isinstance(r, str) else tuple(r) for r in select_residuals]
         if len(self.selection) > MAXSEL:
             raise DeckError("at most %d selected reactions, not %d" % (MAXSEL, len(self.selection)))
-        for s in self.selection:
+        for i, s in enumerate(self.selection):
             if all(v == 0 for v in s):
                 raise DeckError("a selected reaction of all zeros ends the list: leave it out")
+            if i < len(self.selection) - 1 and any(v < 0 for v in s):
+                raise DeckError("selected reaction %d of %d, %s: a negative number ends the list "
+                                "(it marks the last entry): give the numbers without a sign"
+                                % (i + 1, len(self.selection), s))
         self.isel = (1 if select_emitted else 2 if select_residuals else 0) + (10 if library else 0)
         self.spectra = dict(spectra or {})
         for key in self.spectra:
@@ -247,6 +255,9 @@ class Deck:
         if not 0 <= self.kzonesc <= 2:
             self._refuse(l5, "a zone scheme KZONESC 1 (10 zones) or 2 (33 zones), 0 meaning 1",
                          "KZONESC = " + n(self.kzonesc))
+        if not INT_MIN <= self.events <= INT_MAX:
+            self._refuse(self._line6, "record 6: KHIST (the number of events, an integer)",
+                         "\"%s\" is not an integer" % self._lines[self._line6 - 1])
         if self.events < 1:
             self._refuse(self._line6, "a number of events KHIST of at least 1", "KHIST = " + n(self.events))
         l7 = self._line7

@@ -221,6 +221,7 @@ CASES = [
     ("IREAC", dict(ireac=4)),
     ("INFDEN", dict(infden=3)),
     ("selection value", dict(select_emitted=[(1001, 0, 0)])),
+    ("a negative number in the last entry", dict(select_emitted=[(1, 0, 0), (2, -1, 0)])),
     ("residual value", dict(select_residuals=[(26, 1055.5)])),
     ("angle", dict(spectra={"p": ([10, 20, 30, 40, 50, 60, 70, 80, 181], [(0, 5)] * 5)})),
     ("window", dict(spectra={"n": ([10] * 9, [(0, 5), (5, 5.0005), (0, 0), (0, 0), (0, 0)])})),
@@ -228,6 +229,9 @@ CASES = [
     ("PPICK", dict(ppick=1.2)),
     ("KZONESC", dict(kzonesc=3)),
     ("KHIST", dict(events=0)),
+    ("KHIST, the largest integer", dict(events=2 ** 31 - 1)),
+    ("KHIST past the integers", dict(events=2 ** 31)),
+    ("KHIST below the integers", dict(events=-2 ** 31 - 1)),
     ("ZT above AT", dict(target=(30, 20))),
     ("RALPHA", dict(ralpha=0.6)),
     ("zone scheme 2 above A 219", dict(target=(92, 235), density=2)),
@@ -256,7 +260,9 @@ class DeckBuilder(unittest.TestCase):
 
     def test_builder_refuses_what_no_deck_can_say(self):
         for kw in (dict(job="a/b"), dict(projectile="x"), dict(select_emitted=[(0, 0, 0)]),
-                   dict(spectra={"n": ([1] * 8, [(0, 1)] * 5)}), dict(energies=[])):
+                   dict(spectra={"n": ([1] * 8, [(0, 1)] * 5)}), dict(energies=[]),
+                   dict(title="two\nlines"), dict(select_emitted=[(1, -1, 0), (2, 0, 0)]),
+                   dict(select_residuals=[(-25, 54), "Fe-55"])):
             with self.subTest(kw), self.assertRaises(velmo.DeckError):
                 velmo.Deck(**kw)
 
