@@ -1,6 +1,7 @@
 """Running the program on a deck and loading its results."""
 
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -27,6 +28,21 @@ def _job_name(text):
     return first[:8].ljust(8)
 
 
+def _tasks_of(program, folder, target, model):
+    """The number of tasks a run of folder's deck makes (each deck task once per isotope of the
+    target), as velmo --check lists them; None when it refuses the deck (the run says why)."""
+    command = [program, "--check"]
+    if target is not None:
+        command += ["--target", str(target)]
+    if model is not None:
+        command += ["--model", str(model)]
+    out = subprocess.run(command + [folder], capture_output=True, text=True,
+                         stdin=subprocess.DEVNULL, timeout=120)
+    if out.returncode != 0:
+        return None
+    return sum(1 for line in out.stdout.splitlines() if re.match(r"task \d+[ :]", line))
+
+
 def run(deck, folder=None, threads=None, seed=None, model=None, velmo=None, progress=None,
         options=(), target=None):
     """Runs velmo on `deck` (a Deck, or the text of a velmo.dat) in `folder` (a new temporary
@@ -35,14 +51,18 @@ def run(deck, folder=None, threads=None, seed=None, model=None, velmo=None, prog
     threads, seed, model, target: --threads, --seed, --model and --target, passed only when
     given (target: "Fe-nat", "Fe-56" or "Fe-54:0.0585,Fe-56:0.9415"; the results then hold one
     task per isotope and, in `combined`, their combination per deck task).
-    progress: called as progress(tasks_done, tasks_total) while the run goes on.
+    progress: called as progress(tasks_done, tasks_total) while the run goes on; tasks_total is
+    the number of tasks the run makes (with target, one per isotope and deck task) from the first
+    call on, as velmo --check counts them when the deck is text or a target is given (None when
+    --check refuses the deck: the run then fails).
     A run that does not end with status 0 raises VelmoError with velmo's message and status."""
     text = deck.text() if isinstance(deck, Deck) else str(deck)
     folder = folder or tempfile.mkdtemp(prefix="velmo-")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "velmo.dat"), "w", encoding="utf-8") as f:
         f.write(text)
-    command = [find_program(velmo), "--quiet"]
+    program = find_program(velmo)
+    command = [program, "--quiet"]
     if threads is not None:
         command += ["--threads", str(threads)]
     if seed is not None:
@@ -53,6 +73,8 @@ def run(deck, folder=None, threads=None, seed=None, model=None, velmo=None, prog
         command += ["--target", str(target)]
     command += list(options) + [folder]
     total = len(deck.energies) if isinstance(deck, Deck) and target is None else None
+    if progress is not None and total is None:
+        total = _tasks_of(program, folder, target, model)
     job = _job_name(text)
     journal = os.path.join(folder, job + ".jsonl")
     with tempfile.TemporaryFile("w+") as out, tempfile.TemporaryFile("w+") as err:

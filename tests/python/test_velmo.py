@@ -283,8 +283,12 @@ class Run(unittest.TestCase):
         d = tempfile.mkdtemp(prefix="velmo-run-")
         self.addCleanup(shutil.rmtree, d)
         deck = velmo.Deck(projectile="p", target="Fe-56", energies=[62.0], events=50, job="nat")
-        r = velmo.run(deck, folder=d, velmo=VELMO, target="Cu-nat")
+        seen = []
+        r = velmo.run(deck, folder=d, velmo=VELMO, target="Cu-nat",
+                      progress=lambda *a: seen.append(a))
         self.assertEqual([t.target_name for t in r.tasks], ["Cu-63", "Cu-65"])
+        self.assertGreater(len(seen), 1)  # calls while the run goes on, and the last
+        self.assertEqual({total for _, total in seen}, {2}, seen)
         self.assertEqual(r.target["name"], "Cu-nat")
         self.assertEqual(len(r.combined), 1)
         w = [i["fraction"] for i in r.combined[0].target["isotopes"]]
