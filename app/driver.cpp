@@ -105,7 +105,7 @@ void prepare_task(RunContext& ctx) {
   set_recoil_grid(ctx.params, ctx.res);
   fill_amass(ctx);
   EVAPREP(ctx, ctx.evap);
-  ctx.stats.start_task(ctx);
+  ctx.stats.start_task(ctx, ctx.mode.parallel ? BATCH_EVENTS : 1);
 }
 
 void announce_model(RunContext& ctx) {

@@ -41,7 +41,7 @@ constexpr RowScalar ROW_SCALARS[] = {
 
 }  // namespace
 
-void TallyStatistics::start_task(const TaskReport& ctx) {
+void TallyStatistics::start_task(const TaskReport& ctx, std::int64_t multiple) {
   const RunParams& p = ctx.params;
   TallyLayout l;
   // The yields reach no further than the compound nucleus.
@@ -81,6 +81,8 @@ void TallyStatistics::start_task(const TaskReport& ctx) {
   // event per SCAN_PER_EVENT tallies (a large yield table wants larger batches).
   batch_size_ = std::max<std::int64_t>(
       {1, p.KHIST0 / TARGET_BATCHES, (n + SCAN_PER_EVENT - 1) / SCAN_PER_EVENT});
+  batch_size_ = (batch_size_ + multiple - 1) / multiple * multiple;
+  planned_ = p.KHIST0;
   closed_ = batches_ = events_ = 0;
   const auto size = static_cast<std::size_t>(n);
   cur_s_.assign(SC_COUNT, 0.0);

@@ -93,12 +93,15 @@ struct TallyLayout {
 
 class TallyStatistics {
  public:
-  // Sets the layout and the batch size of a task whose tallies have just been zeroed.
-  void start_task(const TaskReport& ctx);
+  // Sets the layout and the batch size of a task whose tallies have just been zeroed; the batch
+  // size is a multiple of `multiple` (a parallel run merges its batches of that many events).
+  void start_task(const TaskReport& ctx, std::int64_t multiple = 1);
   // Called by the driver after event i (1-based) of the task; closes a batch every batch_size()
-  // events and then returns true.  Cheap when no batch ends.
+  // events and then returns true.  The last batch takes the rest of the task's events, so that no
+  // batch is shorter than batch_size() (a short one would weigh its few events like a full
+  // batch in the spread) unless the task ends early.  Cheap when no batch ends.
   bool after_event(const TaskReport& ctx, std::int64_t i) {
-    if (i - closed_ < batch_size_) return false;
+    if (i - closed_ < batch_size_ || (i < planned_ && planned_ - i < batch_size_)) return false;
     close_batch(ctx, i);
     return true;
   }
@@ -151,7 +154,7 @@ class TallyStatistics {
   double per_event(double sxy, double x, double y) const;
 
   TallyLayout layout_;
-  std::int64_t batch_size_ = 1, closed_ = 0, batches_ = 0, events_ = 0;
+  std::int64_t batch_size_ = 1, planned_ = 0, closed_ = 0, batches_ = 0, events_ = 0;
   // The scalars' batch contributions; the tallies at the last batch end.
   std::vector<double> cur_s_, snap_s_, snap_b_, start_b_;
   std::array<double, SC_COUNT> scalar_sum_{};

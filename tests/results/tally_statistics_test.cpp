@@ -131,5 +131,38 @@ TEST(TallyStatistics, BatchSpreadAndRatiosToTheInteractingEvents) {
   }
 }
 
+// Batch boundaries: every batch holds batch_size() events, a multiple of the parallel mode's
+// batches when it asks for one, and the last takes the rest of the task instead of closing a batch
+// of a few events (which would weigh as much as a full one in the spread: the parallel mode's
+// 1001 events gave batches of 1000 and 1 and a sigma near 0); a task that ends early closes what
+// it has.
+TEST(TallyStatistics, NoBatchIsShorterThanTheBatchSize) {
+  std::ostringstream console;
+  auto ctx = std::make_unique<velmo::testing::ReportRun>(console);
+  struct Case {
+    std::int64_t planned, multiple, step,
+        ran;  // events asked, batch multiple, events per call, run
+  };
+  const Case cases[] = {
+      {1001, 1, 1, 1001},       {1001, 1000, 1000, 1001},     {1999, 1000, 1000, 1999},
+      {2500, 1000, 1000, 2500}, {250000, 1000, 1000, 250000}, {40000, 1, 1, 40000},
+      {20000, 1, 1, 4711},  // ended early (the final-state table full)
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.planned << " events, batches of a multiple of "
+                                      << c.multiple << ", " << c.ran << " run");
+    ctx->params.KHIST0 = static_cast<int>(c.planned);
+    TallyStatistics st;
+    st.start_task(*ctx, c.multiple);
+    const std::int64_t size = st.batch_size();
+    EXPECT_EQ(size % c.multiple, 0);
+    for (std::int64_t i = c.step; i <= c.ran; i += c.step) st.after_event(*ctx, i);
+    st.finish_task(*ctx, c.ran);
+    const std::int64_t expected =
+        c.ran == c.planned ? std::max<std::int64_t>(1, c.ran / size) : (c.ran + size - 1) / size;
+    EXPECT_EQ(st.batches(), expected) << "batch size " << size;
+  }
+}
+
 }  // namespace
 }  // namespace velmo
