@@ -34,7 +34,9 @@ Compound compound(const RunParams& par) {
 bool residual_left(const CascadeContext& ctx) {
   const Compound c = compound(ctx.params);
   const int n = ctx.ev.cascade_neutrons(), z = ctx.ev.cascade_protons();
-  return n <= c.n && z <= c.z && n + z < c.n + c.z;
+  // A nucleus holds a neutron and a proton at least: what is left without one of the kinds is
+  // free nucleons, no residual nucleus.
+  return n < c.n && z < c.z;
 }
 
 void TREAT1(const CascadeContext& ctx) {
@@ -51,7 +53,8 @@ void TREAT1(const CascadeContext& ctx) {
         "' PROTONS',/,1X,' FROM A COMPOUND NUCLEUS OF',I4,' NEUTRONS AND',I4,' PROTONS:',"
         "' NO RESIDUAL NUCLEUS IS LEFT')"_f,
         n1 - 1, n2 - 1, c.n, c.z);
-    throw RunStop("the cascade removed more nucleons than the compound nucleus holds");
+    throw RunStop(
+        "the cascade removed all the neutrons or all the protons of the compound nucleus");
   }
   ev.AMRES = ctx.driver.AMASS(n1 - 1, n2 - 1);
   const float p0 = std::sqrt((2.0f * z.AMPROJ + par.T0) * par.T0);

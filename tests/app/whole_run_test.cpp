@@ -214,8 +214,10 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
 }
 
 // On a light nucleus at high energy the cascade (whose zones do not count the nucleons they give
-// away) can emit more of a kind than the nucleus holds: such an event is rejected and counted;
-// every event kept leaves a nucleus of at least one nucleon, with a finite excitation and recoil.
+// away) can emit all the nucleons of a kind the nucleus holds, or more: such an event is rejected
+// and counted; every event kept leaves a nucleus of a neutron and a proton at least (no residual
+// of free protons, O-8, in the yields, nor one of free neutrons, which the yields cannot hold),
+// with a finite excitation and recoil.
 TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
   for (const bool improved : {false, true}) {
     SCOPED_TRACE(improved ? "improved model" : "specified model");
@@ -234,12 +236,13 @@ TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
       const EventState& ev = ctx.ev;
       if (status == EventStatus::rejected) {
         ++rejected;
-        EXPECT_TRUE(ev.cascade_neutrons() > 9 || ev.cascade_protons() > 8 ||
-                    ev.cascade_neutrons() + ev.cascade_protons() >= 17);
+        EXPECT_TRUE(ev.cascade_neutrons() >= 9 || ev.cascade_protons() >= 8);
         continue;
       }
       if (ev.INTER == 0) continue;
       ++kept;
+      ASSERT_LT(ev.cascade_neutrons(), 9) << i;
+      ASSERT_LT(ev.cascade_protons(), 8) << i;
       const int n_left = 9 - (ev.IREMN - 1), z_left = 8 - (ev.IREMZ - 1);
       ASSERT_GE(n_left, 0) << i;
       ASSERT_GE(z_left, 0) << i;
