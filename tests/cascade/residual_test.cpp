@@ -85,15 +85,16 @@ TEST(Treat1, CascadeSumsAndTheLimitOfTwentyRemovals) {
             " ERROR IN SUBROUTINE TREAT1: \n  N1  OR  N2 EXCEED MAXIMUM \n  N1=   22 N2=    1\n");
 }
 
-// On a light nucleus the cascade can emit more of a kind than the compound nucleus holds (its
-// zones do not count what they give away): the run stops, no massless residual is followed.
+// On a light nucleus the cascade can emit all the nucleons of a kind the compound nucleus holds, or
+// more (its zones do not count what they give away): TREAT1 stops the run (the event loop rejects
+// such an event first), no residual of free nucleons is followed.
 TEST(Treat1, NoResidualNucleusLeftStopsTheRun) {
   Task t(target(1, 8, 16));  // n + O-16: 9 neutrons and 8 protons
   CascadeRun& ctx = t.ctx;
   struct Case {
     int neutrons, protons;
     bool stops;
-  } cases[] = {{9, 7, false}, {10, 0, true}, {0, 9, true}, {9, 8, true}, {8, 8, false}};
+  } cases[] = {{8, 7, false}, {9, 0, true}, {0, 8, true}, {10, 0, true}, {9, 8, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.neutrons) + " " + std::to_string(c.protons));
     ctx.ev = EventState{};
