@@ -320,6 +320,7 @@ void EVAPAR(const EventContext& ctx) {
     count_removed(s);
     if (s.IREMN > nd.NA || s.IREMZ > nd.NZ) {
       ++ctx.counters.NDIMAT;
+      break_up_unbound(ctx);
       return;
     }
     float U[7];
@@ -336,7 +337,10 @@ void EVAPAR(const EventContext& ctx) {
       cum[j] = cum[j - 1] + w;
     }
     const double total = cum[6];
-    if (total == 0.0) return;
+    if (total == 0.0) {
+      break_up_unbound(ctx);
+      return;
+    }
     if (improved && ev.improved.gamma) {
       // A gamma competes while a particle can still leave; it takes energy and nothing else.
       GridPoint g;

@@ -95,6 +95,9 @@ float EVSAMP(const EventContext& ctx, int j, float U);
 // improved model does not break the residual up (not in use, heavier than FERMI_MAX_A, or of no
 // measured mass), and the chain must evaporate it.
 bool BREAKUP(const EventContext& ctx);
+// At the end of a chain of the improved model: a final nucleus that is not stable against
+// particle emission (Be-8, He-5, Li-5, B-9, ...) breaks up as a light residual does.
+void break_up_unbound(const EventContext& ctx);
 // IREMN and IREMZ of the final nucleus from the particles the cascade and the chain emitted.
 void count_removed(EventState& s);
 

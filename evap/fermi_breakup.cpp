@@ -109,6 +109,7 @@ void prepare_fermi_tables(FermiTables& t) {
     if (i == 0) continue;  // every fragment of the table has a measured mass
     const double excess = m.MTEXC(i) + s.energy;
     t.fragments.push_back({s.Z, s.A, s.A * ATOMIC_MASS_UNIT + excess, excess, s.two_j + 1});
+    t.nuclei[s.Z][s.A].bound = true;
   }
   for (int A = 2; A <= FERMI_MAX_A; ++A)
     for (int Z = 0; Z <= A; ++Z) {
@@ -205,21 +206,14 @@ int evaporation_channel(const FermiFragment& f) {
   return 0;
 }
 
-}  // namespace
-
-bool BREAKUP(const EventContext& ctx) {
+// The break-up of nucleus (Z, A) at the event's excitation: its fragments but the final nucleus
+// counted as the evaporation's particles, the final nucleus's recoil added to the evaporation's.
+void break_up(const EventContext& ctx, int Z, int A) {
   const FermiTables& t = ctx.evap.fermi;
-  if (!t.on) return false;
   EventState& s = ctx.ev;
-  const int Z = ctx.nuc.IZNUCL - (s.IREMZ - 1);
-  const int A = ctx.nuc.IZNUCL + ctx.nuc.INNUCL - (s.IREMN - 1) - (s.IREMZ - 1);
-  if (!t.covers(Z, A)) return false;
-  ++ctx.evapc.NEVAP;
-  ctx.evapc.EXCSUM += s.EXC;
-  s.AMFIN = s.AMRES;
   BreakUp& b = ctx.brk;
   fermi_break_up(t, Z, A, s.EXC, ctx.rng, b);
-  if (b.n == 0) return true;  // no channel open: the nucleus stays, its excitation goes to photons
+  if (b.n == 0) return;  // no channel open: the nucleus stays, its excitation goes to photons
   // The final nucleus: the heaviest fragment (of two equally heavy, the one with more protons).
   int h = 0;
   for (int i = 1; i < b.n; ++i) {
@@ -240,12 +234,42 @@ bool BREAKUP(const EventContext& ctx) {
     if (type != 0 && ctx.params.ISTORE(type) == 1) MEMEQ(ctx, e, type, s.VRX, s.VRY, s.VRZ);
   }
   const double mh = t.fragments[static_cast<std::size_t>(b.frag[h])].mass;
-  s.VEX = static_cast<float>(b.p[h][0] / mh);
-  s.VEY = static_cast<float>(b.p[h][1] / mh);
-  s.VEZ = static_cast<float>(b.p[h][2] / mh);
+  s.VEX += static_cast<float>(b.p[h][0] / mh);
+  s.VEY += static_cast<float>(b.p[h][1] / mh);
+  s.VEZ += static_cast<float>(b.p[h][2] / mh);
   s.EXC = 0.0f;
   count_removed(s);
+}
+
+// The charge and mass number of the nucleus the event holds now.
+void residual_now(const EventContext& ctx, int& Z, int& A) {
+  const EventState& s = ctx.ev;
+  Z = ctx.nuc.IZNUCL - (s.IREMZ - 1);
+  A = ctx.nuc.IZNUCL + ctx.nuc.INNUCL - (s.IREMN - 1) - (s.IREMZ - 1);
+}
+
+}  // namespace
+
+bool BREAKUP(const EventContext& ctx) {
+  const FermiTables& t = ctx.evap.fermi;
+  if (!t.on) return false;
+  EventState& s = ctx.ev;
+  int Z = 0, A = 0;
+  residual_now(ctx, Z, A);
+  if (!t.covers(Z, A)) return false;
+  ++ctx.evapc.NEVAP;
+  ctx.evapc.EXCSUM += s.EXC;
+  s.AMFIN = s.AMRES;
+  break_up(ctx, Z, A);
   return true;
+}
+
+void break_up_unbound(const EventContext& ctx) {
+  const FermiTables& t = ctx.evap.fermi;
+  if (!t.on) return;
+  int Z = 0, A = 0;
+  residual_now(ctx, Z, A);
+  if (t.covers(Z, A) && !t.nucleus(Z, A).bound) break_up(ctx, Z, A);
 }
 
 }  // namespace velmo

@@ -62,6 +62,7 @@ struct FermiTables {
   struct Nucleus {
     int first = 0, count = 0;
     bool known = false;  // a measured mass: the break-up can run
+    bool bound = false;  // its ground state is a fragment (stable against particle emission)
     double excess = 0;
   };
   Nucleus nuclei[FERMI_MAX_A + 1][FERMI_MAX_A + 1] = {};  // by Z, A

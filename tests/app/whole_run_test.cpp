@@ -255,6 +255,42 @@ TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
   }
 }
 
+// A chain of the improved model that ends on a nucleus no more stable against particle emission
+// than its fragments (n + O-18 at 60 MeV: O-19 less two alphas and three neutrons is Be-8) breaks
+// it up as a light residual is broken up: the residual library never holds Be-8, He-5, Li-5 or B-9,
+// and every interacting event still adds one final nucleus with its charge and mass number.
+TEST(WholeRun, TheImprovedModelLeavesNoParticleUnboundNucleus) {
+  velmo::testing::TargetSetup s;
+  s.model = PhysicsModel::improved_model();
+  s.iproj = 1;
+  s.zt = 8;
+  s.at = 18;
+  s.t0 = 60;
+  Events e(s);
+  RunContext& ctx = *e.ctx;
+  ctx.params.ILIB = 1;
+  double z_final = 0, a_final = 0;
+  int two_alphas = 0;
+  for (int i = 0; i < 4000; ++i) {
+    if (CASCAD(ctx) != EventStatus::done || ctx.ev.INTER == 0) continue;
+    const EventState& ev = ctx.ev;
+    z_final += 8 - (ev.IREMZ - 1);
+    a_final += 19 - (ev.IREMN - 1) - (ev.IREMZ - 1);
+    two_alphas += ev.NEVA >= 2;
+  }
+  const int unbound[][2] = {{4, 8}, {2, 5}, {3, 5}, {5, 9}};
+  for (const auto& n : unbound) EXPECT_EQ(ctx.res.YRES(n[0], n[1]), 0) << n[0] << " " << n[1];
+  double z_lib = 0, a_lib = 0;
+  for (int z = 1; z <= 100; ++z)
+    for (int a = 1; a <= 250; ++a) {
+      z_lib += static_cast<double>(ctx.res.YRES(z, a)) * z;
+      a_lib += static_cast<double>(ctx.res.YRES(z, a)) * a;
+    }
+  EXPECT_EQ(z_lib, z_final);
+  EXPECT_EQ(a_lib, a_final);
+  EXPECT_GT(two_alphas, 20);
+}
+
 // The excitons the cascade leaves: every nucleon that left the nucleus was a particle above the
 // Fermi sea (the projectile's, or one an accepted collision struck out of the sea and counted as a
 // hole), so no kind ever has fewer particles than none, whatever the path: nucleon and alpha
