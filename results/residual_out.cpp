@@ -9,11 +9,7 @@
 namespace velmo {
 using namespace velmo::literals;
 
-namespace {
-
-constexpr float LIBMIN = 0.0001f;  // smallest cross-section (mb) listed
-
-}  // namespace
+namespace {}  // namespace
 
 void LIBOUT(const TaskReport& ctx, const NonelasticSet& CS, Count N) {
   const RunParams& p = ctx.params;
@@ -62,10 +58,11 @@ void LIBOUT(const TaskReport& ctx, const NonelasticSet& CS, Count N) {
     if (n == 0) continue;
     lib.write("(I3,'      (',I3,'A)')"_f, z, n);
     for (int a = ac; a >= 1; --a) {
-      const float v = real(r.YRES(z, a)) * f;
-      if (v < LIBMIN) continue;
+      // Every isotope the line above counts is listed, however small its cross-section (a reader
+      // takes that many entries; a run of many events has yields far below 0.0001 mb).
+      if (r.YRES(z, a) <= 0) continue;
       masses.push_back(a);
-      values.push_back(v);
+      values.push_back(real(r.YRES(z, a)) * f);
       if (masses.size() == 8) flush_group();
     }
     flush_group();

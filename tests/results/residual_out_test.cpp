@@ -20,11 +20,12 @@ NonelasticSet barns(float b1, float b2 = 0, float b3 = 0, float b4 = 0) {
   return cs;
 }
 
-TEST(Libout, GroupsOfEightAndTheListingThreshold) {
+TEST(Libout, GroupsOfEightAndEveryIsotopeCounted) {
   OutputFixture f;
   auto& y = f.ctx->res.YRES;
   // 10 mb over 1e6 events: 1e-5 mb per event.  Iron: nine isotopes 57..49 of 1000 events each.
-  // Manganese: one event, 1e-5 mb, counted as an isotope and not listed.
+  // Manganese: one event, 1e-5 mb, counted as an isotope and listed (a block that counts an
+  // isotope and lists none would have a reader take the next element's line for its masses).
   // Chromium: nothing, no line at all.
   for (int a = 49; a <= 57; ++a) y(26, a) = 1000;
   y(25, 55) = 1;
@@ -37,7 +38,9 @@ TEST(Libout, GroupsOfEightAndTheListingThreshold) {
             " 0.100E-01 0.100E-01 0.100E-01 0.100E-01 0.100E-01 0.100E-01 0.100E-01 0.100E-01\n"
             "     49\n"
             " 0.100E-01\n"
-            " 25      (  1A)\n");
+            " 25      (  1A)\n"
+            "     55\n"
+            " 0.100E-04\n");
 }
 
 TEST(Libout, CompoundRangeByProjectile) {
