@@ -1,6 +1,7 @@
 #include "app/deck.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/model_range.hpp"
@@ -127,15 +128,18 @@ void read_angular_blocks(InputUnit& deck, RunParams& p, Printer& console) {
   }
 }
 
-// Residual nuclides of the selection list become numbers of emitted neutrons and protons.
+// Residual nuclides of the selection list become numbers of emitted neutrons and protons.  A
+// residual with more neutrons or protons than the compound nucleus gets a negative number, which
+// no event matches: rounded down, as the others, not towards zero (-0.99 became 0, another
+// residual's count).
 void convert_residual_list(RunParams& p) {
   float zc = p.IPROJ == 3 ? p.ZT + 2.0f : p.ZT + static_cast<float>(p.IPROJ - 1);
   float ac = p.IPROJ == 3 ? p.AT + 4.0f : p.AT + 1.0f;
   for (int i = 1; i <= p.NSEL; ++i) {
     float dz = zc - p.ZSEL(i);
     float da = ac - p.ASEL(i);
-    p.NSELP(i) = static_cast<int>(dz + 0.01f);
-    p.NSELN(i) = static_cast<int>((da + 0.01f) - dz);
+    p.NSELP(i) = static_cast<int>(std::floor(dz + 0.01f));
+    p.NSELN(i) = static_cast<int>(std::floor((da + 0.01f) - dz));
     p.NSELA(i) = 0;
   }
 }

@@ -370,7 +370,7 @@ def excitation_function(results, key, normalisation=None):
             points.append((t.T0, v.value, v.sigma, v.one_event))
             continue
         r = None
-        if isinstance(key, str) and t.residuals is not None and not re.match(r"^\d+n\d+p\d+a$", key):
+        if isinstance(key, str) and t.residuals is not None and not re.match(r"^-?\d+n-?\d+p\d+a$", key):
             z, a = parse_nuclide(key)
             label = nuclide(z, a)
             hit = np.nonzero((t.residuals.Z == z) & (t.residuals.A == a))[0]

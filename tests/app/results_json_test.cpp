@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -564,6 +565,63 @@ TEST(ResultsJson, EverySeriesIsItsPrintedTable) {
     const std::vector<double> exc = numbers_after(mlt[t], "after cascade stage =");
     ASSERT_EQ(exc.size(), 1u);
     EXPECT_NEAR(exc[0], number(task["average_excitation_MeV"]["value"], "excitation"), 0.00051);
+  }
+}
+
+// A selected residual is its nuclide, in JOBNAM.json and in .sho: its cross-section is the yield
+// of the residual-nuclide library, and one the compound nucleus Fe-57 cannot reach (more neutrons
+// or protons than it holds) has negative counts and no event, never another nuclide's count.
+TEST(ResultsJson, ASelectedResidualIsThatNuclide) {
+  struct Case {
+    const char* residual;
+    int n, p;
+    const char* printed;  // the start of its .sho line
+  } cases[] = {
+      {"Mn-56", 0, 1, "( N, 0n 1p 0a )"},   {"Fe-56", 1, 0, "( N, 1n 0p 0a )"},
+      {"Fe-55", 2, 0, "( N, 2n 0p 0a )"},   {"Mn-57", -1, 1, "( N,-1n 1p 0a )"},
+      {"Co-57", 1, -1, "( N, 1n-1p 0a )"},  {"Fe-58", -1, 0, "( N,-1n 0p 0a )"},
+      {"Fe-70", -13, 0, "( N,**n 0p 0a )"},  // beyond the two columns
+  };
+  TempDir dir;
+  dir.write("velmo.dat",
+            "reach\nResiduals out of reach\n1 1 0 0 1 12\n25 56\n26 56\n26 55\n25 57\n27 57\n"
+            "26 58\n-26 70\n0.05 8.0 0.2 4 1\n2000\n1 26.0 56.0\n14.0\n");
+  std::ostringstream console;
+  ASSERT_EQ(run_velmo(dir.path(), console), 0) << console.str();
+  const json task = json::parse(dir.read("reach   .json"))["tasks"][0];
+  const json& reactions = task["selected_reactions"]["reactions"];
+  const json& yields = task["residual_yields_mb"];
+  const std::vector<std::string> lines =
+      lines_of(parts_from(dir.read("reach   .sho"), "Cross-section for selected reactions").at(0));
+  ASSERT_EQ(reactions.size(), std::size(cases));
+  ASSERT_GT(lines.size(), std::size(cases));
+  for (std::size_t r = 0; r < std::size(cases); ++r) {
+    const Case& c = cases[r];
+    SCOPED_TRACE(c.residual);
+    const json& o = reactions[r];
+    EXPECT_EQ(o["residual"], c.residual);
+    EXPECT_EQ(o["n"], c.n);
+    EXPECT_EQ(o["p"], c.p);
+    const json& cs = o["cross_section_mb"];
+    std::size_t k = 0;
+    while (k < yields["nuclide"].size() && yields["nuclide"][k] != c.residual) ++k;
+    if (c.n < 0 || c.p < 0) {
+      EXPECT_EQ(k, yields["nuclide"].size()) << "no event makes it";
+      EXPECT_EQ(number(cs["value"], "value"), 0.0);
+      EXPECT_EQ(cs["hits"], 0);
+    } else {
+      ASSERT_LT(k, yields["nuclide"].size());
+      EXPECT_GT(number(cs["value"], "value"), 0.0);
+      for (const char* key : {"value", "sigma"}) {
+        const double v = number(yields[key][k], key);
+        EXPECT_NEAR(number(cs[key], key), v, 1e-6 * v) << key;
+      }
+    }
+    const std::string& line = lines[r + 1];
+    ASSERT_EQ(line.rfind(c.printed, 0), 0u) << line;
+    double printed = -1;
+    ASSERT_EQ(std::sscanf(line.c_str() + std::strlen(c.printed), "%lf mb", &printed), 1) << line;
+    expect_printed(printed, number(cs["value"], line), 5, line);
   }
 }
 

@@ -321,6 +321,21 @@ class Run(unittest.TestCase):
         self.assertIn("nat_residuals_30MeV.png", names)
         self.assertTrue(any(what == "each isotope's tasks" for what, _ in w.skipped))
 
+    def test_a_residual_out_of_reach_is_selected_as_no_event(self):
+        # Mn-57 has one neutron more than the compound nucleus Fe-57: -1 neutrons removed, 0 mb
+        # by its label and by its name, as its (absent) yield; not the 0n1p of Mn-56.
+        d = tempfile.mkdtemp(prefix="velmo-run-")
+        self.addCleanup(shutil.rmtree, d)
+        deck = velmo.Deck(energies=[14.0], events=300, job="reach",
+                          select_residuals=["Mn-57", "Mn-56"], library=True)
+        r = velmo.run(deck, folder=d, velmo=VELMO)
+        out, mn56 = r.tasks[0].reactions
+        self.assertEqual((out.label, out.residual), ("-1n1p0a", "Mn-57"))
+        self.assertEqual((out.cross_section.value, out.cross_section.hits), (0.0, 0))
+        self.assertGreater(mn56.cross_section.value, 0)
+        for key in ("-1n1p0a", "Mn-57"):
+            self.assertEqual(list(velmo.excitation_function(r, key).value), [0.0], key)
+
     def test_a_failure_raises_with_the_message_and_status(self):
         d = tempfile.mkdtemp(prefix="velmo-run-")
         self.addCleanup(shutil.rmtree, d)
