@@ -144,13 +144,20 @@ void convert_residual_list(RunParams& p) {
   }
 }
 
-// The header's rules on the target ZT, AT (record 7), which RALPHA (record 5) and INFDEN
-// (record 3) must suit; `given` opens the value found when --target chose the target.
+// The header's rules on the target ZT, AT (record 7): a nucleus, inside the model's range, that
+// RALPHA (record 5) and INFDEN (record 3) suit, in this order; `given` opens the value found when
+// --target chose the target.
 void check_target(const InputUnit& deck, const HeaderLines& at, const RunParams& p,
                   const std::string& given, const PhysicsModel& model) {
   if (!(p.ZT >= 0.0f && p.AT > 0.0f && p.ZT <= p.AT))
     deck.refuse(at.rec7, "a target charge ZT from 0 to its mass number AT, and AT above 0",
                 given + "ZT = " + short_number(p.ZT) + " and AT = " + short_number(p.AT));
+  // A target the model cannot compute is refused for that, whatever RALPHA and INFDEN say.
+  if (const std::string outside = target_outside_model(p, model); !outside.empty())
+    deck.refuse(at.rec7,
+                model.improved ? "a target inside the improved model's range"
+                               : "a target inside the model's range",
+                given + outside + "; " + model_range(model));
   // Alpha clusters take two protons and two neutrons each: no more than the target holds.
   const float clustered = 2.0f * p.RALPHA * p.AT;
   if (!(p.RALPHA >= 0 && clustered <= p.ZT && clustered <= p.AT - p.ZT))
@@ -166,11 +173,6 @@ void check_target(const InputUnit& deck, const HeaderLines& at, const RunParams&
                                "there)",
                 given + "INFDEN = " + (p.INFDM == 1 ? "12" : "2") +
                     " with AT = " + short_number(p.AT));
-  if (const std::string outside = target_outside_model(p, model); !outside.empty())
-    deck.refuse(at.rec7,
-                model.improved ? "a target inside the improved model's range"
-                               : "a target inside the model's range",
-                given + outside + "; " + model_range(model));
 }
 
 }  // namespace

@@ -265,14 +265,6 @@ class Deck:
         target = "ZT = %s and AT = %s" % (n(float(zt)), n(float(at)))
         if not (zt >= 0 and at > 0 and zt <= at):
             self._refuse(l7, "a target charge ZT from 0 to its mass number AT, and AT above 0", target)
-        clustered = f32(2) * f32(self.ralpha) * at
-        if not (f32(self.ralpha) >= 0 and clustered <= zt and clustered <= at - zt):
-            self._refuse(l5, "RALPHA from 0 to min(ZT, AT - ZT)/(2 AT), so that the alpha clusters "
-                         "hold no more protons and neutrons than the target",
-                         "RALPHA = " + n(float(self.ralpha)))
-        if self.infden % 10 == 2 and at > 219:
-            self._refuse(3, "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
-                         "INFDEN = 2 with AT = " + n(float(at)))
         cn = int(at - zt) + (1 if self.iproj == 1 else 2 if self.iproj == 3 else 0)
         cz = int(zt) + (1 if self.iproj == 2 else 2 if self.iproj == 3 else 0)
         who = {1: "a neutron", 2: "a proton", 3: "an alpha"}[self.iproj]
@@ -286,6 +278,15 @@ class Deck:
             outside = "%s with %s" % (target, who)
         if outside:
             self._refuse(l7, "a target inside the model's range", outside + "; " + MODEL_RANGE)
+        # then RALPHA and INFDEN, which a target inside the range must suit
+        clustered = f32(2) * f32(self.ralpha) * at
+        if not (f32(self.ralpha) >= 0 and clustered <= zt and clustered <= at - zt):
+            self._refuse(l5, "RALPHA from 0 to min(ZT, AT - ZT)/(2 AT), so that the alpha clusters "
+                         "hold no more protons and neutrons than the target",
+                         "RALPHA = " + n(float(self.ralpha)))
+        if self.infden % 10 == 2 and at > 219:
+            self._refuse(3, "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
+                         "INFDEN = 2 with AT = " + n(float(at)))
         icsnon = 1 if self.iproj == 3 else self.icsnon
         if not (1 <= icsnon <= 4 or (icsnon == 0 and self.ireac > 1)):
             self._refuse(3, "ICSNON from 1 to 4 (0 only with IREAC above 1)", "ICSNON = " + n(icsnon))

@@ -157,7 +157,7 @@ TEST(DeckHeader, RefusedValuesAndMalformedRecords) {
       {deck("5 1 0 0 1 0"), "line 3: expected IREAC from 0 to 3, but IREAC = 5"},
       {deck("1 0 0 0 1 0"), "line 3: expected ICSNON from 1 to 4 (0 only with IREAC above 1)"},
       {deck("1 1 0 0 1 0", "", "4 26. 56."), "line 6: expected IPROJ 1 (neutron)"},
-      {deck("1 1 0 0 2 0", "", "1 82. 238."), "INFDEN = 2 with AT = 238"},
+      {deck("1 1 0 0 2 0", "", "1 92. 220."), "INFDEN = 2 with AT = 220"},
       {deck("1 1 0 0 12 0", "", "1 92. 220."),
        "expected INFDEN = 11 for a target above A = 219 (the density option 2 ends there), but "
        "INFDEN = 12 with AT = 220"},
@@ -263,8 +263,14 @@ TEST(DeckRefusals, ValuesOutsideWhatTheProgramComputes) {
        "57 and AT = 56"},
       {deck("1 1 0 0 1 0", "", "2 -1. 56."), "line 6: expected a target charge ZT from 0"},
       {deck("1 1 0 0 1 0", "", "2 26. -56."), "ZT = 26 and AT = -56"},
-      {deck("1 1 0 0 2 0", "", "1 82. 238."), "INFDEN = 2 with AT = 238\n"},
-      // Targets outside the model's range.
+      {deck("1 1 0 0 2 0", "", "1 92. 221."), "INFDEN = 2 with AT = 221\n"},
+      // Targets outside the model's range, refused for that before RALPHA and INFDEN are weighed.
+      {deck("1 1 0 0 2 0", "", "1 82. 238."),
+       "line 6: expected a target inside the model's range, but the compound nucleus of ZT = 82 "
+       "and AT = 238 with a neutron holds 157 neutrons"},
+      {deck("1 1 0 0 1 0", "", "1 1. 1."),
+       "line 6: expected a target inside the model's range, but the compound nucleus of ZT = 1 "
+       "and AT = 1 with a neutron holds 1 neutrons and 1 protons;"},
       {deck("1 1 0 0 1 0", "", "2 6. 12."),
        "line 6: expected a target inside the model's range, but the compound nucleus of ZT = 6 "
        "and AT = 12 with a proton holds 6 neutrons and 7 protons; the model's range: a compound "

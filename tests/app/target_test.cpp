@@ -150,9 +150,11 @@ TEST(Target, RefusalsSayWhatIsAllowed) {
   }
 }
 
+// The run and --check give the same refusal; H-1 is refused for the model's range, not for the
+// deck's RALPHA, whose alpha clusters it could not hold either.
 TEST(Target, AnIsotopeOutsideTheModelIsRefusedBeforeAnyFile) {
   std::string why;
-  for (const char* text : {"Li-7", "Fe-54:0.5,U-238:0.5"}) {
+  for (const char* text : {"Li-7", "Fe-54:0.5,U-238:0.5", "H-1"}) {
     const auto m = parse_target(text, why);
     ASSERT_TRUE(m) << why;
     const Verdict v = judge_deck(deck("26. 56.", 10), {}, &*m);
@@ -171,9 +173,12 @@ TEST(Target, AnIsotopeOutsideTheModelIsRefusedBeforeAnyFile) {
     RunOptions options;
     options.dir = dir.path();
     options.target = m;
-    std::ostringstream console;
+    std::ostringstream console, checked;
     EXPECT_EQ(run_velmo(options, console), EXIT_STOP);
     EXPECT_FALSE(dir.exists("mix     .ful"));
+    EXPECT_EQ(check_deck(dir.path(), checked, &*m), 1);
+    EXPECT_NE(console.str().find(v.message), std::string::npos) << console.str();
+    EXPECT_NE(checked.str().find(v.message), std::string::npos) << checked.str();
   }
 }
 
