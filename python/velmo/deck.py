@@ -285,8 +285,10 @@ class Deck:
                          "hold no more protons and neutrons than the target",
                          "RALPHA = " + n(float(self.ralpha)))
         if self.infden % 10 == 2 and at > 219:
-            self._refuse(3, "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
-                         "INFDEN = 2 with AT = " + n(float(at)))
+            self._refuse(3, "INFDEN = 11 for a target above A = 219 (the density option 2 ends there)"
+                         if self.infden > 10 else
+                         "INFDEN = 1 for a target above A = 219 (the zone scheme 2 ends there)",
+                         "INFDEN = %d with AT = %s" % (self.infden, n(float(at))))
         icsnon = 1 if self.iproj == 3 else self.icsnon
         if not (1 <= icsnon <= 4 or (icsnon == 0 and self.ireac > 1)):
             self._refuse(3, "ICSNON from 1 to 4 (0 only with IREAC above 1)", "ICSNON = " + n(icsnon))

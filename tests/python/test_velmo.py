@@ -235,6 +235,7 @@ CASES = [
     ("ZT above AT", dict(target=(30, 20))),
     ("RALPHA", dict(ralpha=0.6)),
     ("zone scheme 2 above A 219", dict(target=(92, 221), density=2)),
+    ("density option 12 above A 219", dict(target=(92, 221), density=2, clusters=True)),
     ("outside the range, and RALPHA beyond what it holds", dict(target="H-1")),
     ("outside the range, and zone scheme 2 above A 219", dict(target=(92, 235), density=2)),
     ("compound nucleus too light", dict(projectile="p", target="C-12")),
