@@ -8,7 +8,11 @@ namespace {
 // The one datum a signal handler may set: the signal that asked the run to stop.
 volatile std::sig_atomic_t stop_signal = 0;
 
-extern "C" void note_stop_signal(int sig) { stop_signal = sig; }
+// The first signal is kept: a later one (a second Ctrl-C while the run writes its interruption
+// and closes its files) changes nothing.  Neither handler interrupts the other (sa_mask).
+extern "C" void note_stop_signal(int sig) {
+  if (stop_signal == 0) stop_signal = sig;
+}
 
 }  // namespace
 
@@ -17,7 +21,9 @@ StopSignals::StopSignals() {
   struct sigaction sa {};
   sa.sa_handler = note_stop_signal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigaddset(&sa.sa_mask, SIGINT);
+  sigaddset(&sa.sa_mask, SIGTERM);
+  sa.sa_flags = SA_RESTART;
   sigaction(SIGINT, &sa, &old_int_);
   sigaction(SIGTERM, &sa, &old_term_);
   struct sigaction ign {};

@@ -6,9 +6,9 @@
 
 namespace velmo {
 
-// While alive: SIGINT and SIGTERM only note the signal (a second one of the same kind ends the
-// process at once), SIGPIPE and SIGXFSZ are ignored (the write fails with EPIPE or EFBIG).  The
-// previous dispositions come back at destruction.
+// While alive: SIGINT and SIGTERM only note the first of them (any later one is ignored, so that
+// the run ends as the first one asked, its files finished), SIGPIPE and SIGXFSZ are ignored (the
+// write fails with EPIPE or EFBIG).  The previous dispositions come back at destruction.
 class StopSignals {
  public:
   StopSignals();

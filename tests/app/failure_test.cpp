@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/driver.hpp"
@@ -24,6 +26,7 @@
 #include "base/file_buf.hpp"
 #include "base/output_files.hpp"
 #include "base/printer.hpp"
+#include "event/cascad.hpp"
 #include "support/run_files.hpp"
 #include "support/temp_dir.hpp"
 
@@ -338,6 +341,86 @@ TEST(RunFailures, ASignalInTheSecondTaskKeepsTheFirstComplete) {
   EXPECT_EQ(ending["status"], "interrupted");
   EXPECT_EQ(ending["signal"], "SIGTERM");
   EXPECT_EQ(ending["exit_status"], 128 + SIGTERM);
+}
+
+// Event routines that send signals in the first event of task 2: one, or SIGTERM and then SIGINT
+// before the run takes either.
+template <int Sig>
+EventStatus signal_in_task_2(const EventContext& ctx) {
+  if (ctx.driver.task == 2) std::raise(Sig);
+  return CASCAD(ctx);
+}
+EventStatus sigterm_then_sigint_in_task_2(const EventContext& ctx) {
+  if (ctx.driver.task == 2) {
+    std::raise(SIGTERM);
+    std::raise(SIGINT);
+  }
+  return CASCAD(ctx);
+}
+
+// A console that sends the program a signal (none: 0) as the interruption line reaches it: a
+// signal in the middle of the clean-up after the first.
+class SignalOnInterruption : public std::stringbuf {
+ public:
+  explicit SignalOnInterruption(int sig) : sig_(sig) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const std::streamsize put = std::stringbuf::xsputn(s, n);
+    if (sig_ != 0 && str().find(" Run interrupted") != std::string::npos)
+      std::raise(std::exchange(sig_, 0));
+    return put;
+  }
+
+ private:
+  int sig_;
+};
+
+// Once a signal has asked the run to stop, further SIGINT or SIGTERM change nothing: the run
+// finishes its files and JOBNAM.json and ends with the first signal's status.
+TEST(RunFailures, FurtherSignalsLeaveTheRunToEndAsTheFirstAsked) {
+  struct Case {
+    const char* what;
+    EventRoutine event;
+    int in_clean_up;  // the signal sent while the interruption line is written (0: none)
+    int status;
+    const char* signal;
+  } cases[] = {
+      {"SIGTERM twice", signal_in_task_2<SIGTERM>, SIGTERM, 128 + SIGTERM, "SIGTERM"},
+      {"SIGINT twice", signal_in_task_2<SIGINT>, SIGINT, 128 + SIGINT, "SIGINT"},
+      {"SIGTERM, then SIGINT before the run takes it", sigterm_then_sigint_in_task_2, 0,
+       128 + SIGTERM, "SIGTERM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("velmo.dat", deck("twice", 5, "20.0\n30.0\n"));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SignalOnInterruption buf(c.in_clean_up);
+      std::ostream console(&buf);
+      RunOptions options;
+      options.dir = dir.path();
+      int status = 100;
+      try {
+        status = run_velmo(options, console, nullptr, c.event);
+      } catch (...) {
+      }
+      _exit(status);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st), c.status)
+        << "-N: killed by signal N";
+    const std::string doc = dir.read("twice   .json");
+    const json ending = json::parse(doc)["run"]["ending"];
+    EXPECT_EQ(ending["status"], "interrupted");
+    EXPECT_EQ(ending["signal"], c.signal);
+    EXPECT_EQ(json_task_energies(doc), std::vector<double>{20.0});
+    EXPECT_FALSE(dir.exists("twice   .jsonl"));
+    EXPECT_FALSE(dir.exists("twice   .json.tmp"));
+  }
 }
 
 // Killed outright between tasks or in one, a run leaves its JSON document complete and every task
