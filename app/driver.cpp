@@ -155,17 +155,17 @@ void run_tasks(RunContext& ctx, EventRoutine event, const TargetPlan& target) {
   do {
     ++ctx.driver.task;
     for (std::size_t k = 0; k < isotopes; ++k) {
-      if (follower) {
-        cluster->await_task();
-      } else if (const int sig = pending_stop_signal(); sig != 0) {
-        throw Interrupted(sig, ctx.driver.task, 1);
-      }
+      if (follower) cluster->await_task();
       if (k == 0) {
         read_task_group(ctx.deck, p, ctx.fixed.model);
         if (isotopes > 1) group = std::make_unique<RunParams>(p);
       } else {
         p = *group;
       }
+      // A stop asked for between two tasks abandons the next one, its T0 read: the interruption
+      // names that task and its own energy.
+      if (const int sig = follower ? 0 : pending_stop_signal(); sig != 0)
+        throw Interrupted(sig, ctx.driver.task, 1);
       if (target.mixture) {
         const MixtureIsotope& iso = target.mixture->isotopes[k];
         set_target(ctx.deck, target.lines, p, iso.Z, iso.A, target.mixture->name, ctx.fixed.model);

@@ -706,13 +706,18 @@ std::vector<double> task_energies(const json& doc) {
   return t0;
 }
 
-// Event routines that end the run in the first event of task 2 in each way a run can end.
+// Event routines that end the run in the first event of task 2 in each way a run can end (and a
+// signal at the end of task 1).
 EventStatus stop_in_task_2(const EventContext& ctx) {
   if (ctx.driver.task == 2) throw RunStop("scripted stop");
   return CASCAD(ctx);
 }
 EventStatus stop_not_utf8_in_task_2(const EventContext& ctx) {  // a stop quoting a byte of the deck
   if (ctx.driver.task == 2) throw RunStop("scripted stop \xfc");
+  return CASCAD(ctx);
+}
+EventStatus signal_in_task_1(const EventContext& ctx) {  // of one event: taken before task 2
+  if (ctx.driver.task == 1) std::raise(SIGTERM);
   return CASCAD(ctx);
 }
 EventStatus signal_in_task_2(const EventContext& ctx) {
@@ -746,6 +751,9 @@ TEST(ResultsJson, TheDocumentSaysHowTheRunEnded) {
        "stopped", "scripted stop \xfc", 1},
       {"SIGTERM in task 2", header + three, signal_in_task_2, 128 + SIGTERM, "interrupted",
        "Run interrupted by SIGTERM at event 2 of task 2 (T0 = 30 MeV)", 1},
+      {"SIGTERM between tasks 1 and 2", header + "1\n2 26.0 56.0\n20.0\n30.0\n40.0\n",
+       signal_in_task_1, 128 + SIGTERM, "interrupted",
+       "Run interrupted by SIGTERM at event 1 of task 2 (T0 = 30 MeV)", 1},
       {"internal error in task 2", header + three, fault_in_task_2, -1, "failed",
        "internal error: scripted fault", 1},
   };
