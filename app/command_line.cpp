@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/driver.hpp"
 #include "app/target.hpp"
 #include "base/version.hpp"
 
@@ -129,7 +130,17 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
     if (!physics) throw CLI::ValidationError("--model", why);
     options.model = *physics;
   } catch (const CLI::ParseError& e) {
-    return app.exit(e, out, err) == 0 ? 0 : EXIT_USAGE;
+    if (app.exit(e, out, err) != 0) return EXIT_USAGE;
+    // The text of --help or --version is all they give: when the console cannot take it, that
+    // is the outcome.
+    out.flush();
+    if (!out) {
+      err << "velmo: ERROR: the console cannot be written: the text of "
+          << (dynamic_cast<const CLI::CallForVersion*>(&e) ? "--version" : "--help")
+          << " is lost\n";
+      return EXIT_OUTPUT_FAILED;
+    }
+    return 0;
   }
   options.dir = dir;
   if (*seed_opt) options.seed = seed;

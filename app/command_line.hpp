@@ -20,8 +20,9 @@ std::optional<PhysicsModel> physics_model(const std::string& name, const char* p
                                           std::string& why);
 
 // Fills `options` from the command line.  Returns an exit status when the program should end at
-// once: 0 after --help or --version (written to `out`), EXIT_USAGE after a wrong command line
-// (the message on `err`); empty when the run should go ahead.  The folder DIR must exist.
+// once: 0 after --help or --version (written to `out`; EXIT_OUTPUT_FAILED, with a message on
+// `err`, when `out` cannot take it), EXIT_USAGE after a wrong command line (the message on
+// `err`); empty when the run should go ahead.  The folder DIR must exist.
 std::optional<int> parse_command_line(int argc, const char* const* argv, RunOptions& options,
                                       std::ostream& out, std::ostream& err);
 

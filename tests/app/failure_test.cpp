@@ -199,6 +199,20 @@ TEST(RunFailures, AWriteFailureEndsTheRunWithItsOwnStatus) {
             std::string::npos);
 }
 
+// --help and --version give their text and nothing else: a console that cannot take it (/dev/full)
+// ends them as it ends a run, with status 3 and a line on standard error.
+TEST(RunFailures, HelpAndVersionOnAFullConsoleEndWithStatus3) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  for (const std::string flag : {"--help", "--version"}) {
+    Child run(dir.path(), {.stdout_path = "/dev/full", .args = {flag}});
+    const std::string err = run.read_until("\n", 1000000);
+    EXPECT_EQ(run.wait(), EXIT_OUTPUT_FAILED) << flag;
+    EXPECT_EQ(err,
+              "velmo: ERROR: the console cannot be written: the text of " + flag + " is lost\n");
+  }
+}
+
 // A task reaches JOBNAM.json only once every text file holds it: a limit on the size of files
 // that the .ful file meets in the last write of task 2 (as the task is put on disk) keeps task 2
 // out of the JSON, and the run's ending names the .ful file (were the JSON written first, it
