@@ -186,6 +186,7 @@ Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixt
     }
     HeaderLines lines;
     read_header(ctx->deck, p, ctx->fixed, ctx->console(), ctx->iout(), ctx->iout2(), &lines);
+    v.title = p.TITLE;
     if (account.header) account.header(*ctx);
     const int asked = p.ICSNON;
     ctx->driver.task = 0;

@@ -26,7 +26,8 @@ struct Verdict {
   std::string message;
   // The reason of such a stop (empty when the deck reader refused a value).
   std::string stop;
-  // The tasks of an accepted deck.
+  // The title (record 2) and the tasks of an accepted deck.
+  std::string title;
   int tasks = 0;
   // What an accepted deck does that its writer most likely did not mean (--check prints them):
   // lines after the last task, a normalisation carried over from an earlier task, a number

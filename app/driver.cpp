@@ -392,12 +392,12 @@ int run_root(const RunOptions& options, std::ostream& console_stream, Cluster* c
       // This run's document takes the previous run's place before the text files are emptied,
       // so that JOBNAM.json never describes another run than the text files do.
       ctx->results.start(p.JOBNAM, deck, run);
+      ctx->results.set_title(verdict.title);  // the deck was read: the running document has it
       ctx->results.write_to(dir / ResultsDocument::file_name(p.JOBNAM));
     });
     TargetPlan target{mixture, {}};
     read_header(ctx->deck, p, ctx->fixed, console, ctx->iout(), ctx->iout2(), &target.lines);
     announce_model(*ctx);
-    ctx->results.set_title(p.TITLE);
     if (mixture) ctx->results.set_mixture(*mixture);
     announce_mixture(*ctx, target);
     // The deck's own progress lines (IPROGR = 1) on the same terminal as the bar would break it

@@ -483,6 +483,8 @@ TEST(RunFailures, ASecondRunInTheFolderIsRefused) {
   // and its own JSON in place of the previous run's, from the moment it emptied the text files.
   const json killed = json::parse(dir.read("lock    .json"));
   EXPECT_EQ(killed["run"]["ending"]["status"], "running");
+  EXPECT_EQ(killed["run"]["title"].get<std::string>().rfind("Failure test", 0), 0u)
+      << killed["run"]["title"];
   EXPECT_EQ(killed["tasks"].size(), 0u);
   dir.write("velmo.dat", deck("lock", 5, "20.0\n"));
   std::ostringstream again;
