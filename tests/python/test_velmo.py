@@ -12,6 +12,8 @@ import sys
 import tempfile
 import unittest
 
+import numpy as np
+
 TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(TOP, "python"))
 
@@ -368,6 +370,23 @@ class Tutorial(unittest.TestCase):
         scope = {}
         for block in blocks:
             exec(compile(block, "docs/python.md", "exec"), scope)
+        # The tutorial shows uncertainties: its runs are long enough to have them.
+        self.assertTrue(np.isfinite(scope["results"].tasks[0].spectrum("n").sigma).any())
+
+    def test_python_block_of_the_readme_runs(self):
+        with open(os.path.join(TOP, "README.md"), encoding="utf-8") as f:
+            text = f.read()
+        block = re.search(r"\n((?:    .*\n)+)", text[text.index("## Python"):]).group(1)
+        code = "\n".join(line[4:] for line in block.splitlines())
+        self.assertIn('velmo="build/velmo"', code)
+        code = code.replace('velmo="build/velmo"', "velmo=%r" % VELMO)
+        here = os.getcwd()
+        os.chdir(TOP)
+        self.addCleanup(os.chdir, here)
+        scope = {}
+        exec(compile(code, "README.md", "exec"), scope)
+        self.assertTrue(np.isfinite(scope["n"].sigma).any())
+        self.assertEqual(len(scope["f"].energy), 2)
 
 
 if __name__ == "__main__":
