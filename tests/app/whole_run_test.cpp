@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/deck.hpp"
@@ -111,6 +112,27 @@ struct Reaction {
   float zt, at, t0;
 };
 
+velmo::testing::TargetSetup setup(const Reaction& r, const PhysicsModel& model = {}) {
+  velmo::testing::TargetSetup s;
+  s.model = model;
+  s.iproj = r.iproj;
+  s.zt = r.zt;
+  s.at = r.at;
+  s.t0 = r.t0;
+  return s;
+}
+
+// The charge and the mass number summed over the final nuclei the residual library recorded.
+std::pair<double, double> library_sums(const RunContext& ctx) {
+  double z_lib = 0, a_lib = 0;
+  for (int z = 1; z <= 100; ++z)
+    for (int a = 1; a <= 250; ++a) {
+      z_lib += static_cast<double>(ctx.res.YRES(z, a)) * z;
+      a_lib += static_cast<double>(ctx.res.YRES(z, a)) * a;
+    }
+  return {z_lib, a_lib};
+}
+
 TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
   // Counted over all events: what the final nucleus lacks against the compound nucleus is what
   // the cascade and the evaporation emitted, clusters included; the final nuclides are those the
@@ -122,13 +144,7 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
   for (const bool improved : {false, true})
     for (const Reaction& r : reactions) {
       SCOPED_TRACE(improved ? "improved model" : "specified model");
-      velmo::testing::TargetSetup s;
-      if (improved) s.model = PhysicsModel::improved_model(ALL_MODEL_PARTS);
-      s.iproj = r.iproj;
-      s.zt = r.zt;
-      s.at = r.at;
-      s.t0 = r.t0;
-      Events e(s);
+      Events e(setup(r, improved ? PhysicsModel::improved_model(ALL_MODEL_PARTS) : PhysicsModel{}));
       RunContext& ctx = *e.ctx;
       ctx.params.ILIB = 1;
       const int zc = static_cast<int>(r.zt) + (r.iproj == 1 ? 0 : r.iproj == 2 ? 1 : 2);
@@ -196,12 +212,7 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
                                 ev.NCASA * leaving[3] + clusters * std::max(leaving[1], leaving[2]);
         ASSERT_GE(ev.EXC, -recoil - short_by - 0.5) << "event " << i;
       }
-      double z_lib = 0, a_lib = 0;
-      for (int z = 1; z <= 100; ++z)
-        for (int a = 1; a <= 250; ++a) {
-          z_lib += static_cast<double>(ctx.res.YRES(z, a)) * z;
-          a_lib += static_cast<double>(ctx.res.YRES(z, a)) * a;
-        }
+      const auto [z_lib, a_lib] = library_sums(ctx);
       EXPECT_EQ(z_lib, z_final) << r.iproj;
       EXPECT_EQ(a_lib, a_final) << r.iproj;
       EXPECT_GT(interacting, 100);
@@ -221,13 +232,7 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
 TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
   for (const bool improved : {false, true}) {
     SCOPED_TRACE(improved ? "improved model" : "specified model");
-    velmo::testing::TargetSetup s;
-    if (improved) s.model = PhysicsModel::improved_model();
-    s.iproj = 1;
-    s.zt = 8;
-    s.at = 16;
-    s.t0 = 3000;
-    Events e(s);
+    Events e(setup({1, 8, 16, 3000}, improved ? PhysicsModel::improved_model() : PhysicsModel{}));
     RunContext& ctx = *e.ctx;
     int rejected = 0, kept = 0;
     for (int i = 0; i < 1500; ++i) {
@@ -260,13 +265,7 @@ TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
 // it up as a light residual is broken up: the residual library never holds Be-8, He-5, Li-5 or B-9,
 // and every interacting event still adds one final nucleus with its charge and mass number.
 TEST(WholeRun, TheImprovedModelLeavesNoParticleUnboundNucleus) {
-  velmo::testing::TargetSetup s;
-  s.model = PhysicsModel::improved_model();
-  s.iproj = 1;
-  s.zt = 8;
-  s.at = 18;
-  s.t0 = 60;
-  Events e(s);
+  Events e(setup({1, 8, 18, 60}, PhysicsModel::improved_model()));
   RunContext& ctx = *e.ctx;
   ctx.params.ILIB = 1;
   double z_final = 0, a_final = 0;
@@ -280,12 +279,7 @@ TEST(WholeRun, TheImprovedModelLeavesNoParticleUnboundNucleus) {
   }
   const int unbound[][2] = {{4, 8}, {2, 5}, {3, 5}, {5, 9}};
   for (const auto& n : unbound) EXPECT_EQ(ctx.res.YRES(n[0], n[1]), 0) << n[0] << " " << n[1];
-  double z_lib = 0, a_lib = 0;
-  for (int z = 1; z <= 100; ++z)
-    for (int a = 1; a <= 250; ++a) {
-      z_lib += static_cast<double>(ctx.res.YRES(z, a)) * z;
-      a_lib += static_cast<double>(ctx.res.YRES(z, a)) * a;
-    }
+  const auto [z_lib, a_lib] = library_sums(ctx);
   EXPECT_EQ(z_lib, z_final);
   EXPECT_EQ(a_lib, a_final);
   EXPECT_GT(two_alphas, 20);
