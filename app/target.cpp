@@ -72,37 +72,82 @@ bool read_fraction(std::string_view text, double& f, std::string& why) {
   return true;
 }
 
-std::optional<Mixture> natural(std::string_view text, int Z, std::string& why) {
-  const auto rows = natural_isotopes(Z);
-  if (rows.empty()) {
-    why = cat(element_symbol(Z),
+// One entry of the list: an isotope or a natural element, with its fraction of the target.
+struct Part {
+  std::string name;  // "Fe-56", "Fe-nat"
+  int Z = 0;
+  int A = 0;  // 0 for a natural element
+  double fraction = 1.0;
+};
+
+// "Fe-nat": the element; false when the symbol is not one or the element has no composition.
+bool read_element(std::string_view text, Part& part, std::string& why) {
+  const std::string_view symbol = text.substr(0, text.size() - 4);
+  part.Z = element_of(symbol);
+  if (part.Z < 0) {
+    why = cat("\"", symbol, "\" is not an element symbol (\"Fe\", \"Pb\", ...)");
+    return false;
+  }
+  if (natural_isotopes(part.Z).empty()) {
+    why = cat(element_symbol(part.Z),
               " has no natural isotopic composition in velmo's table (H to Bi, without Tc and Pm)");
-    return std::nullopt;
+    return false;
   }
-  Mixture m;
-  m.name = std::string(text);
-  m.natural = true;
-  double kept = 0.0;
-  for (const NaturalIsotope& r : rows) {
-    const MixtureIsotope iso{r.Z, r.A, r.percent / 100.0};
-    if (iso.fraction < NATURAL_THRESHOLD) {
-      m.dropped.push_back(iso);
-      m.dropped_fraction += iso.fraction;
-    } else {
-      m.isotopes.push_back(iso);
-      kept += iso.fraction;
+  return true;
+}
+
+// The isotopes of the parts, the parts' fractions summing to 1: a natural element's isotopes share
+// its fraction by abundance; those below the threshold in the element are left out (with their
+// share of the target) and the others of the element take its fraction.
+bool expand(const std::vector<Part>& parts, Mixture& m, std::string& why) {
+  struct Seen {
+    int Z, A;
+    const Part* from;
+  };
+  std::vector<Seen> seen;
+  auto first_time = [&](int Z, int A, const Part& part) {
+    for (const Seen& s : seen)
+      if (s.Z == Z && s.A == A) {
+        why = cat(nuclide_name(Z, A), " is given twice",
+                  s.from->name == part.name ? std::string()
+                                            : cat(" (", s.from->name, " and ", part.name, ")"));
+        return false;
+      }
+    seen.push_back({Z, A, &part});
+    return true;
+  };
+  for (const Part& part : parts) {
+    if (part.A != 0) {
+      if (!first_time(part.Z, part.A, part)) return false;
+      m.isotopes.push_back({part.Z, part.A, part.fraction});
+      continue;
     }
+    const std::size_t first = m.isotopes.size();
+    double kept = 0.0;
+    for (const NaturalIsotope& r : natural_isotopes(part.Z)) {
+      if (!first_time(r.Z, r.A, part)) return false;
+      const MixtureIsotope iso{r.Z, r.A, part.fraction * r.percent / 100.0};
+      if (r.percent / 100.0 < NATURAL_THRESHOLD) {
+        m.dropped.push_back(iso);
+        m.dropped_fraction += iso.fraction;
+      } else {
+        m.isotopes.push_back(iso);
+        kept += iso.fraction;
+      }
+    }
+    for (std::size_t i = first; i < m.isotopes.size(); ++i)
+      m.isotopes[i].fraction = m.isotopes[i].fraction / kept * part.fraction;
   }
-  for (MixtureIsotope& iso : m.isotopes) iso.fraction /= kept;
-  return m;
+  return true;
 }
 
 }  // namespace
 
 std::string target_forms() {
   return cat(
-      "a natural element \"Fe-nat\" (H to Bi), an isotope \"Fe-56\", or isotopes with their "
-      "fractions \"Fe-54:0.0585,Fe-56:0.9415\" (each above 0, summing to 1 within ",
+      "a natural element \"Fe-nat\" (H to Bi), an isotope \"Fe-56\", or natural elements and "
+      "isotopes with their atom fractions \"Fe-nat:0.7,Cr-nat:0.2,Ni-58:0.1\" (each above 0, "
+      "summing to 1 within ",
       std::to_string(SUM_TOLERANCE).substr(0, 4), ")");
 }
 
@@ -112,17 +157,7 @@ std::optional<Mixture> parse_target(std::string_view text, std::string& why) {
     return std::nullopt;
   };
   std::string reason;
-  if (text.ends_with("-nat")) {
-    const int Z = element_of(text.substr(0, text.size() - 4));
-    if (Z < 0)
-      return refuse(cat("\"", text.substr(0, text.size() - 4),
-                        "\" is not an element symbol (\"Fe\", \"Pb\", ...)"));
-    std::optional<Mixture> m = natural(text, Z, reason);
-    if (!m) return refuse(reason);
-    return m;
-  }
-  Mixture m;
-  m.name = std::string(text);
+  std::vector<Part> parts;
   double sum = 0.0;
   const bool single = text.find_first_of(":,") == std::string_view::npos;
   for (std::size_t start = 0; start <= text.size();) {
@@ -130,18 +165,22 @@ std::optional<Mixture> parse_target(std::string_view text, std::string& why) {
     if (end == std::string_view::npos) end = text.size();
     const std::string_view item = text.substr(start, end - start);
     const std::size_t colon = item.find(':');
-    MixtureIsotope iso;
     if (!single && colon == std::string_view::npos)
       return refuse(cat("\"", item, "\" has no fraction (\"Fe-56:0.9415\")"));
-    if (!read_isotope(item.substr(0, colon), iso, reason)) return refuse(reason);
-    iso.fraction = 1.0;
-    if (!single && !read_fraction(item.substr(colon + 1), iso.fraction, reason))
+    Part part;
+    part.name = std::string(item.substr(0, colon));
+    if (part.name.ends_with("-nat")) {
+      if (!read_element(part.name, part, reason)) return refuse(reason);
+    } else {
+      MixtureIsotope iso;
+      if (!read_isotope(part.name, iso, reason)) return refuse(reason);
+      part.Z = iso.Z;
+      part.A = iso.A;
+    }
+    if (!single && !read_fraction(item.substr(colon + 1), part.fraction, reason))
       return refuse(reason);
-    for (const MixtureIsotope& o : m.isotopes)
-      if (o.Z == iso.Z && o.A == iso.A)
-        return refuse(cat(nuclide_name(iso.Z, iso.A), " is given twice"));
-    m.isotopes.push_back(iso);
-    sum += iso.fraction;
+    parts.push_back(part);
+    sum += part.fraction;
     start = end + 1;
   }
   if (std::abs(sum - 1.0) > SUM_TOLERANCE) {
@@ -149,7 +188,13 @@ std::optional<Mixture> parse_target(std::string_view text, std::string& why) {
     std::snprintf(b, sizeof b, "%.6g", sum);
     return refuse(std::string("the fractions sum to ") + b);
   }
-  for (MixtureIsotope& iso : m.isotopes) iso.fraction /= sum;
+  Mixture m;
+  m.name = std::string(text);
+  m.parts = static_cast<int>(parts.size());
+  m.natural = std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.A == 0; });
+  m.abundances = std::any_of(parts.begin(), parts.end(), [](const Part& p) { return p.A == 0; });
+  for (Part& part : parts) part.fraction /= sum;
+  if (!expand(parts, m, reason)) return refuse(reason);
   return m;
 }
 
@@ -159,7 +204,8 @@ std::string mixture_account(const Mixture& m) {
     s += cat(" ", nuclide_name(i.Z, i.A), " ", percent(i.fraction));
   if (!m.dropped.empty()) {
     s += cat("\n LEFT OUT (below ", percent(NATURAL_THRESHOLD), " each, ",
-             percent(m.dropped_fraction), " together; the others renormalised):");
+             percent(m.dropped_fraction), " together; the others ",
+             m.parts > 1 ? "of each element take its fraction" : "renormalised", "):");
     for (const MixtureIsotope& i : m.dropped)
       s += cat(" ", nuclide_name(i.Z, i.A), " ", percent(i.fraction));
   }

@@ -394,7 +394,7 @@ nlohmann::json mixture_object(const Mixture& m) {
   o["isotopes"] = list(m.isotopes);
   o["dropped"] = list(m.dropped);
   o["dropped_fraction"] = m.dropped_fraction;
-  if (m.natural)
+  if (m.abundances)
     o["abundances"] =
         "IUPAC CIAAW representative isotopic compositions (Meija et al., Pure Appl. Chem. 88 "
         "(2016) 293)";

@@ -18,9 +18,11 @@ struct MixtureIsotope {
 
 struct Mixture {
   std::string name;                      // as given: "Fe-nat", "Fe-54:0.0585,Fe-56:0.9415"
-  bool natural = false;                  // a natural element, from the abundance table
+  int parts = 1;                         // elements and isotopes named: "Fe-nat:0.7,Cr-nat:0.3" 2
+  bool natural = false;                  // natural elements only, from the abundance table
+  bool abundances = false;               // a natural element at least
   std::vector<MixtureIsotope> isotopes;  // the isotopes run, fractions summing to 1
-  std::vector<MixtureIsotope> dropped;   // natural isotopes below the threshold, abundances
+  std::vector<MixtureIsotope> dropped;   // natural isotopes below the threshold, their shares
   double dropped_fraction = 0.0;         // their sum, left out before renormalising
 };
 

@@ -254,18 +254,23 @@ def read_reference(path, tasks):
     """Measured points {key: [(E, value, uncertainty, source)]} of a tab- or comma-separated file
     with a header: columns energy_MeV, value, uncertainty and either `key` (a nuclide "Mn-54" or
     a reaction label "2n0p0a") or `quantity` (whose last nuclide name is the key); rows whose
-    `projectile` or `target` columns name another reaction are left out."""
+    `projectile` or `target` columns name another reaction are left out (a target of several
+    elements takes only rows whose `target` is its name as given)."""
     with open(path, encoding="utf-8") as f:
         text = f.read()
     rows = list(csv.DictReader(text.splitlines(), delimiter="\t" if "\t" in text.split("\n")[0] else ","))
     t = tasks[0]
     target_z = target_nuclides(t)[0][0]
+    several_elements = len({z for z, _ in target_nuclides(t)}) > 1
     proj = PROJECTILE.get(t.projectile, t.projectile)
     out = {}
     for row in rows:
         if row.get("projectile") and row["projectile"] not in (proj, t.projectile, "a" if proj == "α" else proj):
             continue
-        if row.get("target"):
+        if row.get("target") and several_elements:
+            if row["target"] != t.target_name:
+                continue
+        elif row.get("target"):
             try:
                 if parse_nuclide(row["target"].replace("-000", "-0"))[0] != target_z:
                     continue

@@ -49,8 +49,9 @@ def run(deck, folder=None, threads=None, seed=None, model=None, velmo=None, prog
     folder when None, left in place with the files) and returns its results (velmo.load).
 
     threads, seed, model, target: --threads, --seed, --model and --target, passed only when
-    given (target: "Fe-nat", "Fe-56" or "Fe-54:0.0585,Fe-56:0.9415"; the results then hold one
-    task per isotope and, in `combined`, their combination per deck task).
+    given (target: "Fe-nat", "Fe-56", "Fe-54:0.0585,Fe-56:0.9415" or "Fe-nat:0.8,Cr-nat:0.2";
+    the results then hold one task per isotope and, in `combined`, their combination per deck
+    task).
     progress: called as progress(tasks_done, tasks_total) while the run goes on; tasks_total is
     the number of tasks the run makes (with target, one per isotope and deck task) from the first
     call on, as velmo --check counts them when the deck is text or a target is given (None when

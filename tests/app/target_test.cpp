@@ -120,6 +120,37 @@ TEST(Target, NaturalElementsDropTheRareIsotopesAndRenormalise) {
   EXPECT_NEAR(mix->isotopes[0].fraction, 0.06 / 0.995, 1e-12);
 }
 
+// A mixture of natural elements and isotopes by atom fractions (a steel): each element keeps its
+// fraction, shared among its isotopes by abundance; an isotope rare in its element is left out with
+// its share of the target, and the others of that element take the element's fraction.
+TEST(Target, NaturalElementsMixWithIsotopesByAtomFraction) {
+  std::string why;
+  const auto steel = parse_target("Fe-nat:0.7,Cr-nat:0.2,Ni-58:0.1", why);
+  ASSERT_TRUE(steel) << why;
+  ASSERT_EQ(steel->isotopes.size(), 4u + 4u + 1u);
+  std::map<int, double> element;
+  for (const MixtureIsotope& i : steel->isotopes) element[i.Z] += i.fraction;
+  EXPECT_NEAR(element[26], 0.7, 1e-12);
+  EXPECT_NEAR(element[24], 0.2, 1e-12);
+  EXPECT_NEAR(element[28], 0.1, 1e-12);
+  EXPECT_NEAR(steel->isotopes[1].fraction, 0.7 * 0.91754, 1e-12);  // Fe-56
+  EXPECT_NEAR(steel->isotopes[4].fraction, 0.2 * 0.04345, 1e-12);  // Cr-50
+  EXPECT_FALSE(steel->natural);                                    // Ni-58 is an isotope
+  EXPECT_TRUE(mixture_object(*steel).contains("abundances"));
+  EXPECT_TRUE(parse_target("Fe-nat:0.6,Cr-nat:0.4", why)->natural) << why;
+
+  const auto water_iron = parse_target("O-nat:0.5,Fe-56:0.5", why);  // O-17 is 0.038 % of O
+  ASSERT_TRUE(water_iron) << why;
+  ASSERT_EQ(water_iron->isotopes.size(), 3u);
+  ASSERT_EQ(water_iron->dropped.size(), 1u);
+  EXPECT_NEAR(water_iron->dropped_fraction, 0.5 * 0.00038, 1e-12);
+  EXPECT_NEAR(water_iron->isotopes[0].fraction, 0.5 * 0.99757 / (1 - 0.00038), 1e-12);
+  EXPECT_NEAR(water_iron->isotopes[0].fraction + water_iron->isotopes[1].fraction, 0.5, 1e-12);
+  EXPECT_NE(mixture_account(*water_iron).find("the others of each element take its fraction"),
+            std::string::npos)
+      << mixture_account(*water_iron);
+}
+
 TEST(Target, RefusalsSayWhatIsAllowed) {
   const struct {
     const char* text;
@@ -132,7 +163,12 @@ TEST(Target, RefusalsSayWhatIsAllowed) {
       {"Fe-54:-0.1,Fe-56:1.1", "outside 0 < fraction <= 1"},
       {"Fe-54:0,Fe-56:1", "outside 0 < fraction <= 1"},
       {"Fe-99", "Fe-99 is not in the mass table"},
-      {"Fe-54:0.5,Fe-54:0.5", "Fe-54 is given twice"},
+      {"Fe-54:0.5,Fe-54:0.5", "Fe-54 is given twice;"},
+      {"Fe-nat:0.5,Fe-56:0.5", "Fe-56 is given twice (Fe-nat and Fe-56)"},
+      {"Cr-nat:0.5,Fe-nat:0.5,Cr-53:0.0", "outside 0 < fraction <= 1"},
+      {"Fe-nat:0.5,Tc-nat:0.5", "Tc has no natural isotopic composition"},
+      {"Fe-nat:0.5,Cr-nat", "\"Cr-nat\" has no fraction"},
+      {"Fe-nat:0.5,Cr-nat:0.4", "the fractions sum to 0.9"},
       {"Fe-54:0.5,Fe-56", "\"Fe-56\" has no fraction"},
       {"Fe-54:abc,Fe-56:0.9", "\"abc\" is not a fraction"},
       {"Fe56", "\"Fe56\" is not an isotope"},

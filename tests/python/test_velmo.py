@@ -303,6 +303,22 @@ class Run(unittest.TestCase):
             velmo.run(deck, folder=d, velmo=VELMO, target="Xx-nat")
         self.assertEqual(e.exception.status, 64)
 
+    def test_a_mixture_of_elements_combines_by_atom_fraction_and_takes_only_its_own_reference(self):
+        d = tempfile.mkdtemp(prefix="velmo-run-")
+        self.addCleanup(shutil.rmtree, d)
+        deck = velmo.Deck(projectile="p", target="Fe-56", energies=[62.0], events=50, job="mix",
+                          library=True)
+        r = velmo.run(deck, folder=d, velmo=VELMO, target="Cu-nat:0.6,Ni-nat:0.4")
+        iso = r.combined[0].target["isotopes"]
+        self.assertAlmostEqual(sum(i["fraction"] for i in iso if i["name"].startswith("Cu")), 0.6)
+        self.assertAlmostEqual(sum(i["fraction"] for i in iso if i["name"].startswith("Ni")), 0.4)
+        ref = os.path.join(d, "ref.csv")
+        with open(ref, "w", encoding="utf-8") as f:
+            f.write("target,key,energy_MeV,value,uncertainty\n"
+                    "Cu-nat,Co-57,62,10,1\nNi-nat,Co-57,62,20,1\nCu-nat:0.6,Ni-nat:0.4,Co-57,62,30,1\n"
+                    .replace("Cu-nat:0.6,Ni-nat:0.4", '"Cu-nat:0.6,Ni-nat:0.4"'))
+        self.assertEqual(plots.read_reference(ref, r.combined), {"Co-57": [(62.0, 30.0, 1.0, "")]})
+
     def test_a_natural_target_with_named_residuals_loads_and_draws_its_combination(self):
         # The combination of residuals named by the deck has no neutron count (it differs between
         # the isotopes); the figures show the combination, each once, the isotopes framed.
