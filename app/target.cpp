@@ -203,9 +203,12 @@ std::string mixture_account(const Mixture& m) {
   for (const MixtureIsotope& i : m.isotopes)
     s += cat(" ", nuclide_name(i.Z, i.A), " ", percent(i.fraction));
   if (!m.dropped.empty()) {
-    s += cat("\n LEFT OUT (below ", percent(NATURAL_THRESHOLD), " each, ",
-             percent(m.dropped_fraction), " together; the others ",
-             m.parts > 1 ? "of each element take its fraction" : "renormalised", "):");
+    s += m.parts > 1 ? cat("\n LEFT OUT (below ", percent(NATURAL_THRESHOLD),
+                           " of their element each, ", percent(m.dropped_fraction),
+                           " of the target together; the others of each element take its "
+                           "fraction):")
+                     : cat("\n LEFT OUT (below ", percent(NATURAL_THRESHOLD), " each, ",
+                           percent(m.dropped_fraction), " together; the others renormalised):");
     for (const MixtureIsotope& i : m.dropped)
       s += cat(" ", nuclide_name(i.Z, i.A), " ", percent(i.fraction));
   }
