@@ -78,6 +78,11 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
       "Reads DIR/velmo.dat and writes the output files of its job into DIR.",
       "velmo"};
   app.set_version_flag("--version", std::string("velmo ") + program_version());
+  // A command line that cannot be used is told in one line on the error stream, as every other
+  // way the program ends without its results.
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string("velmo: ") + e.what() + "; see velmo --help\n";
+  });
   std::string dir = ".";
   app.add_option("DIR", dir, "Folder holding velmo.dat; the output files are written there")
       ->check(CLI::ExistingDirectory);
@@ -122,7 +127,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
     if (*target_opt) {
       std::string why;
       options.target = parse_target(target, why);
-      if (!options.target) throw CLI::ValidationError("--target", why);
+      if (!options.target) throw CLI::ValidationError(why);  // why names --target
     }
     std::string why;
     const std::optional<PhysicsModel> physics =

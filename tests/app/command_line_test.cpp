@@ -134,6 +134,9 @@ TEST(CommandLine, HelpVersionAndRefusals) {
     EXPECT_EQ(r.status, EXIT_USAGE) << b.says;
     EXPECT_NE(r.err.find(b.says), std::string::npos) << r.err;
     EXPECT_LT(r.err.size(), 200u) << "a range in short form: " << r.err;
+    // One line, told as every other way the program ends without its results.
+    EXPECT_EQ(r.err.rfind("velmo: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   }
 }
 
