@@ -366,10 +366,11 @@ def selected_figure(w, task, reference):
 
 def excitation_figures(w, tasks, reference=None, nuclides=None):
     reference = reference or {}
-    if nuclides and tasks[0].residuals is None:
-        w.skip("residual excitation functions of %s" % ", ".join(nuclides), "the run has no "
-               "residual-nuclide library: the deck's ISEL + 10 stores it (library=True in "
-               "velmo.Deck)")
+    if tasks[0].residuals is None:
+        w.skip("residual yields (the N-Z chart%s)" % (
+            ", the excitation functions of " + ", ".join(nuclides) if nuclides else
+            " and the excitation functions"), "the run has no residual-nuclide library: the "
+               "deck's ISEL + 10 stores it (library=True in velmo.Deck)")
     if len(tasks) < 2:
         w.skip("excitation functions", "the run has %d task: excitation functions need two "
                "incident energies or more" % len(tasks))

@@ -158,7 +158,7 @@ class ProtonRun(unittest.TestCase):
         self.assertEqual([os.path.basename(p) for p in w.written],
                          ["z_recoil_62MeV.png", "z_selected_62MeV.png"])
 
-    def test_velmo_plot_nuclide_of_a_run_without_the_library_says_how_to_store_it(self):
+    def test_velmo_plot_of_a_run_without_the_library_says_how_to_store_it(self):
         out = tempfile.mkdtemp(prefix="velmo-fig-")
         self.addCleanup(shutil.rmtree, out)
         doc = json.loads(json.dumps(self.r.raw))
@@ -167,10 +167,13 @@ class ProtonRun(unittest.TestCase):
         path = os.path.join(out, "nolib.json")
         with open(path, "w") as f:
             json.dump(doc, f)
-        got = velmo_plot("--format", "png", "--nuclide", "Mn-54", path)
-        self.assertEqual(got.returncode, 0, got.stderr)
-        self.assertIn("no figure of residual excitation functions of Mn-54: the run has no "
-                      "residual-nuclide library: the deck's ISEL + 10 stores it", got.stderr)
+        for args, what in ((["--nuclide", "Mn-54"], "the excitation functions of Mn-54"),
+                           ([], "and the excitation functions")):
+            got = velmo_plot("--format", "png", *args, path)
+            self.assertEqual(got.returncode, 0, got.stderr)
+            self.assertIn("no figure of residual yields (the N-Z chart%s%s): the run has no "
+                          "residual-nuclide library: the deck's ISEL + 10 stores it"
+                          % (", " if args else " ", what), got.stderr)
 
     def test_velmo_plot_refuses_a_nuclide_name_it_cannot_read_as_a_usage_error(self):
         out = tempfile.mkdtemp(prefix="velmo-fig-")
