@@ -157,10 +157,9 @@ std::string lines_of(const std::ostringstream& s) {
 Verdict judge_deck(std::string_view text, const DeckAccount& account, const Mixture* target,
                    const PhysicsModel& model) {
   // The console and every unit write into streams of their own, read only for a stop's message.
-  std::ostringstream streams[1 + 9];
-  std::ostream* const sinks[1 + 9] = {&streams[0], &streams[1], &streams[2], &streams[3],
-                                      &streams[4], &streams[5], &streams[6], &streams[7],
-                                      &streams[8], &streams[9]};
+  std::ostringstream streams[1 + OutputFiles::NFILES];
+  std::ostream* sinks[1 + OutputFiles::NFILES];
+  for (int i = 0; i <= OutputFiles::NFILES; ++i) sinks[i] = &streams[i];
   std::ostringstream& console = streams[0];
   std::size_t ful_sink = 0;
   for (std::size_t i = 0; i < std::size(OutputFiles::UNITS); ++i)

@@ -114,7 +114,7 @@ Printer& OutputFiles::unit(int n) {
   return printers_[s];
 }
 
-void OutputFiles::capture(std::ostream* const (&sinks)[1 + 9]) {
+void OutputFiles::capture(std::ostream* const (&sinks)[1 + NFILES]) {
   console_.attach(sinks[0]);
   for (int i = 0; i < NFILES; ++i) printers_[i].attach(sinks[1 + i]);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -39,16 +40,17 @@ class OutputFiles {
   // Writes out what can be written, without a word: on the way out of a failed run.
   void flush_all() noexcept;
 
+  static constexpr int UNITS[] = {1, 71, 72, 73, 8, 10, 12, 14, 33};
+  // The files of a run, one per unit of UNITS.
+  static constexpr int NFILES = static_cast<int>(std::size(UNITS));
+
   // Sends the console and every unit to streams of their own, in the order console, UNITS (a
   // worker of the parallel mode keeps the lines of its events this way).
-  void capture(std::ostream* const (&sinks)[1 + 9]);
+  void capture(std::ostream* const (&sinks)[1 + NFILES]);
   // Appends text as it stands to a unit (6: the console).
   void append(int unit, std::string_view text);
 
-  static constexpr int UNITS[] = {1, 71, 72, 73, 8, 10, 12, 14, 33};
-
  private:
-  static constexpr int NFILES = 9;
   static int slot(int unit);
   struct File {
     FileBuf buf;

@@ -88,9 +88,8 @@ BatchWorker::BatchWorker(const RunContext& task)
       out_(sinks_[0]),
       state_(std::make_unique<WorkerState>(static_cast<const WorkerState&>(task))),
       ctx_(event_context(task, *state_, out_)) {
-  std::ostream* const sinks[CAPTURED_UNITS] = {&sinks_[0], &sinks_[1], &sinks_[2], &sinks_[3],
-                                               &sinks_[4], &sinks_[5], &sinks_[6], &sinks_[7],
-                                               &sinks_[8], &sinks_[9]};
+  std::ostream* sinks[CAPTURED_UNITS];
+  for (int k = 0; k < CAPTURED_UNITS; ++k) sinks[k] = &sinks_[k];
   out_.capture(sinks);
   state_->counters = RunCounters{};
   state_->counters.events_done = task.counters.events_done;

@@ -34,7 +34,7 @@ namespace velmo {
 inline constexpr int BATCH_EVENTS = 1000;
 
 // Units whose lines a batch keeps: the console, then OutputFiles::UNITS.
-inline constexpr int CAPTURED_UNITS = 10;
+inline constexpr int CAPTURED_UNITS = 1 + OutputFiles::NFILES;
 int captured_unit(int k);
 
 // What one batch adds to its task.

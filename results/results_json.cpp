@@ -552,10 +552,16 @@ json final_states_object(const TaskReport& ctx, const TallyStatistics& st, float
     o["t"] = row.NET;
     o["He3"] = row.NEH;
     o["events"] = row.NEV;
-    o["cross_section_mb"] = binned(st, decimal(static_cast<float>(row.NEV) * WS, 3),
-                                   st.layout().nev + k - 1, 1000.0 * WS, p);
-    o["displacement_mb"] = binned(st, decimal(static_cast<float>(row.DSUM) * WS, 3),
-                                  st.layout().dsum + k - 1, 1000.0 * WS, p);
+    const json cs = decimal(static_cast<float>(row.NEV) * WS, 3);
+    const json ds = decimal(static_cast<float>(row.DSUM) * WS, 3);
+    if (k <= MAXKN) {
+      o["cross_section_mb"] = binned(st, cs, st.layout().nev + k - 1, 1000.0 * WS, p);
+      o["displacement_mb"] = binned(st, ds, st.layout().dsum + k - 1, 1000.0 * WS, p);
+    } else {
+      // The rows the parallel mode adds past the table's MAXKN have no batch statistics.
+      o["cross_section_mb"] = {{"value", cs}, {"sigma", nullptr}};
+      o["displacement_mb"] = {{"value", ds}, {"sigma", nullptr}};
+    }
     rows.push_back(o);
   }
   return rows;

@@ -26,6 +26,7 @@
 #include "app/deck.hpp"
 #include "app/driver.hpp"
 #include "base/errors.hpp"
+#include "cascade/massiv.hpp"
 #include "event/cascad.hpp"
 #include "results/results_json.hpp"
 #include "results/tally_statistics.hpp"
@@ -783,6 +784,55 @@ TEST(ResultsJson, TheDocumentSaysHowTheRunEnded) {
     EXPECT_EQ(doc["tasks"].size(), c.tasks);
     EXPECT_EQ(task_energies(doc), sho_task_energies(dir.read("ends    .sho")));
   }
+}
+
+// An event of one of 1600 final states (numbers of cascade and evaporated neutrons), counted by
+// the final-state table as a real event is.
+EventStatus one_of_1600_final_states(const EventContext& ctx) {
+  EventState& ev = ctx.ev;
+  ev = EventState{};
+  ev.NCASN = static_cast<int>(40.0f * ctx.rng.RAN());
+  ev.NEVN = static_cast<int>(40.0f * ctx.rng.RAN());
+  return MASSIV(ctx) ? EventStatus::storage_full : EventStatus::done;
+}
+
+// The parallel mode's final-state table has no limit of rows; the batch statistics hold the first
+// MAXKN (990) of them.  The rows past those have a value and no sigma, never a count read from
+// elsewhere; the rows within them a count of batches no larger than the task's.
+TEST(ResultsJson, FinalStatesPastTheTablesSizeHaveNoUncertainty) {
+  TempDir dir;
+  dir.write("velmo.dat",
+            "many\nMany final states\n1 1 0 0 1 0\n0.05 8.0 0.2 4 1\n20000\n"
+            "1 26.0 56.0\n14.0\n");
+  RunOptions options;
+  options.dir = dir.path();
+  options.threads = 2;
+  std::ostringstream console;
+  ASSERT_EQ(run_velmo(options, console, nullptr, one_of_1600_final_states), EXIT_NORMAL)
+      << console.str();
+  const json doc = json::parse(dir.read("many    .json"));
+  const json& task = doc["tasks"][0];
+  const json& rows = task["final_states"];
+  ASSERT_GT(rows.size(), static_cast<std::size_t>(MAXKN) + 500);
+  const std::int64_t batches = task["batches"]["count"];
+  std::int64_t events = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE(k + 1);
+    const json& cs = rows[k]["cross_section_mb"];
+    events += rows[k]["events"].get<std::int64_t>();
+    if (k < static_cast<std::size_t>(MAXKN)) {
+      ASSERT_TRUE(cs["hits"].is_number_integer()) << cs;
+      EXPECT_GE(cs["hits"].get<std::int64_t>(), 1);
+      EXPECT_LE(cs["hits"].get<std::int64_t>(), batches);
+      ASSERT_TRUE(cs["sigma"].is_number()) << cs;
+      EXPECT_LE(cs["sigma"].get<double>(), cs["value"].get<double>() * 2.0) << cs;
+    } else {
+      EXPECT_TRUE(cs["sigma"].is_null()) << cs;
+      EXPECT_FALSE(cs.contains("hits")) << cs;
+      EXPECT_GT(cs["value"].get<double>(), 0.0);
+    }
+  }
+  EXPECT_EQ(events, 20000);
 }
 
 // The version is the one --version prints; the start time is the moment of the start, in UTC.
