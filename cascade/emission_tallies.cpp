@@ -1,6 +1,7 @@
 #include "cascade/emission_tallies.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "base/errors.hpp"
 #include "base/particles.hpp"
@@ -18,21 +19,24 @@ int energy_bin(const EmissionTallies& s, float tw) {
   return 0;
 }
 
-// Angular windows and energy windows of one particle.  Returns false on an angle overflow.
+// Angular windows and energy windows of one particle, counted `add` times (-1: taken back).
+// Returns false on an angle overflow.
 bool tally_windows(const CascadeContext& ctx, EmissionTallies& s, int t, int i, float tw,
-                   float qcos) {
+                   float qcos, Count add = 1) {
   const RunParams& p = ctx.params;
   for (int w = 1; w <= ctx.fixed.NANGDD; ++w)
-    if (s.CWIN(w, 1, t) <= qcos && qcos <= s.CWIN(w, 2, t)) s.SPWIN(i, w, t) += 1;
+    if (s.CWIN(w, 1, t) <= qcos && qcos <= s.CWIN(w, 2, t)) s.SPWIN(i, w, t) += add;
   for (int v = 1; v <= ctx.fixed.NWIN; ++v) {
     if (!(p.THLO(v, t) <= tw && tw <= p.THHI(v, t))) continue;
     int j = 1;
     while (j <= 18 && !(qcos >= s.CBIN(j))) ++j;
     if (j > 18) return false;
-    s.ANWIN(j, v, t) += 1;
+    s.ANWIN(j, v, t) += add;
   }
   return true;
 }
+
+float cosine(float px, float py, float pz) { return pz / std::sqrt(px * px + py * py + pz * pz); }
 
 }  // namespace
 
@@ -55,18 +59,36 @@ void set_emission_grids(const RunParams& p, const ZoneModel& z, const NucData& n
 void MEMPRE(const CascadeContext& ctx, int t, float px, float py, float pz, float tw) {
   if (ctx.params.ISTORE(t) != 1) return;
   EmissionTallies& s = ctx.tally;
-  float qcos = pz / std::sqrt(px * px + py * py + pz * pz);
+  float qcos = cosine(px, py, pz);
   int i = energy_bin(s, tw);
   if (i == 0) {
     ++s.NOVERE;
     ctx.iout().write("(1X,'CONTROL MEMPRE ( ENERGY )','  TW=',E14.5)"_f, tw);
     return;
   }
+  PrecompoundLog& log = s.pre_log;
+  if (log.n < PRE_LOG) log.entry[static_cast<std::size_t>(log.n)] = {px, py, pz, tw, t};
+  ++log.n;
   s.SPPRE(i, t) += 1;
   if (!tally_windows(ctx, s, t, i, tw, qcos)) {
     ++s.NOVERA;
     ctx.iout().write("('CONTROL MEMPRE (ANGULAR) ','QCOS=',E14.5)"_f, qcos);
   }
+}
+
+void take_back_precompound(const CascadeContext& ctx) {
+  EmissionTallies& s = ctx.tally;
+  PrecompoundLog& log = s.pre_log;
+  if (log.n > PRE_LOG)
+    throw RunStop("an event rejected after its cascade had tallied more than " +
+                  std::to_string(PRE_LOG) + " precompound particles, which cannot be taken back");
+  for (int k = 0; k < log.n; ++k) {
+    const PrecompoundLog::Entry& e = log.entry[static_cast<std::size_t>(k)];
+    const int i = energy_bin(s, e.tw);
+    s.SPPRE(i, e.t) -= 1;
+    tally_windows(ctx, s, e.t, i, e.tw, cosine(e.px, e.py, e.pz), -1);
+  }
+  log.n = 0;
 }
 
 void MEMEQ(const CascadeContext& ctx, float tw, int t, float vrx, float vry, float vrz) {

@@ -20,6 +20,7 @@ void MEMPOP(const EventContext& ctx) {
 EventStatus CASCAD(const EventContext& ctx) {
   EventState& ev = ctx.ev;
   ev = EventState{};
+  start_precompound_log(ctx.tally);
   INIPAR(ctx);
   for (;;) {
     const FlightResult flight = CHOPAR(ctx);
@@ -40,6 +41,8 @@ EventStatus CASCAD(const EventContext& ctx) {
     return EventStatus::done;
   }
   if (!residual_left(ctx)) {
+    // Its particles were tallied as they left: the event is not one of the task's.
+    take_back_precompound(ctx);
     ++ctx.casc.NNORES;
     return EventStatus::rejected;
   }

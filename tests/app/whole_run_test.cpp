@@ -228,12 +228,15 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
 // away) can emit all the nucleons of a kind the nucleus holds, or more: such an event is rejected
 // and counted; every event kept leaves a nucleus of a neutron and a proton at least (no residual
 // of free protons, O-8, in the yields, nor one of free neutrons, which the yields cannot hold),
-// with a finite excitation and recoil.
+// with a finite excitation and recoil.  The precompound spectra, tallied as the particles leave,
+// hold the particles of the events kept and of no other.
 TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
   for (const bool improved : {false, true}) {
     SCOPED_TRACE(improved ? "improved model" : "specified model");
     Events e(setup({1, 8, 16, 3000}, improved ? PhysicsModel::improved_model() : PhysicsModel{}));
     RunContext& ctx = *e.ctx;
+    ctx.params.ISTORE(0) = ctx.params.ISTORE(1) = ctx.params.ISTORE(2) = 1;
+    Count neutrons = 0, protons = 0;
     int rejected = 0, kept = 0;
     for (int i = 0; i < 1500; ++i) {
       const EventStatus status = CASCAD(ctx);
@@ -246,6 +249,8 @@ TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
       }
       if (ev.INTER == 0) continue;
       ++kept;
+      neutrons += ev.NCASN;
+      protons += ev.NCASP;
       ASSERT_LT(ev.cascade_neutrons(), 9) << i;
       ASSERT_LT(ev.cascade_protons(), 8) << i;
       const int n_left = 9 - (ev.IREMN - 1), z_left = 8 - (ev.IREMZ - 1);
@@ -257,6 +262,12 @@ TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
     EXPECT_GT(rejected, 0);
     EXPECT_EQ(static_cast<Count>(rejected), ctx.casc.NNORES);
     EXPECT_GT(kept, 100);
+    Count tallied[3] = {};
+    for (int t = 1; t <= 2; ++t)
+      for (int i = 1; i <= 21; ++i) tallied[t] += ctx.tally.SPPRE(i, t);
+    EXPECT_EQ(ctx.tally.NOVERE, 0);
+    EXPECT_EQ(tallied[1], neutrons);
+    EXPECT_EQ(tallied[2], protons);
   }
 }
 
