@@ -24,7 +24,10 @@ EventStatus CASCAD(const EventContext& ctx) {
   INIPAR(ctx);
   for (;;) {
     const FlightResult flight = CHOPAR(ctx);
-    if (flight.reject) return EventStatus::rejected;
+    if (flight.reject) {
+      take_back_precompound(ctx);
+      return EventStatus::rejected;
+    }
     Next next = flight.status;
     if (next == Next::cascade_ends) break;
     if (next == Next::collision) {

@@ -271,6 +271,35 @@ TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
   }
 }
 
+// An event rejected for its reflections at the surface (more than REFMAX: here 1, so that many
+// are) leaves in the precompound spectra none of the particles its cascade emitted before.
+TEST(WholeRun, AnEventRejectedForItsReflectionsLeavesNoParticleInTheSpectra) {
+  Events e(setup({2, 26, 56, 100}, PhysicsModel{}));
+  RunContext& ctx = *e.ctx;
+  ctx.params.ISTORE(0) = ctx.params.ISTORE(1) = ctx.params.ISTORE(2) = 1;
+  ctx.zone.REFMAX = 1.0f;
+  Count neutrons = 0, protons = 0;
+  int rejected_after_emission = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const EventStatus status = CASCAD(ctx);
+    const EventState& ev = ctx.ev;
+    if (status == EventStatus::rejected) {
+      rejected_after_emission += ev.NCASN + ev.NCASP > 0;
+      continue;
+    }
+    if (ev.INTER == 0) continue;
+    neutrons += ev.NCASN;
+    protons += ev.NCASP;
+  }
+  EXPECT_GT(rejected_after_emission, 20);
+  Count tallied[3] = {};
+  for (int t = 1; t <= 2; ++t)
+    for (int i = 1; i <= 21; ++i) tallied[t] += ctx.tally.SPPRE(i, t);
+  EXPECT_EQ(ctx.tally.NOVERE, 0);
+  EXPECT_EQ(tallied[1], neutrons);
+  EXPECT_EQ(tallied[2], protons);
+}
+
 // A chain of the improved model that ends on a nucleus no more stable against particle emission
 // than its fragments (n + O-18 at 60 MeV: O-19 less two alphas and three neutrons is Be-8) breaks
 // it up as a light residual is broken up: the residual library never holds Be-8, He-5, Li-5 or B-9,
