@@ -39,18 +39,18 @@ std::optional<PhysicsModel> physics_model(const std::string& name, const char* p
   }
   PhysicsModel model = PhysicsModel::improved_model();
   if (parts == nullptr) return model;
-  // A list of components, each one switched on by its name or off by its name after a minus.
+  // A list of components: those named are the ones used (none named: the default set), less those
+  // named after a minus, whatever the order.
   std::string list(parts);
-  std::size_t at = 0;
-  bool only = true;
-  while (at <= list.size()) {
+  unsigned on = 0, off = 0;
+  for (std::size_t at = 0; at <= list.size();) {
     std::size_t end = list.find(',', at);
     if (end == std::string::npos) end = list.size();
     std::string item = list.substr(at, end - at);
     at = end + 1;
     if (item.empty()) continue;
-    const bool off = item[0] == '-';
-    if (off) item.erase(0, 1);
+    const bool minus = item[0] == '-';
+    if (minus) item.erase(0, 1);
     unsigned bit = 0;
     for (const ModelPartName& p : MODEL_PARTS)
       if (item == p.name) bit = static_cast<unsigned>(p.part);
@@ -59,14 +59,14 @@ std::optional<PhysicsModel> physics_model(const std::string& name, const char* p
       for (const ModelPartName& p : MODEL_PARTS) why += std::string(" ") + p.name;
       return std::nullopt;
     }
-    if (!off && only) {  // the first component named on: only those named are used
-      model.parts = 0;
-      only = false;
-    }
-    if (off)
-      model.parts &= ~bit;
-    else
-      model.parts |= bit;
+    (minus ? off : on) |= bit;
+  }
+  model.parts = (on != 0 ? on : model.parts) & ~off;
+  if (model.uses(ModelPart::gamma) && !model.uses(ModelPart::level_density)) {
+    why =
+        "VELMO_IMPROVED uses gamma without level_density: the gamma emission competes through "
+        "the level densities, and without them it does nothing";
+    return std::nullopt;
   }
   return model;
 }

@@ -43,12 +43,6 @@ enum class ModelPart : unsigned {
   nucleon_number = 1u << 9,  // the zones' density holds the target's A nucleons
   exciton = 1u << 10,  // pre-equilibrium nucleon emission of the exciton model after the cascade
 };
-inline constexpr unsigned ALL_MODEL_PARTS = (1u << 11) - 1;
-// The components of the improved model as it runs: those that bring its results closer to
-// measurement (the Fermi break-up: the C-11 of p + C, and no particle-unbound final nucleus), and
-// the smooth widths, which free the results from the 0.5 MeV grid of the tables.  The gamma
-// emission did not (it can be switched on, to measure it again).
-inline constexpr unsigned DEFAULT_MODEL_PARTS = ALL_MODEL_PARTS & ~(1u << 3);
 struct ModelPartName {
   ModelPart part;
   const char* name;
@@ -64,6 +58,26 @@ inline constexpr ModelPartName MODEL_PARTS[] = {{ModelPart::exit_barrier, "exit_
                                                 {ModelPart::smooth_widths, "smooth_widths"},
                                                 {ModelPart::nucleon_number, "nucleon_number"},
                                                 {ModelPart::exciton, "exciton"}};
+// Every component, as MODEL_PARTS names them.
+inline constexpr unsigned ALL_MODEL_PARTS = [] {
+  unsigned all = 0;
+  for (const ModelPartName& p : MODEL_PARTS) all |= static_cast<unsigned>(p.part);
+  return all;
+}();
+// The components of the improved model as it runs, each named here once its measurement is in
+// docs/physics.md: those that bring its results closer to measurement (the Fermi break-up: the
+// C-11 of p + C, and no particle-unbound final nucleus), and the smooth widths, which free the
+// results from the 0.5 MeV grid of the tables.  The gamma emission did not (it can be switched on,
+// to measure it again); a new component stays out of this list until it is measured.
+inline constexpr unsigned DEFAULT_MODEL_PARTS = [] {
+  unsigned on = 0;
+  for (ModelPart p : {ModelPart::exit_barrier, ModelPart::entry_barrier, ModelPart::level_density,
+                      ModelPart::coalescence, ModelPart::fermi_breakup, ModelPart::nucleon_wells,
+                      ModelPart::light_inverse, ModelPart::smooth_widths, ModelPart::nucleon_number,
+                      ModelPart::exciton})
+    on |= static_cast<unsigned>(p);
+  return on;
+}();
 
 struct PhysicsModel {
   bool improved = false;

@@ -79,6 +79,10 @@ TEST(CommandLine, ModelAndItsComponents) {
       {"exit_barrier", true, exit},
       {"exit_barrier,entry_barrier", true, exit | entry},
       {"exit_barrier,-exit_barrier", true, 0},
+      {"-exit_barrier,exit_barrier", true, 0},  // in any order
+      {"-entry_barrier,exit_barrier", true, exit},
+      {"gamma", false, 0},  // it needs the level densities
+      {"-level_density,gamma", false, 0},
       {"-exit_barrier,-entry_barrier,-level_density,-gamma,-coalescence,-fermi_breakup,"
        "-nucleon_wells,-light_inverse,-smooth_widths,-nucleon_number,-exciton",
        true, 0},
@@ -92,7 +96,9 @@ TEST(CommandLine, ModelAndItsComponents) {
     if (m) {
       EXPECT_EQ(m->parts, c.used) << c.parts;
     } else {
-      EXPECT_NE(why.find("not a component"), std::string::npos) << why;
+      EXPECT_TRUE(why.find("not a component") != std::string::npos ||
+                  why.find("gamma without level_density") != std::string::npos)
+          << why;
     }
   }
   std::string why;
