@@ -66,7 +66,7 @@ inline constexpr unsigned ALL_MODEL_PARTS = [] {
 }();
 // The components of the improved model as it runs, each named here once its measurement is in
 // docs/physics.md: those that bring its results closer to measurement (the Fermi break-up: the
-// C-11 of p + C, and no particle-unbound final nucleus), and the smooth widths, which free the
+// C-11 of p + C, and the light residuals broken up), and the smooth widths, which free the
 // results from the 0.5 MeV grid of the tables.  The gamma emission did not (it can be switched on,
 // to measure it again); a new component stays out of this list until it is measured.
 inline constexpr unsigned DEFAULT_MODEL_PARTS = [] {
