@@ -2,8 +2,8 @@
 // compared byte for byte with the copy stored beside the deck in tests/results/golden/<deck>/.
 //
 // After a deliberate change of the physics or of a layout, rewrite the stored copies with
-//   VELMO_UPDATE_GOLDEN=1 ./velmo_tests --gtest_filter='GoldenFiles.*'
-// (from the build folder) and review the difference before committing it.
+//   VELMO_UPDATE_GOLDEN=1 build/velmo_app_tests --gtest_filter='GoldenFiles.*'
+// and review the difference before committing it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -30,7 +30,7 @@ std::string read_file(const fs::path& path) {
 }
 
 // The text output files of a folder: everything but the deck and the results file JOBNAM.json
-// (which holds the wall time; tests/results/results_json_test.cpp checks it).
+// (which holds the wall time; tests/app/results_json_test.cpp checks it).
 std::set<std::string> output_files(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) {
