@@ -17,6 +17,7 @@ CSOPTIC_MAX = 10000.0
 WINDOW_MIN_WIDTH = 0.001
 MAXSEL, MAXSELVAL = 100, 1000
 MIN_COMPOUND, MAXN, MAXP = 8, 130, 130
+MIN_COMPOUND_IMPROVED = 6  # --model improved: down to carbon
 BARASH_MAX_A, SIGION_MAX_A = 238.0, 240.0
 YRES_Z, YRES_A = 100, 250
 INT_MIN, INT_MAX = -2 ** 31, 2 ** 31 - 1  # the deck reader's integers
@@ -91,7 +92,9 @@ class Deck:
     select_emitted [(n, p, alpha), ...] or select_residuals ["Fe-55", (26, 55), ...] (ISEL 1 or 2;
     the builder marks the last entry, and a negative number in another would end the list there),
     library (ISEL + 10), spectra {"n": (nine angles, five (low, high) windows), ...} (angular
-    blocks), ralpha, alddiv, ppick, kzalf, kzonesc (record 5).
+    blocks), ralpha, alddiv, ppick, kzalf, kzonesc (record 5),
+    model "specified" or "improved": the physics whose range the target must lie in (--model; the
+    deck itself does not hold it: velmo.run and .check pass it on).
 
     Deck(...).text() is the deck; .write(folder) writes velmo.dat there.  Values the program
     refuses raise DeckError with the program's message, when the deck is made (refuse=False
@@ -103,7 +106,10 @@ class Deck:
                  job="velmo", title="", ireac=0, normalisation="barashenkov", progress=False,
                  coulomb=False, density=1, clusters=False, infden=None, select_emitted=(),
                  select_residuals=(), library=False, spectra=None, ralpha=0.05, alddiv=8.0,
-                 ppick=0.2, kzalf=4, kzonesc=1, refuse=True):
+                 ppick=0.2, kzalf=4, kzonesc=1, model="specified", refuse=True):
+        if model not in ("specified", "improved"):
+            raise DeckError("model %r: expected \"specified\" or \"improved\"" % (model,))
+        self.model = model
         if projectile not in PROJECTILES:
             raise DeckError("projectile %r: expected \"n\", \"p\" or \"alpha\"" % (projectile,))
         self.iproj = PROJECTILES[projectile]
@@ -269,7 +275,9 @@ class Deck:
         cz = int(zt) + (1 if self.iproj == 2 else 2 if self.iproj == 3 else 0)
         who = {1: "a neutron", 2: "a proton", 3: "an alpha"}[self.iproj]
         outside = ""
-        if not (MIN_COMPOUND <= cn <= MAXN and MIN_COMPOUND <= cz <= MAXP):
+        improved = self.model == "improved"
+        least = MIN_COMPOUND_IMPROVED if improved else MIN_COMPOUND
+        if not (least <= cn <= MAXN and least <= cz <= MAXP):
             outside = "the compound nucleus of %s with %s holds %d neutrons and %d protons" % (
                 target, who, cn, cz)
             if cn > MAXN or cz > MAXP:
@@ -277,7 +285,8 @@ class Deck:
         elif at > (SIGION_MAX_A if self.iproj == 3 else BARASH_MAX_A):
             outside = "%s with %s" % (target, who)
         if outside:
-            self._refuse(l7, "a target inside the model's range", outside + "; " + MODEL_RANGE)
+            self._refuse(l7, "a target inside the improved model's range" if improved else
+                         "a target inside the model's range", outside + "; " + model_range(improved))
         # then RALPHA and INFDEN, which a target inside the range must suit
         clustered = f32(2) * f32(self.ralpha) * at
         if not (f32(self.ralpha) >= 0 and clustered <= zt and clustered <= at - zt):
@@ -324,8 +333,8 @@ class Deck:
         with tempfile.TemporaryDirectory() as tmp:
             where = folder or tmp
             self.write(where)
-            out = subprocess.run([program, "--check", where], capture_output=True, text=True,
-                                 timeout=120)
+            out = subprocess.run([program, "--check", "--model", self.model, where],
+                                 capture_output=True, text=True, timeout=120)
         return out.returncode == 0, out.stdout + out.stderr
 
     def __repr__(self):
@@ -335,12 +344,19 @@ class Deck:
 HEAVY = (" (past the heavy end of the model's range: there, as for the actinides, fission "
          "competes with the evaporation and the model has no fission)")
 
-MODEL_RANGE = (
-    "the model's range: a compound nucleus (target plus projectile) of 8 to 130 neutrons and 8 to "
-    "130 protons (heavier nuclei fission, and the model has no fission), a target of mass number "
-    "AT up to 238 with neutrons and protons and up to 240 "
-    "with alphas, at most 100 protons and mass number 250 in the compound nucleus when ISEL asks "
-    "for the residual-nuclide library, and T0 from 0.001 to 10000 MeV")
+def model_range(improved=False):
+    """The range of a model, as its refusals state it."""
+    least = MIN_COMPOUND_IMPROVED if improved else MIN_COMPOUND
+    return (
+        "%s: a compound nucleus (target plus projectile) of %d to 130 neutrons and %d to 130 "
+        "protons (heavier nuclei fission, and the model has no fission), a target of mass number "
+        "AT up to 238 with neutrons and protons and up to 240 "
+        "with alphas, at most 100 protons and mass number 250 in the compound nucleus when ISEL "
+        "asks for the residual-nuclide library, and T0 from 0.001 to 10000 MeV"
+        % ("the improved model's range" if improved else "the model's range", least, least))
+
+
+MODEL_RANGE = model_range()
 
 
 def deck(**kwargs):

@@ -275,6 +275,7 @@ class Results:
         self.deck = run["deck"]
         self.seed = run["seed"]
         self.mode = run["mode"]
+        self.model = run.get("model", "specified")  # the physics: "specified" or "improved"
         self.version = run["version"]
         ending = run["ending"]
         self.status = ending["status"]

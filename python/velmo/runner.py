@@ -49,7 +49,7 @@ def run(deck, folder=None, threads=None, seed=None, model=None, velmo=None, prog
     folder when None, left in place with the files) and returns its results (velmo.load).
 
     threads, seed, model, target: --threads, --seed, --model and --target, passed only when
-    given (target: "Fe-nat", "Fe-56", "Fe-54:0.0585,Fe-56:0.9415" or "Fe-nat:0.8,Cr-nat:0.2";
+    given (model: by default a Deck's own model, when it is "improved"; target: "Fe-nat", "Fe-56", "Fe-54:0.0585,Fe-56:0.9415" or "Fe-nat:0.8,Cr-nat:0.2";
     the results then hold one task per isotope and, in `combined`, their combination per deck
     task).
     progress: called as progress(tasks_done, tasks_total) while the run goes on; tasks_total is
@@ -58,6 +58,8 @@ def run(deck, folder=None, threads=None, seed=None, model=None, velmo=None, prog
     --check refuses the deck: the run then fails).
     A run that does not end with status 0 raises VelmoError with velmo's message and status."""
     text = deck.text() if isinstance(deck, Deck) else str(deck)
+    if model is None and isinstance(deck, Deck) and deck.model != "specified":
+        model = deck.model
     folder = folder or tempfile.mkdtemp(prefix="velmo-")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "velmo.dat"), "w", encoding="utf-8") as f:

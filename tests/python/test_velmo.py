@@ -244,6 +244,9 @@ CASES = [
     ("outside the range, and RALPHA beyond what it holds", dict(target="H-1")),
     ("outside the range, and zone scheme 2 above A 219", dict(target=(92, 235), density=2)),
     ("compound nucleus too light", dict(projectile="p", target="C-12")),
+    ("improved model, down to carbon", dict(projectile="p", target="C-12", model="improved")),
+    ("improved model, compound nucleus too light", dict(projectile="p", target="Be-9",
+                                                        model="improved")),
     ("target too heavy", dict(target=(94, 239))),
     ("ICSNON", dict(normalisation=0)),
     ("T0", dict(energies=[14.0, 20000.0])),
@@ -286,6 +289,14 @@ class Run(unittest.TestCase):
         self.assertEqual(r.seed, 3)
         self.assertEqual(list(r.energies), [14.0, 20.0])
         self.assertEqual(seen[-1], (2, 2))
+
+    def test_a_deck_of_the_improved_model_runs_in_it(self):
+        d = tempfile.mkdtemp(prefix="velmo-run-")
+        self.addCleanup(shutil.rmtree, d)
+        deck = velmo.Deck(projectile="p", target="C-12", energies=[60.0], events=50, job="carbon",
+                          model="improved")
+        r = velmo.run(deck, folder=d, velmo=VELMO)
+        self.assertEqual((r.status, r.model), ("complete", "improved"))
 
     def test_a_natural_target_gives_its_isotopes_and_their_combination(self):
         d = tempfile.mkdtemp(prefix="velmo-run-")
