@@ -108,9 +108,9 @@ bool expand(const std::vector<Part>& parts, Mixture& m, std::string& why) {
   auto first_time = [&](int Z, int A, const Part& part) {
     for (const Seen& s : seen)
       if (s.Z == Z && s.A == A) {
-        why = cat(nuclide_name(Z, A), " is given twice",
-                  s.from->name == part.name ? std::string()
-                                            : cat(" (", s.from->name, " and ", part.name, ")"));
+        why = s.from->name == part.name ? cat(part.name, " is given twice")
+                                        : cat(nuclide_name(Z, A), " is given twice (", s.from->name,
+                                              " and ", part.name, ")");
         return false;
       }
     seen.push_back({Z, A, &part});

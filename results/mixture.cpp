@@ -317,7 +317,8 @@ struct Combiner {
       if (sub.size() != xs.size()) continue;
       if (key == "events" || key == "batches" || key == "counters" || key == "multiplicity" ||
           key == "displacements_per_interaction" || key == "average_excitation_MeV" ||
-          key == "geometric_cross_section_mb" || key == "target" || key == "energy_edges_MeV")
+          key == "geometric_cross_section_mb" || key == "target" || key == "isotope" ||
+          key == "energy_edges_MeV")
         continue;
       // The angular distributions lie in windows of energy the deck fixes: bin for bin.
       const Rebin* r =

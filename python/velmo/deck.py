@@ -307,7 +307,7 @@ class Deck:
             t0 = f32(e["T0"])
             if not T0MIN <= t0 <= T0MAX:
                 self._refuse(line, "an incident energy T0 from 0.001 to 10000 MeV",
-                             "T0 = " + n(float(t0)) + "; " + MODEL_RANGE)
+                             "T0 = " + n(float(t0)) + "; " + model_range(self.model == "improved"))
             if optic_line is not None and not 0 <= f32(e["optical_b"]) <= CSOPTIC_MAX:
                 self._refuse(optic_line, "an optical-model cross-section CSOPTIC from 0 to 10000 barn "
                              "(every result is proportional to it)",

@@ -361,8 +361,13 @@ def excitation_function(results, key, normalisation=None):
     key: a residual nuclide ("Mn-54": its yield from the residual-nuclide library, else the
     selected reaction that names it as residual), a selected reaction (its label "2n0p0a", or
     its index in the selection list), or an emitted particle's production ("production:n").
-    normalisation: for production only (default: each task's own)."""
-    tasks = results.tasks if isinstance(results, Results) else list(results)
+    normalisation: for production only (default: each task's own).
+    results: a run's results (of a target of several isotopes, their combination per deck task,
+    results.combined) or a list of tasks (results.tasks for every isotope's own)."""
+    if isinstance(results, Results):
+        tasks = results.combined or results.tasks
+    else:
+        tasks = list(results)
     points = []
     label = str(key)
     for t in tasks:

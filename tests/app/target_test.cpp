@@ -165,6 +165,7 @@ TEST(Target, RefusalsSayWhatIsAllowed) {
       {"Fe-99", "Fe-99 is not in the mass table"},
       {"Fe-54:0.5,Fe-54:0.5", "Fe-54 is given twice;"},
       {"Fe-nat:0.5,Fe-56:0.5", "Fe-56 is given twice (Fe-nat and Fe-56)"},
+      {"Fe-nat:0.5,Fe-nat:0.5", "Fe-nat is given twice;"},
       {"Cr-nat:0.5,Fe-nat:0.5,Cr-53:0.0", "outside 0 < fraction <= 1"},
       {"Fe-nat:0.5,Tc-nat:0.5", "Tc has no natural isotopic composition"},
       {"Fe-nat:0.5,Cr-nat", "\"Cr-nat\" has no fraction"},
@@ -374,6 +375,7 @@ TEST(Target, TwoIsotopesCombineByAbundance) {
   EXPECT_EQ(mix.doc["tasks"][2]["isotope"]["deck_task"], 2);
   EXPECT_EQ(mix.doc["target"]["isotopes"][0]["fraction"], 0.25);
   ASSERT_EQ(mix.doc["combined"].size(), 2u);
+  EXPECT_FALSE(mix.doc["combined"][0].contains("isotope"));  // each isotope's, in tasks[]
   expect_weighted(mix.doc);
   // The windows of the combined spectra keep what names them (angle, energies, solid angle).
   const json& ts = mix.doc["tasks"][0]["spectra"]["n"];

@@ -247,6 +247,7 @@ CASES = [
     ("improved model, down to carbon", dict(projectile="p", target="C-12", model="improved")),
     ("improved model, compound nucleus too light", dict(projectile="p", target="Be-9",
                                                         model="improved")),
+    ("improved model, T0", dict(projectile="p", target="C-12", energies=[20000.0], model="improved")),
     ("target too heavy", dict(target=(94, 239))),
     ("ICSNON", dict(normalisation=0)),
     ("T0", dict(energies=[14.0, 20000.0])),
@@ -347,6 +348,8 @@ class Run(unittest.TestCase):
         self.assertEqual([x.label for x in reactions], ["Co-56", "Mn-54"])
         self.assertIsNone(reactions[0].n)
         self.assertEqual(velmo.excitation_function(r.combined, "Co-56").label, "Co-56")
+        # of the results themselves: the combination, one point per deck task
+        self.assertEqual(list(velmo.excitation_function(r, "Co-56").energy), [30.0, 62.0])
         out = os.path.join(d, "fig")
         os.makedirs(out)
         w = plots.all_figures(r, out, "nat", ("png",))
