@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,6 +25,23 @@ CLI::Validator thread_count() {
         if (whole && ec == std::errc() && n >= 0 && n <= MAX_THREADS) return {};
         return (whole ? text + " is out of range" : "\"" + text + "\" is not a whole number") +
                ": give " + range + " worker threads (0: one per core)";
+      },
+      range);
+}
+
+// --seed S: a whole number from 1 to PARALLEL_SEEDS (the serial run's own bound, STREAM_SEEDS, is
+// checked once --threads is known), both ranges said when it is not.
+CLI::Validator seed_number() {
+  const std::string range = "1 to " + std::to_string(STREAM_SEEDS) + " (1 to " +
+                            std::to_string(PARALLEL_SEEDS) + " with --threads)";
+  return CLI::Validator(
+      [range](std::string& text) -> std::string {
+        std::int64_t n = -1;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+        const bool whole = ec != std::errc::invalid_argument && end == text.data() + text.size();
+        if (whole && ec == std::errc() && n >= 1 && n <= PARALLEL_SEEDS) return {};
+        return (whole ? text + " is out of range" : "\"" + text + "\" is not a whole number") +
+               ": give " + range;
       },
       range);
 }
@@ -94,7 +112,7 @@ std::optional<int> parse_command_line(int argc, const char* const* argv, RunOpti
                          std::to_string(STREAM_WINDOW) +
                          " numbers of the stream; with --threads 1 to " +
                          std::to_string(PARALLEL_SEEDS) + ", each its own per-event streams")
-          ->check(CLI::Range(std::int64_t{1}, PARALLEL_SEEDS));
+          ->check(seed_number());
   int threads = 0;
   auto* threads_opt =
       app.add_option("--threads", threads,

@@ -118,8 +118,9 @@ TEST(CommandLine, HelpVersionAndRefusals) {
     std::vector<const char*> args;
     const char* says;
   } bad[] = {
-      {{"--seed", "0"}, "--seed"},
-      {{"--seed", "2147483647", "--threads", "1"}, "--seed"},
+      {{"--seed", "0"}, "--seed: 0 is out of range: give 1 to 63 (1 to 2147483646 with --threads)"},
+      {{"--seed", "2147483647", "--threads", "1"}, "2147483647 is out of range"},
+      {{"--seed", "abc"}, "--seed: \"abc\" is not a whole number: give 1 to 63"},
       {{"--seed", "64"}, "--seed: 64 is not a seed of the serial run: 1..63 (1..2147483646 with"},
       {{"--seed", "2147483646"}, "1..63"},
       {{"--seed", "x"}, "--seed"},
