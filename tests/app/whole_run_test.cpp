@@ -224,6 +224,17 @@ TEST(WholeRun, EveryEventConservesChargeAndMassNumber) {
     }
 }
 
+// The precompound spectra of neutrons and protons hold exactly the cascade particles counted
+// (none above the last energy edge).
+void expect_precompound_spectra_hold(const RunContext& ctx, Count neutrons, Count protons) {
+  Count tallied[3] = {};
+  for (int t = 1; t <= 2; ++t)
+    for (int i = 1; i <= 21; ++i) tallied[t] += ctx.tally.SPPRE(i, t);
+  EXPECT_EQ(ctx.tally.NOVERE, 0);
+  EXPECT_EQ(tallied[1], neutrons);
+  EXPECT_EQ(tallied[2], protons);
+}
+
 // On a light nucleus at high energy the cascade (whose zones do not count the nucleons they give
 // away) can emit all the nucleons of a kind the nucleus holds, or more: such an event is rejected
 // and counted; every event kept leaves a nucleus of a neutron and a proton at least (no residual
@@ -262,12 +273,7 @@ TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
     EXPECT_GT(rejected, 0);
     EXPECT_EQ(static_cast<Count>(rejected), ctx.casc.NNORES);
     EXPECT_GT(kept, 100);
-    Count tallied[3] = {};
-    for (int t = 1; t <= 2; ++t)
-      for (int i = 1; i <= 21; ++i) tallied[t] += ctx.tally.SPPRE(i, t);
-    EXPECT_EQ(ctx.tally.NOVERE, 0);
-    EXPECT_EQ(tallied[1], neutrons);
-    EXPECT_EQ(tallied[2], protons);
+    expect_precompound_spectra_hold(ctx, neutrons, protons);
   }
 }
 
@@ -292,12 +298,7 @@ TEST(WholeRun, AnEventRejectedForItsReflectionsLeavesNoParticleInTheSpectra) {
     protons += ev.NCASP;
   }
   EXPECT_GT(rejected_after_emission, 20);
-  Count tallied[3] = {};
-  for (int t = 1; t <= 2; ++t)
-    for (int i = 1; i <= 21; ++i) tallied[t] += ctx.tally.SPPRE(i, t);
-  EXPECT_EQ(ctx.tally.NOVERE, 0);
-  EXPECT_EQ(tallied[1], neutrons);
-  EXPECT_EQ(tallied[2], protons);
+  expect_precompound_spectra_hold(ctx, neutrons, protons);
 }
 
 // A chain of the improved model that ends on a nucleus no more stable against particle emission
