@@ -42,6 +42,9 @@ enum class ModelPart : unsigned {
   smooth_widths = 1u << 8,  // the evaporation's widths interpolated in the available energy
   nucleon_number = 1u << 9,  // the zones' density holds the target's A nucleons
   exciton = 1u << 10,  // pre-equilibrium nucleon emission of the exciton model after the cascade
+  escape_levels = 1u << 11,  // the surface level of an escape: its separation energy from the
+                             // nucleus it leaves, not from the compound nucleus
+  well_recoil = 1u << 12,    // a turn at a zone boundary pays the nucleus's recoil
 };
 struct ModelPartName {
   ModelPart part;
@@ -57,7 +60,9 @@ inline constexpr ModelPartName MODEL_PARTS[] = {{ModelPart::exit_barrier, "exit_
                                                 {ModelPart::light_inverse, "light_inverse"},
                                                 {ModelPart::smooth_widths, "smooth_widths"},
                                                 {ModelPart::nucleon_number, "nucleon_number"},
-                                                {ModelPart::exciton, "exciton"}};
+                                                {ModelPart::exciton, "exciton"},
+                                                {ModelPart::escape_levels, "escape_levels"},
+                                                {ModelPart::well_recoil, "well_recoil"}};
 // Every component, as MODEL_PARTS names them.
 inline constexpr unsigned ALL_MODEL_PARTS = [] {
   unsigned all = 0;

@@ -53,8 +53,45 @@ float boundary_distance(const ZoneModel& zm, const Particle& p, bool& inner) {
   return dd > 0.0f ? -p.r * c + std::sqrt(dd) : 0.0f;
 }
 
-bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here,
+bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
+  EventState& ev = ctx.ev;
+  const RunParams& par = ctx.params;
+  const double a = par.AT + mass_number_s(par.IPROJ) - ev.cascade_neutrons() - ev.cascade_protons();
+  const double two_m = 2.0 * a * constants::AMU;
+  const double kx = ev.KICKX, ky = ev.KICKY, kz = ev.KICKZ;
+  const double r0 = (kx * kx + ky * ky + kz * kz) / two_m;
+  // The recoil with the turn as made, then with the turn of the momentum the particle keeps: the
+  // length it loses changes the turn by about m/M of the payment, so that four steps leave far
+  // less than a keV.  Below the Fermi energy of its zone it could never collide nor leave: it
+  // stays.
+  const ZoneModel& z = ctx.zone;
+  const double floor = p.zone <= z.NZONE ? z.TF(p.type, p.zone) : 0.0;
+  double t = p.t;
+  double scale = 1.0;
+  for (int step = 0; step < 4; ++step) {
+    const double dx = scale * p.px - before.x, dy = scale * p.py - before.y,
+                 dz = scale * p.pz - before.z;
+    const double r1 =
+        ((kx + dx) * (kx + dx) + (ky + dy) * (ky + dy) + (kz + dz) * (kz + dz)) / two_m;
+    t = p.t - (r1 - r0);
+    if (!(t > floor)) return false;
+    scale = std::sqrt(t * (t + 2.0 * p.mass)) / p.p;
+  }
+  p.px = static_cast<float>(scale * p.px);
+  p.py = static_cast<float>(scale * p.py);
+  p.pz = static_cast<float>(scale * p.pz);
+  p.p = static_cast<float>(scale * p.p);
+  p.t = static_cast<float>(t);
+  p.e = p.mass + p.t;
+  ev.KICKX += p.px - before.x;
+  ev.KICKY += p.py - before.y;
+  ev.KICKZ += p.pz - before.z;
+  return true;
+}
+
+Turn cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here,
                     int next_zone) {
+  const Particle was = p;
   float tn = p.t + tf_next - tf_here;
   float pn = std::sqrt((2.0f * p.mass + tn) * tn);
   float c = radial_cosine(p);
@@ -63,7 +100,7 @@ bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float
   if (!(s < 1.0f)) {  // also when the particle cannot enter (tn < 0: s is not a number)
     ctx.ev.NREFL += 1.0f;
     ++ctx.casc.REFLTOT;
-    if (ctx.ev.NREFL > ctx.zone.REFMAX) return false;
+    if (ctx.ev.NREFL > ctx.zone.REFMAX) return Turn::too_many_reflections;
     a = -2.0f * p.p * c / p.r;
   } else {
     a = c == 0.0f ? 0.0f
@@ -76,7 +113,11 @@ bool cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float
   p.px += a * p.x;
   p.py += a * p.y;
   p.pz += a * p.z;
-  return true;
+  if (ctx.fixed.model.uses(ModelPart::well_recoil) && !pay_well_recoil(ctx, p, momentum(was))) {
+    p = was;
+    return Turn::stays;
+  }
+  return Turn::done;
 }
 
 double exit_transmission(const CascadeContext& ctx, int z, int a, float mass, float t) {
@@ -96,6 +137,23 @@ double exit_transmission(const CascadeContext& ctx, const Particle& p) {
   if (p.type != 2 && p.type != 3) return 1.0;
   const bool alpha = p.type == 3;
   return exit_transmission(ctx, alpha ? 2 : 1, alpha ? 4 : 1, p.mass, p.t);
+}
+
+float surface_level(const CascadeContext& ctx, int t) {
+  const ZoneModel& z = ctx.zone;
+  const float fixed = z.TF(t, z.NZONE + 1);
+  if (!ctx.fixed.model.uses(ModelPart::escape_levels)) return fixed;
+  const EventState& ev = ctx.ev;
+  const int n1 = ev.cascade_neutrons() + 1, n2 = ev.cascade_protons() + 1;
+  // Beyond the table no particle can leave anyway (add_leaving stops the run).
+  if (n1 > QBON_DIM || n2 > QBON_DIM) return fixed;
+  return -ctx.nuc.QBON(n1, n2, t == 3 ? 6 : t);
+}
+
+float escape_cutoff(const CascadeContext& ctx, int t) {
+  const ZoneModel& z = ctx.zone;
+  if (!ctx.fixed.model.uses(ModelPart::escape_levels)) return z.BONCUT(t);
+  return z.BONCUT(t) + z.TF(t, z.NZONE + 1) - surface_level(ctx, t);
 }
 
 void add_leaving(const CascadeContext& ctx, int k, float px, float py, float pz, float t) {
@@ -170,16 +228,24 @@ FlightResult CHOPAR(const CascadeContext& ctx) {
 
     if (inner || k + 1 <= n) {
       int next = inner ? k - 1 : k + 1;
-      if (!cross_boundary(ctx, p, zm.TF(ty, next), zm.TF(ty, k), next))
-        return {Next::from_stack, true};
+      const Turn turn = cross_boundary(ctx, p, zm.TF(ty, next), zm.TF(ty, k), next);
+      if (turn == Turn::too_many_reflections) return {Next::from_stack, true};
+      if (turn == Turn::stays)
+        return {ev.NSTACK > 0 ? Next::from_stack : Next::cascade_ends, false};
       continue;
     }
     // The outer surface.
     if ((ty == 1 || ty == 2) && ev.INTER != 0 && ctx.fixed.model.uses(ModelPart::coalescence) &&
         coalesce_at_surface(ctx))
       return {ev.NSTACK > 0 ? Next::from_stack : Next::cascade_ends, false};
-    if (!cross_boundary(ctx, p, zm.TF(ty, n + 1), zm.TF(ty, n), n + 1))
-      return {Next::from_stack, true};
+    const float level = surface_level(ctx, ty);
+    if (level != zm.TF(ty, n + 1) && p.t + level - zm.TF(ty, n) <= 0.0f) {
+      // Below the level of the nucleus it would leave: it stays, as below the cut-off.
+      return {ev.NSTACK > 0 ? Next::from_stack : Next::cascade_ends, false};
+    }
+    const Turn turn = cross_boundary(ctx, p, level, zm.TF(ty, n), n + 1);
+    if (turn == Turn::too_many_reflections) return {Next::from_stack, true};
+    if (turn == Turn::stays) return {ev.NSTACK > 0 ? Next::from_stack : Next::cascade_ends, false};
     if (p.zone != n + 1) continue;
     if (ctx.fixed.model.uses(ModelPart::exit_barrier)) {
       const double T = exit_transmission(ctx, p);

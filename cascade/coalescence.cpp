@@ -87,7 +87,7 @@ bool coalesce_at_surface(const CascadeContext& ctx) {
   const int n = zm.NZONE;
   const int ty = lead.type;
   // The energy the nucleon would have outside, and its separation energy now.
-  const double t_out = lead.t + zm.TF(ty, n + 1) - zm.TF(ty, n);
+  const double t_out = lead.t + surface_level(ctx, ty) - zm.TF(ty, n);
   const int n1 = ev.cascade_neutrons() + 1, n2 = ev.cascade_protons() + 1;
   if (n1 + 4 > QBON_DIM || n2 + 4 > QBON_DIM) return false;
   const double s_lead = ctx.nuc.QBON(n1, n2, ty);

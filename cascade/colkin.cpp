@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/particles.hpp"
+#include "cascade/chopar.hpp"
 #include "cascade/coltst.hpp"
 #include "cascade/context.hpp"
 
@@ -66,14 +67,14 @@ Next pickup(const CascadeContext& ctx) {
     ev.NHOLN += cur.type == 1 ? 1 : 2;
     ev.NHOLP += cur.type == 2 ? 1 : 2;
   };
-  if (T <= z.BONCUT(3) + z.TF(3, k)) {
+  if (T <= escape_cutoff(ctx, 3) + z.TF(3, k)) {
     count_holes();
     if (ev.NSTACK > 0) return Next::from_stack;
     ev.INTER = 1;
     return Next::cascade_ends;
   }
   // The orbital rule, whatever IMOM says.
-  const float tout = T - z.TF(3, k) + z.TF(3, k + 1);
+  const float tout = T - z.TF(3, k) + (k < z.NZONE ? z.TF(3, k + 1) : surface_level(ctx, 3));
   if (tout >= 0.0f && std::sqrt(tout * (tout + constants::TWO_ALPHA_MASS)) * z.RZ(k) <
                           norm(cross(position(cur), pv))) {
     ++ctx.coll.LIMIT;

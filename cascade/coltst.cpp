@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cascade/chopar.hpp"
 #include "cascade/context.hpp"
 #include "cascade/memin.hpp"
 
@@ -22,7 +23,7 @@ bool tunnels(const CascadeContext& ctx, float T) {
   const ZoneModel& z = ctx.zone;
   const int k = ctx.ev.cur.zone, out = z.NZONE + 1;
   const float V = z.BONCUT(2) + z.TF(2, out);
-  const float num = T - z.TF(2, k) + z.TF(2, out);
+  const float num = T - z.TF(2, k) + surface_level(ctx, 2);
   if (!(num > 0.0f)) return false;
   // A slow proton has x <= 1; rounding at the threshold itself may give a hair above it.
   const float x = std::min(num / V, 1.0f);
@@ -62,7 +63,8 @@ bool limitation_rules(const CascadeContext& ctx, int sign, float T, float m, int
   const Particle& cur = ctx.ev.cur;
   const int k = cur.zone, out = z.NZONE + 1;
   if (type != 3 && energy_bound(ctx, type) < z.TF(type, out) - z.TF(type, k) + T) return false;
-  const float tout = T - z.TF(type, k) + z.TF(type, k + 1);
+  const float tout =
+      T - z.TF(type, k) + (k < z.NZONE ? z.TF(type, k + 1) : surface_level(ctx, type));
   if (tout >= 0.0f) {
     const Vec3 p = lab_momentum(ctx.coll.w, sign);
     if (std::sqrt(tout * (tout + 2.0f * m)) * z.RZ(k) < norm(cross(position(cur), p))) {
@@ -108,8 +110,8 @@ Next COLTST(const CascadeContext& ctx, float T1, float T2) {
     ++ctx.coll.PAULI;
     return reject(ctx);
   }
-  const float C1 = z.BONCUT(t1) + z.TF(t1, k);
-  const float C2 = z.BONCUT(t2) + z.TF(t2, k);
+  const float C1 = escape_cutoff(ctx, t1) + z.TF(t1, k);
+  const float C2 = escape_cutoff(ctx, t2) + z.TF(t2, k);
   const bool fast1 = T1 > C1 || (t1 == 2 && tunnels(ctx, T1));
   const bool fast2 = T2 > C2 || (t2 == 2 && tunnels(ctx, T2));
 

@@ -34,9 +34,10 @@ struct EventState {
   int NCASN = 0, NCASP = 0, NCASA = 0;    // neutrons, protons, alphas that left the cascade
   int NCASD = 0, NCAST = 0, NCASH = 0;    // deuterons, tritons, helium-3 that left it (clusters)
   int NEVN = 0, NEVP = 0, NEVD = 0, NEVT = 0, NEVH = 0, NEVA = 0;  // evaporated
-  int IREMN = 0, IREMZ = 0;         // neutrons, protons removed, each plus 1
-  int NHOLN = 0, NHOLP = 0;         // holes the accepted collisions left in the Fermi sea
-  float VEX = 0, VEY = 0, VEZ = 0;  // recoil velocity change by evaporation
+  int IREMN = 0, IREMZ = 0;               // neutrons, protons removed, each plus 1
+  int NHOLN = 0, NHOLP = 0;               // holes the accepted collisions left in the Fermi sea
+  float VEX = 0, VEY = 0, VEZ = 0;        // recoil velocity change by evaporation
+  float KICKX = 0, KICKY = 0, KICKZ = 0;  // momentum the wells' turns gave the particles (improved)
 
   // The collision chosen by SIGCOL and the partner drawn by FERMOM.
   int KIND = 0, KPART = 0, IBRK = 0;

@@ -74,7 +74,7 @@ TEST(CommandLine, ModelAndItsComponents) {
       {"", true, DEFAULT_MODEL_PARTS},
       {"-exit_barrier", true, DEFAULT_MODEL_PARTS & ~exit},
       {"exit_barrier,entry_barrier,level_density,gamma,coalescence,fermi_breakup,nucleon_wells,"
-       "light_inverse,smooth_widths,nucleon_number,exciton",
+       "light_inverse,smooth_widths,nucleon_number,exciton,escape_levels,well_recoil",
        true, ALL_MODEL_PARTS},
       {"exit_barrier", true, exit},
       {"exit_barrier,entry_barrier", true, exit | entry},
@@ -84,7 +84,8 @@ TEST(CommandLine, ModelAndItsComponents) {
       {"gamma", false, 0},  // it needs the level densities
       {"-level_density,gamma", false, 0},
       {"-exit_barrier,-entry_barrier,-level_density,-gamma,-coalescence,-fermi_breakup,"
-       "-nucleon_wells,-light_inverse,-smooth_widths,-nucleon_number,-exciton",
+       "-nucleon_wells,-light_inverse,-smooth_widths,-nucleon_number,-exciton,-escape_levels,"
+       "-well_recoil",
        true, 0},
       {"breakup", false, 0},
       {"exit_barrier,-nothing", false, 0},

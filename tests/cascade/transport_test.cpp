@@ -58,7 +58,7 @@ TEST_F(Transport, PathToTheZoneBoundary) {
 
 TEST_F(Transport, ReflectionWhenTheNextZoneIsForbidden) {
   Particle p = at(z.RZ(5), 0, 0, 10, 3, 0, 5, 0.5f);
-  ASSERT_TRUE(cross_boundary(*f.ctx, p, z.TF(1, 6) - 100, z.TF(1, 5), 6));
+  ASSERT_EQ(cross_boundary(*f.ctx, p, z.TF(1, 6) - 100, z.TF(1, 5), 6), Turn::done);
   EXPECT_EQ(p.zone, 5);
   EXPECT_EQ(p.t, 0.5f);
   EXPECT_FLOAT_EQ(p.px, -10.0f);  // the radial component changes sign
@@ -67,7 +67,7 @@ TEST_F(Transport, ReflectionWhenTheNextZoneIsForbidden) {
   EXPECT_EQ(f.ctx->casc.REFLTOT, 1);
   // Refraction inward: the energy rises by the difference of the Fermi energies.
   Particle q = at(z.RZ(4), 0, 0, -400, 0, 0, 5, 80);
-  ASSERT_TRUE(cross_boundary(*f.ctx, q, z.TF(1, 4), z.TF(1, 5), 4));
+  ASSERT_EQ(cross_boundary(*f.ctx, q, z.TF(1, 4), z.TF(1, 5), 4), Turn::done);
   EXPECT_EQ(q.zone, 4);
   EXPECT_FLOAT_EQ(q.t, 80 + z.TF(1, 4) - z.TF(1, 5));
   EXPECT_FLOAT_EQ(q.p, std::sqrt((2 * q.mass + q.t) * q.t));
@@ -87,6 +87,50 @@ TEST_F(Transport, EscapeBookkeeping) {
   EXPECT_FLOAT_EQ(ev.BOUT, 11.2f);  // QBON(1, 1, 1)
   EXPECT_NEAR(ev.TOUT, 150 + z.TF(1, z.NZONE + 1) - z.TF(1, 1), 1e-3);
   EXPECT_FLOAT_EQ(ev.PZOUT, ev.cur.pz);
+}
+
+// The improved model's well recoil: each turn at a boundary gives the nucleus (the compound
+// nucleus's mass, nothing emitted yet) the momentum the particle gained; the particle pays the
+// nucleus's kinetic energy from its own and keeps its direction.  A head-on reflection at the
+// surface of Fe-56 + n, then one back at the far side: the second turn takes the momentum back and
+// the particle has its energy again (a particle in a box that is free to move).
+TEST(WellRecoil, TurnsPayTheRecoilOfTheNucleus) {
+  const TargetSetup s{
+      .model = PhysicsModel::improved_model(static_cast<unsigned>(ModelPart::well_recoil))};
+  CascadeFixture f(s);
+  f.zonset();
+  const ZoneModel& z = f.ctx->zone;
+  EventState& ev = f.ctx->ev;
+  const float r = z.RZ(z.NZONE), t0 = 20;
+  const double two_m = 2.0 * 57 * constants::AMU;
+  Particle p = at(r, 0, 0, 1, 0, 0, z.NZONE, t0);
+  p.px = p.p = std::sqrt((2 * p.mass + t0) * t0);
+  const float p_in = p.px;
+  ASSERT_EQ(cross_boundary(*f.ctx, p, z.TF(1, z.NZONE) - t0 - 50, z.TF(1, z.NZONE), z.NZONE + 1),
+            Turn::done);
+  EXPECT_EQ(p.zone, z.NZONE);  // reflected
+  EXPECT_LT(p.px, 0.0f);
+  EXPECT_NEAR(p.py, 0.0f, 1e-4);
+  EXPECT_NEAR(ev.KICKX, p.px - p_in, 1e-3);  // the momentum the nucleus gave
+  const double recoil = ev.KICKX * ev.KICKX / two_m;
+  EXPECT_GT(recoil, 0.4);
+  EXPECT_NEAR(t0 - p.t, recoil, 1e-3);  // paid by the particle
+  EXPECT_FLOAT_EQ(p.p, std::sqrt((2 * p.mass + p.t) * p.t));
+  EXPECT_FLOAT_EQ(p.e, p.mass + p.t);
+  // At the far side: the nucleus gives the momentum back and comes to rest.
+  p.x = -r;
+  ASSERT_EQ(cross_boundary(*f.ctx, p, z.TF(1, z.NZONE) - t0 - 50, z.TF(1, z.NZONE), z.NZONE + 1),
+            Turn::done);
+  EXPECT_GT(p.px, 0.0f);
+  EXPECT_NEAR(t0 - p.t, ev.KICKX * ev.KICKX / two_m, 1e-3);
+  EXPECT_NEAR(p.t, t0, 0.02);
+  // A particle that cannot pay stays: one just above the Fermi energy would fall below it.
+  Particle slow = at(r, 0, 0, 1, 0, 0, z.NZONE, z.TF(1, z.NZONE) + 0.01f);
+  slow.px = slow.p = std::sqrt((2 * slow.mass + slow.t) * slow.t);
+  const Particle was = slow;
+  EXPECT_EQ(cross_boundary(*f.ctx, slow, -100.0f, z.TF(1, z.NZONE), z.NZONE + 1), Turn::stays);
+  EXPECT_EQ(slow.px, was.px);
+  EXPECT_EQ(slow.t, was.t);
 }
 
 // The improved model's barrier at the exit is that of the residual nucleus the particle leaves:

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "cascade/chopar.hpp"
 #include "event/cascad.hpp"
 #include "nucdata/mass_table.hpp"
 #include "support/evap_fixture.hpp"
@@ -143,6 +144,77 @@ TEST(FermiBreakUp, EveryEventOfAWholeRunConservesChargeMassEnergyAndMomentum) {
     // An event whose nucleon is turned back at the boundaries more than 100 times does not count
     // (the run counts it as rejected); that stays rare.
     EXPECT_LT(rejected, 20000 / 1000) << "T0 = " << t0;
+  }
+}
+
+// The improved model's escape levels: p + C-12, compound nucleus N-13.  Its zones keep N-13's
+// separation energies (a proton: 1.944 MeV); once a proton has left, the next particle leaves
+// C-12: a proton 15.957 MeV, a neutron 18.721 MeV, an alpha 7.367 MeV (measured masses), and the
+// cut-offs follow.  Without the component the zones' levels stay.
+TEST(ImprovedCascade, EscapeLevelsAreThoseOfTheNucleusLeft) {
+  for (const bool levels_on : {false, true}) {
+    TargetSetup s;
+    s.iproj = 2;
+    s.zt = 6;
+    s.at = 12;
+    s.t0 = 100;
+    s.model = PhysicsModel::improved_model(
+        DEFAULT_MODEL_PARTS | (levels_on ? static_cast<unsigned>(ModelPart::escape_levels) : 0u));
+    PreparedTask t(s);
+    const CascadeContext& ctx = *t.ctx;
+    const ZoneModel& z = ctx.zone;
+    const int out = z.NZONE + 1;
+    EXPECT_NEAR(surface_level(ctx, 2), -1.944, 0.01);
+    t.ctx->ev.NCASP = 1;
+    const double levels[4] = {0, -18.721, -15.957, -7.367};
+    for (int type = 1; type <= 3; ++type) {
+      if (!levels_on) {
+        EXPECT_EQ(surface_level(ctx, type), z.TF(type, out));
+        EXPECT_EQ(escape_cutoff(ctx, type), z.BONCUT(type));
+        continue;
+      }
+      EXPECT_NEAR(surface_level(ctx, type), levels[type], 0.01) << type;
+      EXPECT_NEAR(escape_cutoff(ctx, type) - z.BONCUT(type), z.TF(type, out) - levels[type], 0.01);
+    }
+  }
+}
+
+// The improved model's cascade leaves the nucleus below its ground state only where the recoil of
+// its holes is not paid: each escape pays the separation energy of the nucleus it leaves (not the
+// compound nucleus's), and each turn at a zone boundary the nucleus's recoil.  Measured share of
+// the interacting events left below the ground state, without / with those two components:
+// p + Fe-56 at 100 MeV 2.2 % / 0.1 %, p + C-12 at 400 MeV 29 % / 6 %, alpha + Al-27 at 100 MeV
+// 5.4 % / 0.6 % (the first two mostly the levels, the last the recoil).  Without the exciton
+// stage, which would start such a nucleus at zero, an event left below stays there.
+TEST(ImprovedCascade, EscapesPayWhatTheyTakeFromTheNucleusTheyLeave) {
+  struct Case {
+    int iproj;
+    float zt, at, t0;
+    int events;
+    double limit;  // share of interacting events below the ground state, far from both values
+  };
+  const unsigned parts = (DEFAULT_MODEL_PARTS & ~static_cast<unsigned>(ModelPart::exciton)) |
+                         static_cast<unsigned>(ModelPart::escape_levels) |
+                         static_cast<unsigned>(ModelPart::well_recoil);
+  for (const Case& c : {Case{2, 26, 56, 100, 10000, 0.008}, Case{2, 6, 12, 400, 5000, 0.15},
+                        Case{3, 13, 27, 100, 5000, 0.02}}) {
+    TargetSetup s;
+    s.iproj = c.iproj;
+    s.zt = c.zt;
+    s.at = c.at;
+    s.t0 = c.t0;
+    s.model = PhysicsModel::improved_model(parts);
+    PreparedTask t(s);
+    EvapRun& ctx = *t.ctx;
+    int interacting = 0, below = 0;
+    for (int i = 0; i < c.events; ++i) {
+      ctx.brk = BreakUp{};
+      if (CASCAD(ctx) == EventStatus::rejected || ctx.ev.INTER == 0) continue;
+      ++interacting;
+      if (ctx.ev.EXC < 0.0f) ++below;
+    }
+    ASSERT_GT(interacting, c.events / 10);
+    EXPECT_LT(below, c.limit * interacting) << c.zt << " " << c.at << " " << c.t0;
   }
 }
 
