@@ -79,7 +79,7 @@ inline constexpr unsigned DEFAULT_MODEL_PARTS = [] {
   for (ModelPart p : {ModelPart::exit_barrier, ModelPart::entry_barrier, ModelPart::level_density,
                       ModelPart::coalescence, ModelPart::fermi_breakup, ModelPart::nucleon_wells,
                       ModelPart::light_inverse, ModelPart::smooth_widths, ModelPart::nucleon_number,
-                      ModelPart::exciton})
+                      ModelPart::exciton, ModelPart::escape_levels, ModelPart::well_recoil})
     on |= static_cast<unsigned>(p);
   return on;
 }();

@@ -191,7 +191,7 @@ TEST(CommandLine, TheModelOfTheRunIsRecorded) {
   EXPECT_NE(improved, specified);
   EXPECT_EQ(improved.rfind(" PHYSICS MODEL: improved (exit_barrier, entry_barrier, level_density, "
                            "coalescence, fermi_breakup, nucleon_wells, light_inverse, "
-                           "smooth_widths, nucleon_number, exciton)\n",
+                           "smooth_widths, nucleon_number, exciton, escape_levels, well_recoil)\n",
                            0),
             0u);
   const nlohmann::json doc = nlohmann::json::parse(dir.read("cl      .json"))["run"];
@@ -199,7 +199,7 @@ TEST(CommandLine, TheModelOfTheRunIsRecorded) {
   EXPECT_EQ(doc["model_components"],
             nlohmann::json({"exit_barrier", "entry_barrier", "level_density", "coalescence",
                             "fermi_breakup", "nucleon_wells", "light_inverse", "smooth_widths",
-                            "nucleon_number", "exciton"}));
+                            "nucleon_number", "exciton", "escape_levels", "well_recoil"}));
   EXPECT_EQ(run("--model improved --threads 1"), run("--model improved --threads 2"));
 }
 

@@ -158,8 +158,9 @@ TEST(ImprovedCascade, EscapeLevelsAreThoseOfTheNucleusLeft) {
     s.zt = 6;
     s.at = 12;
     s.t0 = 100;
-    s.model = PhysicsModel::improved_model(
-        DEFAULT_MODEL_PARTS | (levels_on ? static_cast<unsigned>(ModelPart::escape_levels) : 0u));
+    const unsigned part = static_cast<unsigned>(ModelPart::escape_levels);
+    s.model = PhysicsModel::improved_model(levels_on ? DEFAULT_MODEL_PARTS | part
+                                                     : DEFAULT_MODEL_PARTS & ~part);
     PreparedTask t(s);
     const CascadeContext& ctx = *t.ctx;
     const ZoneModel& z = ctx.zone;
