@@ -57,30 +57,49 @@ bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
   const double a = par.AT + mass_number_s(par.IPROJ) - ev.cascade_neutrons() - ev.cascade_protons();
-  const double two_m = 2.0 * a * constants::AMU;
+  const double inv_2m = 0.5 / (a * constants::AMU);
   const double kx = ev.KICKX, ky = ev.KICKY, kz = ev.KICKZ;
-  const double r0 = (kx * kx + ky * ky + kz * kz) / two_m;
-  // The recoil with the turn as made, then with the turn of the momentum the particle keeps: the
-  // length it loses changes the turn by about m/M of the payment, so that four steps leave far
-  // less than a keV.  Below the Fermi energy of its zone it could never collide nor leave: it
-  // stays.
-  const ZoneModel& z = ctx.zone;
-  const double floor = p.zone <= z.NZONE ? z.TF(p.type, p.zone) : 0.0;
-  double t = p.t;
-  double scale = 1.0;
-  for (int step = 0; step < 4; ++step) {
-    const double dx = scale * p.px - before.x, dy = scale * p.py - before.y,
-                 dz = scale * p.pz - before.z;
-    const double r1 =
-        ((kx + dx) * (kx + dx) + (ky + dy) * (ky + dy) + (kz + dz) * (kz + dz)) / two_m;
-    t = p.t - (r1 - r0);
-    if (!(t > floor)) return false;
-    scale = std::sqrt(t * (t + 2.0 * p.mass)) / p.p;
+  // The momentum after the turn, scaled by s, gives the nucleus K + s q - before: the change of its
+  // kinetic energy is D(s).  The particle keeps t = t0 - D(s(t)), with s(t) the ratio of the
+  // momentum of energy t to that of t0: solved by Newton's method from the turn as made.  Below
+  // the Fermi energy of its zone it could never collide nor leave: it stays.
+  const double qx = p.px, qy = p.py, qz = p.pz;
+  const double gx = kx - before.x, gy = ky - before.y, gz = kz - before.z;
+  const double k2 = kx * kx + ky * ky + kz * kz;
+  const double m = p.mass, t0 = p.t, P = p.p;
+  auto recoil = [&](double s, double& slope) {
+    const double x = gx + s * qx, y = gy + s * qy, z = gz + s * qz;
+    slope = 2.0 * (x * qx + y * qy + z * qz) * inv_2m;
+    return (x * x + y * y + z * z - k2) * inv_2m;
+  };
+  double slope = 0.0;
+  const double d1 = recoil(1.0, slope);
+  double t = t0 - d1;
+  const double inv_p2 = 1.0 / (P * P);
+  if (std::fabs(d1) < 0.1) {
+    // A small payment, as most are: s(t) = 1 - (t0 - t) (t0 + m) / P^2 to first order, whose error
+    // (d1 / t0)^2 moves t by far less than 10 eV; one Newton step then leaves less than that.
+    const double s = 1.0 - d1 * (t0 + m) * inv_p2;
+    const double g = t + recoil(s, slope) - t0;
+    t -= g / (1.0 + slope * (t + m) * inv_p2 / s);
+  } else {
+    for (int step = 0; step < 6 && t > 0.0; ++step) {
+      const double s = std::sqrt(t * (t + 2.0 * m)) / P;
+      const double g = t + recoil(s, slope) - t0;
+      const double dt = g / (1.0 + slope * (t + m) * inv_p2 / s);
+      t -= dt;
+      // The next step would move t by about dt^2 / t: below 10 eV.
+      if (std::fabs(dt) < 1e-3) break;
+    }
   }
-  p.px = static_cast<float>(scale * p.px);
-  p.py = static_cast<float>(scale * p.py);
-  p.pz = static_cast<float>(scale * p.pz);
-  p.p = static_cast<float>(scale * p.p);
+  const ZoneModel& zm = ctx.zone;
+  const double floor = p.zone <= zm.NZONE ? zm.TF(p.type, p.zone) : 0.0;
+  if (!(t > floor)) return false;
+  const double s = std::sqrt(t * (t + 2.0 * m)) / P;
+  p.px = static_cast<float>(s * qx);
+  p.py = static_cast<float>(s * qy);
+  p.pz = static_cast<float>(s * qz);
+  p.p = static_cast<float>(s * P);
   p.t = static_cast<float>(t);
   p.e = p.mass + p.t;
   ev.KICKX += p.px - before.x;

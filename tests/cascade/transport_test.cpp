@@ -124,6 +124,18 @@ TEST(WellRecoil, TurnsPayTheRecoilOfTheNucleus) {
   EXPECT_GT(p.px, 0.0f);
   EXPECT_NEAR(t0 - p.t, ev.KICKX * ev.KICKX / two_m, 1e-3);
   EXPECT_NEAR(p.t, t0, 0.02);
+  // A small turn (a refraction outward between two inner zones, the nucleus already moving):
+  // paid as closely.
+  Particle r2 = at(z.RZ(3), 0, 0, 300, 200, 0, 3, 40);
+  const Vec3 b2 = momentum(r2);
+  const double k0 = ev.KICKX * ev.KICKX + ev.KICKY * ev.KICKY + ev.KICKZ * ev.KICKZ;
+  const float t_in = r2.t + z.TF(1, 4) - z.TF(1, 3);
+  ASSERT_EQ(cross_boundary(*f.ctx, r2, z.TF(1, 4), z.TF(1, 3), 4), Turn::done);
+  const Vec3 k1 = Vec3{ev.KICKX, ev.KICKY, ev.KICKZ};
+  EXPECT_NEAR(k1.x - (r2.px - b2.x), p.px - p_in, 2e-3);
+  const double paid = t_in - r2.t, recoil_change = (dot(k1, k1) - k0) / two_m;
+  EXPECT_GT(std::fabs(paid), 1e-3);
+  EXPECT_NEAR(paid, recoil_change, 1e-4);
   // A particle that cannot pay stays: one just above the Fermi energy would fall below it.
   Particle slow = at(r, 0, 0, 1, 0, 0, z.NZONE, z.TF(1, z.NZONE) + 0.01f);
   slow.px = slow.p = std::sqrt((2 * slow.mass + slow.t) * slow.t);
