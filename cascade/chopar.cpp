@@ -53,16 +53,22 @@ float boundary_distance(const ZoneModel& zm, const Particle& p, bool& inner) {
   return dd > 0.0f ? -p.r * c + std::sqrt(dd) : 0.0f;
 }
 
+// The energy a turn's payment may miss the nucleus's recoil by, MeV.
+constexpr double PAYMENT_TOLERANCE = 1e-4;
+
 bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
   const double a = par.AT + mass_number_s(par.IPROJ) - ev.cascade_neutrons() - ev.cascade_protons();
+  if (!(a > 0.0)) return false;  // nothing left to recoil (the event is rejected after the cascade)
   const double inv_2m = 0.5 / (a * constants::AMU);
   const double kx = ev.KICKX, ky = ev.KICKY, kz = ev.KICKZ;
   // The momentum after the turn, scaled by s, gives the nucleus K + s q - before: the change of its
   // kinetic energy is D(s).  The particle keeps t = t0 - D(s(t)), with s(t) the ratio of the
-  // momentum of energy t to that of t0: solved by Newton's method from the turn as made.  Below
-  // the Fermi energy of its zone it could never collide nor leave: it stays.
+  // momentum of energy t to that of t0: solved by Newton's method from the turn as made.  When it
+  // has no solution (the particle cannot pay at any energy) or the steps do not reach it, the
+  // particle stays; so it does below the Fermi energy of its zone, where it could never collide
+  // nor leave.
   const double qx = p.px, qy = p.py, qz = p.pz;
   const double gx = kx - before.x, gy = ky - before.y, gz = kz - before.z;
   const double k2 = kx * kx + ky * ky + kz * kz;
@@ -76,9 +82,9 @@ bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   const double d1 = recoil(1.0, slope);
   double t = t0 - d1;
   const double inv_p2 = 1.0 / (P * P);
-  if (std::fabs(d1) < 0.1) {
-    // A small payment, as most are: s(t) = 1 - (t0 - t) (t0 + m) / P^2 to first order, whose error
-    // (d1 / t0)^2 moves t by far less than 10 eV; one Newton step then leaves less than that.
+  if (std::fabs(d1) < 0.1 && std::fabs(d1) < 0.01 * t0) {
+    // A small payment, as most are: s(t) = 1 - (t0 - t) (t0 + m) / P^2 to first order, an error of
+    // about (d1 / t0)^2; one Newton step from there.
     const double s = 1.0 - d1 * (t0 + m) * inv_p2;
     const double g = t + recoil(s, slope) - t0;
     t -= g / (1.0 + slope * (t + m) * inv_p2 / s);
@@ -96,6 +102,7 @@ bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   const double floor = p.zone <= zm.NZONE ? zm.TF(p.type, p.zone) : 0.0;
   if (!(t > floor)) return false;
   const double s = std::sqrt(t * (t + 2.0 * m)) / P;
+  if (!(std::fabs(t + recoil(s, slope) - t0) < PAYMENT_TOLERANCE)) return false;
   p.px = static_cast<float>(s * qx);
   p.py = static_cast<float>(s * qy);
   p.pz = static_cast<float>(s * qz);
@@ -258,7 +265,7 @@ FlightResult CHOPAR(const CascadeContext& ctx) {
         coalesce_at_surface(ctx))
       return {ev.NSTACK > 0 ? Next::from_stack : Next::cascade_ends, false};
     const float level = surface_level(ctx, ty);
-    if (level != zm.TF(ty, n + 1) && p.t + level - zm.TF(ty, n) <= 0.0f) {
+    if (ctx.fixed.model.uses(ModelPart::escape_levels) && p.t + level - zm.TF(ty, n) <= 0.0f) {
       // Below the level of the nucleus it would leave: it stays, as below the cut-off.
       return {ev.NSTACK > 0 ? Next::from_stack : Next::cascade_ends, false};
     }

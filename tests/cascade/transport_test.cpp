@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "cascade/chopar.hpp"
 #include "cascade/fermom.hpp"
@@ -143,6 +144,66 @@ TEST(WellRecoil, TurnsPayTheRecoilOfTheNucleus) {
   EXPECT_EQ(cross_boundary(*f.ctx, slow, -100.0f, z.TF(1, z.NZONE), z.NZONE + 1), Turn::stays);
   EXPECT_EQ(slow.px, was.px);
   EXPECT_EQ(slow.t, was.t);
+}
+
+// Every turn the well recoil lets a particle take is paid exactly, whatever the nucleus's motion:
+// random turns of nucleons and alphas at every boundary of alpha + C-12 (a light nucleus, so that
+// large payments and turns that no energy can pay are common).  A turn taken conserves the energy
+// of the particle and the nucleus; one that cannot be paid leaves the particle as it was.
+TEST(WellRecoil, EveryTurnTakenIsPaid) {
+  const TargetSetup s{
+      .iproj = 3,
+      .zt = 6,
+      .at = 12,
+      .t0 = 100,
+      .model = PhysicsModel::improved_model(static_cast<unsigned>(ModelPart::well_recoil))};
+  CascadeFixture f(s);
+  f.zonset();
+  const ZoneModel& z = f.ctx->zone;
+  EventState& ev = f.ctx->ev;
+  const double two_m = 2.0 * 16 * constants::AMU;
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  auto direction = [&] {
+    const float c = 2 * u(gen) - 1, phi = 6.2831853f * u(gen), sn = std::sqrt(1 - c * c);
+    return Vec3{sn * std::cos(phi), sn * std::sin(phi), c};
+  };
+  int taken = 0, stays = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const int type = u(gen) < 0.5f ? 1 : 3;
+    const float mass = type == 1 ? 939.5731f : 3727.4f;
+    const int k = 1 + static_cast<int>(u(gen) * z.NZONE) % z.NZONE, next = k + 1;
+    const float tf_next = next <= z.NZONE ? z.TF(type, next) : z.TF(type, z.NZONE + 1);
+    const Vec3 r = z.RZ(k) * direction(), d = direction();
+    const float t = z.TF(type, k) + 150.0f * u(gen) + 0.01f;
+    const float pm = std::sqrt((2 * mass + t) * t);
+    Particle p = at(r.x, r.y, r.z, pm * d.x, pm * d.y, pm * d.z, k, t);
+    p.type = type;
+    p.mass = mass;
+    p.e = mass + t;
+    const Vec3 k0 = (1500.0f * u(gen)) * direction();
+    ev.KICKX = k0.x, ev.KICKY = k0.y, ev.KICKZ = k0.z;
+    ev.NREFL = 0;
+    const Particle was = p;
+    const Turn turn = cross_boundary(*f.ctx, p, tf_next, z.TF(type, k), next);
+    if (turn == Turn::stays) {
+      ++stays;
+      ASSERT_EQ(p.t, was.t);
+      ASSERT_EQ(p.px, was.px);
+      ASSERT_EQ(ev.KICKX, k0.x);
+      continue;
+    }
+    ASSERT_EQ(turn, Turn::done);
+    ++taken;
+    const Vec3 k1{ev.KICKX, ev.KICKY, ev.KICKZ};
+    const double step = p.zone == next ? tf_next - z.TF(type, k) : 0.0;
+    const double paid = was.t + step - p.t, recoil = (dot(k1, k1) - dot(k0, k0)) / two_m;
+    ASSERT_NEAR(paid, recoil, 5e-4) << i << " type " << type << " zone " << k << " t " << t;
+    ASSERT_NEAR(k1.x - k0.x, p.px - was.px, 0.01);
+    ASSERT_NEAR(p.p, std::sqrt((2 * p.mass + p.t) * p.t), 1e-3 * p.p);
+  }
+  EXPECT_GT(taken, 10000);
+  EXPECT_GT(stays, 100);
 }
 
 // The improved model's barrier at the exit is that of the residual nucleus the particle leaves:
