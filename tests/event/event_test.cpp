@@ -184,8 +184,8 @@ TEST(ImprovedCascade, EscapeLevelsAreThoseOfTheNucleusLeft) {
 // its holes is not paid: each escape pays the separation energy of the nucleus it leaves (not the
 // compound nucleus's), and each turn at a zone boundary the nucleus's recoil.  Measured share of
 // the interacting events left below the ground state, without / with those two components:
-// p + Fe-56 at 100 MeV 2.2 % / 0.1 %, p + C-12 at 400 MeV 29 % / 6 %, alpha + Al-27 at 100 MeV
-// 5.4 % / 0.6 % (the first two mostly the levels, the last the recoil).  Without the exciton
+// p + Fe-56 at 100 MeV 2.2 % / 0.1 %, p + C-12 at 400 MeV 29 % / 5 %, alpha + Al-27 at 100 MeV
+// 5.4 % / 0.5 % (the first two mostly the levels, the last the recoil).  Without the exciton
 // stage, which would start such a nucleus at zero, an event left below stays there.
 TEST(ImprovedCascade, EscapesPayWhatTheyTakeFromTheNucleusTheyLeave) {
   struct Case {
