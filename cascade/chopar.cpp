@@ -115,9 +115,10 @@ bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   return true;
 }
 
-Turn cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here,
-                    int next_zone) {
-  const Particle was = p;
+namespace {
+
+// The turn itself; false when the reflection limit is exceeded.
+bool turn(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here, int next_zone) {
   float tn = p.t + tf_next - tf_here;
   float pn = std::sqrt((2.0f * p.mass + tn) * tn);
   float c = radial_cosine(p);
@@ -126,7 +127,7 @@ Turn cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float
   if (!(s < 1.0f)) {  // also when the particle cannot enter (tn < 0: s is not a number)
     ctx.ev.NREFL += 1.0f;
     ++ctx.casc.REFLTOT;
-    if (ctx.ev.NREFL > ctx.zone.REFMAX) return Turn::too_many_reflections;
+    if (ctx.ev.NREFL > ctx.zone.REFMAX) return false;
     a = -2.0f * p.p * c / p.r;
   } else {
     a = c == 0.0f ? 0.0f
@@ -139,7 +140,18 @@ Turn cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float
   p.px += a * p.x;
   p.py += a * p.y;
   p.pz += a * p.z;
-  if (ctx.fixed.model.uses(ModelPart::well_recoil) && !pay_well_recoil(ctx, p, momentum(was))) {
+  return true;
+}
+
+}  // namespace
+
+Turn cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float tf_here,
+                    int next_zone) {
+  if (!ctx.fixed.model.uses(ModelPart::well_recoil))
+    return turn(ctx, p, tf_next, tf_here, next_zone) ? Turn::done : Turn::too_many_reflections;
+  const Particle was = p;
+  if (!turn(ctx, p, tf_next, tf_here, next_zone)) return Turn::too_many_reflections;
+  if (!pay_well_recoil(ctx, p, momentum(was))) {
     p = was;
     return Turn::stays;
   }
