@@ -61,7 +61,8 @@ void INIPAR(const CascadeContext& ctx) {
   cur.px = a * cur.x;
   cur.py = a * cur.y;
   cur.pz = p0 + a * cur.z;
-  // The projectile can always pay the recoil of its entrance (it gains the well's depth).
+  // The projectile pays the recoil of its entrance (it gains the well's depth; one that could
+  // not enters as it was).
   if (ctx.fixed.model.uses(ModelPart::well_recoil)) pay_well_recoil(ctx, cur, Vec3{0.0f, 0.0f, p0});
 }
 
