@@ -53,8 +53,10 @@ float boundary_distance(const ZoneModel& zm, const Particle& p, bool& inner) {
   return dd > 0.0f ? -p.r * c + std::sqrt(dd) : 0.0f;
 }
 
-// The energy a turn's payment may miss the nucleus's recoil by, MeV.
+// The energy a turn's payment may miss the nucleus's recoil by, MeV, and the most Newton steps
+// that may take it there.
 constexpr double PAYMENT_TOLERANCE = 1e-4;
+constexpr int PAYMENT_STEPS = 8;
 
 bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   EventState& ev = ctx.ev;
@@ -62,51 +64,39 @@ bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   const double a = par.AT + mass_number_s(par.IPROJ) - ev.cascade_neutrons() - ev.cascade_protons();
   if (!(a > 0.0)) return false;  // nothing left to recoil (the event is rejected after the cascade)
   const double inv_2m = 0.5 / (a * constants::AMU);
+  // With u the direction after the turn and k the momentum kept along it, the nucleus has
+  // K + k u - before (K what the turns gave so far): the change of its kinetic energy is
+  // D(k) = c0 + c1 k + c2 k^2.  The particle keeps t(k) = sqrt(k^2 + m^2) - m with
+  // f(k) = t(k) + D(k) - t0 = 0, solved by Newton's method from the momentum of t0; a turn is
+  // taken once the payment meets the recoil within the tolerance.  When it has no solution (the
+  // particle cannot pay at any energy) or the steps do not reach it, the particle stays; so it
+  // does below the Fermi energy of its zone, where it could never collide nor leave.
   const double kx = ev.KICKX, ky = ev.KICKY, kz = ev.KICKZ;
-  // The momentum after the turn, scaled by s, gives the nucleus K + s q - before: the change of its
-  // kinetic energy is D(s).  The particle keeps t = t0 - D(s(t)), with s(t) the ratio of the
-  // momentum of energy t to that of t0: solved by Newton's method from the turn as made.  When it
-  // has no solution (the particle cannot pay at any energy) or the steps do not reach it, the
-  // particle stays; so it does below the Fermi energy of its zone, where it could never collide
-  // nor leave.
-  const double qx = p.px, qy = p.py, qz = p.pz;
+  const double inv_p = 1.0 / p.p;
+  const double ux = p.px * inv_p, uy = p.py * inv_p, uz = p.pz * inv_p;
   const double gx = kx - before.x, gy = ky - before.y, gz = kz - before.z;
-  const double k2 = kx * kx + ky * ky + kz * kz;
-  const double m = p.mass, t0 = p.t, P = p.p;
-  auto recoil = [&](double s, double& slope) {
-    const double x = gx + s * qx, y = gy + s * qy, z = gz + s * qz;
-    slope = 2.0 * (x * qx + y * qy + z * qz) * inv_2m;
-    return (x * x + y * y + z * z - k2) * inv_2m;
-  };
-  double slope = 0.0;
-  const double d1 = recoil(1.0, slope);
-  double t = t0 - d1;
-  const double inv_p2 = 1.0 / (P * P);
-  if (std::fabs(d1) < 0.1 && std::fabs(d1) < 0.01 * t0) {
-    // A small payment, as most are: s(t) = 1 - (t0 - t) (t0 + m) / P^2 to first order, an error of
-    // about (d1 / t0)^2; one Newton step from there.
-    const double s = 1.0 - d1 * (t0 + m) * inv_p2;
-    const double g = t + recoil(s, slope) - t0;
-    t -= g / (1.0 + slope * (t + m) * inv_p2 / s);
-  } else {
-    for (int step = 0; step < 6 && t > 0.0; ++step) {
-      const double s = std::sqrt(t * (t + 2.0 * m)) / P;
-      const double g = t + recoil(s, slope) - t0;
-      const double dt = g / (1.0 + slope * (t + m) * inv_p2 / s);
-      t -= dt;
-      // The next step would move t by about dt^2 / t: below 10 eV.
-      if (std::fabs(dt) < 1e-3) break;
-    }
+  const double c0 = (gx * gx + gy * gy + gz * gz - (kx * kx + ky * ky + kz * kz)) * inv_2m;
+  const double c1 = 2.0 * (gx * ux + gy * uy + gz * uz) * inv_2m;
+  const double c2 = (ux * ux + uy * uy + uz * uz) * inv_2m;
+  const double m = p.mass, t0 = p.t;
+  double k = std::sqrt(t0 * (t0 + 2.0 * m));
+  double e = t0 + m;  // the total energy of momentum k
+  for (int step = 0;; ++step) {
+    const double f = (e - m) + c0 + k * (c1 + c2 * k) - t0;
+    if (std::fabs(f) < PAYMENT_TOLERANCE) break;
+    if (step == PAYMENT_STEPS) return false;
+    k -= f / (k / e + c1 + 2.0 * c2 * k);
+    if (!(k > 0.0)) return false;
+    e = std::sqrt(k * k + m * m);
   }
+  const double t = e - m;
   const ZoneModel& zm = ctx.zone;
   const double floor = p.zone <= zm.NZONE ? zm.TF(p.type, p.zone) : 0.0;
   if (!(t > floor)) return false;
-  const double s = std::sqrt(t * (t + 2.0 * m)) / P;
-  if (!(std::fabs(t + recoil(s, slope) - t0) < PAYMENT_TOLERANCE)) return false;
-  p.px = static_cast<float>(s * qx);
-  p.py = static_cast<float>(s * qy);
-  p.pz = static_cast<float>(s * qz);
-  p.p = static_cast<float>(s * P);
+  p.px = static_cast<float>(k * ux);
+  p.py = static_cast<float>(k * uy);
+  p.pz = static_cast<float>(k * uz);
+  p.p = static_cast<float>(k);
   p.t = static_cast<float>(t);
   p.e = p.mass + p.t;
   ev.KICKX += p.px - before.x;

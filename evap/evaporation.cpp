@@ -187,6 +187,13 @@ void EVAPREP(const TaskSetup& ctx, EvapTables& ev) {
 
   INVCRS(p.ZT, p.AT, ev.DE, ctx.nuc.SIGINV, ctx.iout(),
          ctx.fixed.model.uses(ModelPart::light_inverse));
+  ev.PRESIG.fill(0.0);
+  if (ctx.fixed.model.uses(ModelPart::exciton)) {
+    const double de = ev.DE;
+    for (int j = 1; j <= 2; ++j)
+      for (int i = 1; i <= NINV; ++i)
+        ev.PRESIG(i, j) = static_cast<double>(ctx.nuc.SIGINV(i, j)) / ((i - 0.5) * de * de);
+  }
 
   // Fermi-gas level densities with a common normalisation, joined below 2 MeV to the
   // constant-temperature form.

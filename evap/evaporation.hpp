@@ -62,8 +62,11 @@ struct EvapTables {
   Table1<double, 1, 6> ALEV;             // level-density parameters a_j
   Table2<double, 1, NLEV, 1, 6> RHOLEV;  // level densities at U_m = 0.1 m - 0.05
   Table2<double, 1, NBIN, 1, 6> WIDTH;   // widths by bin of available energy
-  ImprovedLevels improved;               // the improved model's, when it uses them
-  FermiTables fermi;                     // the improved model's Fermi break-up, when it uses it
+  // The exciton stage's nucleon inverse cross-sections per unit energy, SIGINV(i, j) / (e_i DE)
+  // with e_i = (i - 0.5) DE (j = 1, 2), when the improved model uses the stage.
+  Table2<double, 1, NINV, 1, 2> PRESIG;
+  ImprovedLevels improved;  // the improved model's, when it uses them
+  FermiTables fermi;        // the improved model's Fermi break-up, when it uses it
 };
 
 // Counters of the task's evaporation chains (added to by the events).

@@ -106,7 +106,7 @@ void PREEQ(const EventContext& ctx) {
   EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
   const NucData& nd = ctx.nuc;
-  const double DE = ctx.evap.DE;
+  const double inv_de = 1.0 / ctx.evap.DE;  // the bins are halves of an MeV: exact
   for (;;) {
     // The event's counts hold the state: a nucleon that leaves is one particle less, a collision
     // of the stage one hole more and the particle struck out of the sea.
@@ -124,8 +124,7 @@ void PREEQ(const EventContext& ctx) {
         const double gj = (j == 1 ? c.A - c.Z : c.Z) / 15.0;
         rate[j] =
             exciton::emission_rate(E, U, j == 1 ? s.pn : s.pp, s.p(), s.h, g, gj, [&](double eps) {
-              const int i = std::clamp(static_cast<int>(eps / DE) + 1, 1, NINV);
-              return static_cast<double>(nd.SIGINV(i, j)) / ((i - 0.5) * DE * DE);
+              return ctx.evap.PRESIG(std::clamp(static_cast<int>(eps * inv_de) + 1, 1, NINV), j);
             });
       }
     }

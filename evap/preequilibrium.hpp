@@ -145,11 +145,19 @@ exciton::EmissionRate exciton::emission_rate(double E, double U, int pj, int p, 
   r.xmax = x;
   r.m = n - 1;
   // omega(p - 1, h, U - eps) / omega(p, h, E) of the two-component densities, integrated.
-  const double scale = WEISSKOPF_UNIT * pj / (gj * n) * std::pow(x / y, n - 1) * x /
+  const double scale = WEISSKOPF_UNIT * pj / (gj * n) * integer_power(x / y, n - 1) * x /
                        static_cast<double>(EMISSION_NODES);
-  for (int k = 0; k < EMISSION_NODES; ++k) {
-    r.weight[k] = scale * sigma(x * stratum_mean(r.m, k));
-    r.total += r.weight[k];
+  if (r.m <= BETA_M_MAX) {
+    const double* mean = BETA_STRATA.m[r.m].mean;
+    for (int k = 0; k < EMISSION_NODES; ++k) {
+      r.weight[k] = scale * sigma(x * mean[k]);
+      r.total += r.weight[k];
+    }
+  } else {
+    for (int k = 0; k < EMISSION_NODES; ++k) {
+      r.weight[k] = scale * sigma(x * stratum_mean(r.m, k));
+      r.total += r.weight[k];
+    }
   }
   return r;
 }

@@ -254,6 +254,7 @@ TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
       ASSERT_NE(status, EventStatus::storage_full);
       const EventState& ev = ctx.ev;
       if (status == EventStatus::rejected) {
+        if (ev.NREFL > ctx.zone.REFMAX) continue;  // the other rejection, rare (a few in 10^4)
         ++rejected;
         EXPECT_TRUE(ev.cascade_neutrons() >= 9 || ev.cascade_protons() >= 8);
         continue;
