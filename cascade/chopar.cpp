@@ -140,8 +140,14 @@ Turn cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float
   if (!ctx.fixed.model.uses(ModelPart::well_recoil))
     return turn(ctx, p, tf_next, tf_here, next_zone) ? Turn::done : Turn::too_many_reflections;
   const Particle was = p;
+  const float reflections = ctx.ev.NREFL;
   if (!turn(ctx, p, tf_next, tf_here, next_zone)) return Turn::too_many_reflections;
   if (!pay_well_recoil(ctx, p, momentum(was))) {
+    // Undone: neither the turn nor its reflection took place.
+    if (ctx.ev.NREFL != reflections) {
+      ctx.ev.NREFL = reflections;
+      --ctx.casc.REFLTOT;
+    }
     p = was;
     return Turn::stays;
   }

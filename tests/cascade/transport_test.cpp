@@ -149,7 +149,8 @@ TEST(WellRecoil, TurnsPayTheRecoilOfTheNucleus) {
 // Every turn the well recoil lets a particle take is paid exactly, whatever the nucleus's motion:
 // random turns of nucleons and alphas at every boundary of alpha + C-12 (a light nucleus, so that
 // large payments and turns that no energy can pay are common).  A turn taken conserves the energy
-// of the particle and the nucleus; one that cannot be paid leaves the particle as it was.
+// of the particle and the nucleus; one that cannot be paid leaves the particle as it was, and
+// counts no reflection.
 TEST(WellRecoil, EveryTurnTakenIsPaid) {
   const TargetSetup s{
       .iproj = 3,
@@ -168,7 +169,7 @@ TEST(WellRecoil, EveryTurnTakenIsPaid) {
     const float c = 2 * u(gen) - 1, phi = 6.2831853f * u(gen), sn = std::sqrt(1 - c * c);
     return Vec3{sn * std::cos(phi), sn * std::sin(phi), c};
   };
-  int taken = 0, stays = 0;
+  int taken = 0, stays = 0, reflected = 0;
   for (int i = 0; i < 20000; ++i) {
     const int type = u(gen) < 0.5f ? 1 : 3;
     const float mass = type == 1 ? 939.5731f : 3727.4f;
@@ -191,10 +192,13 @@ TEST(WellRecoil, EveryTurnTakenIsPaid) {
       ASSERT_EQ(p.t, was.t);
       ASSERT_EQ(p.px, was.px);
       ASSERT_EQ(ev.KICKX, k0.x);
+      ASSERT_EQ(ev.NREFL, 0.0f);
       continue;
     }
     ASSERT_EQ(turn, Turn::done);
     ++taken;
+    reflected += p.zone != next;
+    ASSERT_EQ(ev.NREFL, p.zone != next ? 1.0f : 0.0f);
     const Vec3 k1{ev.KICKX, ev.KICKY, ev.KICKZ};
     const double step = p.zone == next ? tf_next - z.TF(type, k) : 0.0;
     const double paid = was.t + step - p.t, recoil = (dot(k1, k1) - dot(k0, k0)) / two_m;
@@ -204,6 +208,8 @@ TEST(WellRecoil, EveryTurnTakenIsPaid) {
   }
   EXPECT_GT(taken, 10000);
   EXPECT_GT(stays, 100);
+  EXPECT_GT(reflected, 1000);
+  EXPECT_EQ(f.ctx->casc.REFLTOT, reflected);
 }
 
 // The improved model's barrier at the exit is that of the residual nucleus the particle leaves:
