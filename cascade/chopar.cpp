@@ -67,10 +67,16 @@ bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   // With u the direction after the turn and k the momentum kept along it, the nucleus has
   // K + k u - before (K what the turns gave so far): the change of its kinetic energy is
   // D(k) = c0 + c1 k + c2 k^2.  The particle keeps t(k) = sqrt(k^2 + m^2) - m with
-  // f(k) = t(k) + D(k) - t0 = 0, solved by Newton's method from the momentum of t0; a turn is
-  // taken once the payment meets the recoil within the tolerance.  When it has no solution (the
-  // particle cannot pay at any energy) or the steps do not reach it, the particle stays; so it
-  // does below the Fermi energy of its zone, where it could never collide nor leave.
+  // f(k) = t(k) + D(k) - t0 = 0; f is convex and grows without bound.  The solution kept is the
+  // one that continues the turn as made (k0, the momentum of t0): below k0 the largest, when that
+  // turn takes energy from the particle (f(k0) > 0); above k0 the only one, when it gives some.
+  // Newton's steps from k0 fall onto it where f rises at k0.  Where f falls at k0 and is
+  // negative, they start instead from the larger root of the quadratic c2 k^2 + c1 k + c0 - t0
+  // (f less the kinetic energy, negative at k0), where f is not negative and rises; where f falls
+  // and is positive, no solution lies below k0.  A turn is taken once the payment meets the
+  // recoil within the tolerance.  When it has no solution (the particle cannot pay at any
+  // energy) or the steps do not reach it, the particle stays; so it does below the Fermi energy
+  // of its zone, where it could never collide nor leave.
   const double kx = ev.KICKX, ky = ev.KICKY, kz = ev.KICKZ;
   const double inv_p = 1.0 / p.p;
   const double ux = p.px * inv_p, uy = p.py * inv_p, uz = p.pz * inv_p;
@@ -81,6 +87,12 @@ bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   const double m = p.mass, t0 = p.t;
   double k = std::sqrt(t0 * (t0 + 2.0 * m));
   double e = t0 + m;  // the total energy of momentum k
+  const double f0 = c0 + k * (c1 + c2 * k);
+  if (!(k / e + c1 + 2.0 * c2 * k > 0.0) && !(std::fabs(f0) < PAYMENT_TOLERANCE)) {
+    if (!(f0 < 0.0)) return false;
+    k = (std::sqrt(c1 * c1 - 4.0 * c2 * (c0 - t0)) - c1) / (2.0 * c2);
+    e = std::sqrt(k * k + m * m);
+  }
   for (int step = 0;; ++step) {
     const double f = (e - m) + c0 + k * (c1 + c2 * k) - t0;
     if (std::fabs(f) < PAYMENT_TOLERANCE) break;

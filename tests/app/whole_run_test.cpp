@@ -248,13 +248,16 @@ TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
     RunContext& ctx = *e.ctx;
     ctx.params.ISTORE(0) = ctx.params.ISTORE(1) = ctx.params.ISTORE(2) = 1;
     Count neutrons = 0, protons = 0;
-    int rejected = 0, kept = 0;
+    int rejected = 0, kept = 0, reflected = 0;
     for (int i = 0; i < 1500; ++i) {
       const EventStatus status = CASCAD(ctx);
       ASSERT_NE(status, EventStatus::storage_full);
       const EventState& ev = ctx.ev;
       if (status == EventStatus::rejected) {
-        if (ev.NREFL > ctx.zone.REFMAX) continue;  // the other rejection, rare (a few in 10^4)
+        if (ev.NREFL > ctx.zone.REFMAX) {  // the other rejection, rare (a few in 10^4)
+          ++reflected;
+          continue;
+        }
         ++rejected;
         EXPECT_TRUE(ev.cascade_neutrons() >= 9 || ev.cascade_protons() >= 8);
         continue;
@@ -272,6 +275,7 @@ TEST(WholeRun, AnEventThatLeavesNoResidualIsRejected) {
       ASSERT_TRUE(std::isfinite(ev.EXC) && std::isfinite(ev.EREC)) << i;
     }
     EXPECT_GT(rejected, 0);
+    EXPECT_LE(reflected, 5);
     EXPECT_EQ(static_cast<Count>(rejected), ctx.casc.NNORES);
     EXPECT_GT(kept, 100);
     expect_precompound_spectra_hold(ctx, neutrons, protons);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "cascade/chopar.hpp"
@@ -146,11 +147,44 @@ TEST(WellRecoil, TurnsPayTheRecoilOfTheNucleus) {
   EXPECT_EQ(slow.t, was.t);
 }
 
+// The energy a particle keeps after paying the recoil of a turn from momentum b to momentum k0 u
+// (kinetic energy t0) given by a nucleus that had momentum K: the solution of
+// t(k) + (|K - b + k u|^2 - |K|^2) / 2M = t0 that continues the turn as made, found by bisection:
+// the one above k0 when the turn as made gives the particle energy, else the largest below k0
+// (none when the function keeps its sign there).
+std::optional<double> paid_energy(double m, double t0, Vec3 u, Vec3 g, Vec3 K, double two_m) {
+  auto f = [&](double k) {
+    const double x = g.x + k * u.x, y = g.y + k * u.y, z = g.z + k * u.z;
+    return std::sqrt(k * k + m * m) - m +
+           (x * x + y * y + z * z - (double(K.x) * K.x + double(K.y) * K.y + double(K.z) * K.z)) /
+               two_m -
+           t0;
+  };
+  const double k0 = std::sqrt(t0 * (t0 + 2 * m));
+  double lo = k0, hi = k0;
+  if (f(k0) < 0) {
+    hi = 2 * k0 + 10;
+    while (f(hi) < 0) hi *= 2;
+  } else {
+    const int n = 20000;
+    int i = 1;
+    for (; i <= n && f(k0 * (1 - double(i) / n)) > 0; ++i) {
+    }
+    if (i > n) return std::nullopt;
+    lo = k0 * (1 - double(i) / n), hi = k0 * (1 - double(i - 1) / n);
+  }
+  for (int i = 0; i < 200; ++i)
+    ((f(0.5 * (lo + hi)) < 0) == (f(lo) < 0) ? lo : hi) = 0.5 * (lo + hi);
+  const double k = 0.5 * (lo + hi);
+  return std::sqrt(k * k + m * m) - m;
+}
+
 // Every turn the well recoil lets a particle take is paid exactly, whatever the nucleus's motion:
 // random turns of nucleons and alphas at every boundary of alpha + C-12 (a light nucleus, so that
 // large payments and turns that no energy can pay are common).  A turn taken conserves the energy
-// of the particle and the nucleus; one that cannot be paid leaves the particle as it was, and
-// counts no reflection.
+// of the particle and the nucleus at the energy that continues the turn as made; one that cannot
+// be paid (no such energy above the Fermi energy) leaves the particle as it was, and counts no
+// reflection.
 TEST(WellRecoil, EveryTurnTakenIsPaid) {
   const TargetSetup s{
       .iproj = 3,
@@ -162,6 +196,11 @@ TEST(WellRecoil, EveryTurnTakenIsPaid) {
   f.zonset();
   const ZoneModel& z = f.ctx->zone;
   EventState& ev = f.ctx->ev;
+  // The turns as made, without the payment.
+  TargetSetup unpaid = s;
+  unpaid.model = PhysicsModel{};
+  CascadeFixture g(unpaid);
+  g.zonset();
   const double two_m = 2.0 * 16 * constants::AMU;
   std::mt19937 gen(7);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
@@ -187,7 +226,17 @@ TEST(WellRecoil, EveryTurnTakenIsPaid) {
     ev.NREFL = 0;
     const Particle was = p;
     const Turn turn = cross_boundary(*f.ctx, p, tf_next, z.TF(type, k), next);
+    Particle made = was;
+    g.ctx->ev.NREFL = 0;
+    ASSERT_EQ(cross_boundary(*g.ctx, made, tf_next, z.TF(type, k), next), Turn::done);
+    const Vec3 u = (1 / made.p) * momentum(made);
+    const std::optional<double> t_paid =
+        paid_energy(mass, made.t, u, k0 - momentum(was), k0, two_m);
+    const double floor = made.zone <= z.NZONE ? z.TF(type, made.zone) : 0.0;
     if (turn == Turn::stays) {
+      if (t_paid) {  // payable only at or below the Fermi energy
+        ASSERT_LT(*t_paid, floor + 1e-3) << i << " type " << type << " zone " << k << " t " << t;
+      }
       ++stays;
       ASSERT_EQ(p.t, was.t);
       ASSERT_EQ(p.px, was.px);
@@ -197,6 +246,8 @@ TEST(WellRecoil, EveryTurnTakenIsPaid) {
     }
     ASSERT_EQ(turn, Turn::done);
     ++taken;
+    ASSERT_TRUE(t_paid) << i;
+    ASSERT_NEAR(p.t, *t_paid, 2e-3 + 1e-5 * p.t) << i << " type " << type << " zone " << k;
     reflected += p.zone != next;
     ASSERT_EQ(ev.NREFL, p.zone != next ? 1.0f : 0.0f);
     const Vec3 k1{ev.KICKX, ev.KICKY, ev.KICKZ};
