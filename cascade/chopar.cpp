@@ -88,7 +88,7 @@ bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   double k = std::sqrt(t0 * (t0 + 2.0 * m));
   double e = t0 + m;  // the total energy of momentum k
   const double f0 = c0 + k * (c1 + c2 * k);
-  if (!(k / e + c1 + 2.0 * c2 * k > 0.0) && !(std::fabs(f0) < PAYMENT_TOLERANCE)) {
+  if (!(k + e * (c1 + 2.0 * c2 * k) > 0.0) && !(std::fabs(f0) < PAYMENT_TOLERANCE)) {  // f' e
     if (!(f0 < 0.0)) return false;
     k = (std::sqrt(c1 * c1 - 4.0 * c2 * (c0 - t0)) - c1) / (2.0 * c2);
     e = std::sqrt(k * k + m * m);
