@@ -61,7 +61,12 @@ constexpr int PAYMENT_STEPS = 8;
 bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   EventState& ev = ctx.ev;
   const RunParams& par = ctx.params;
-  const double a = par.AT + mass_number_s(par.IPROJ) - ev.cascade_neutrons() - ev.cascade_protons();
+  // The body that turns the particle is the nucleus less what is in flight: the particle itself
+  // and those waiting on the stack (what the cascade emitted has left it).
+  int in_flight = mass_number_s(p.type);
+  for (int i = 1; i <= ev.NSTACK; ++i) in_flight += mass_number_s(ev.stack(i).type);
+  const double a =
+      par.AT + mass_number_s(par.IPROJ) - ev.cascade_neutrons() - ev.cascade_protons() - in_flight;
   if (!(a > 0.0)) return false;  // nothing left to recoil (the event is rejected after the cascade)
   const double inv_2m = 0.5 / (a * constants::AMU);
   // With u the direction after the turn and k the momentum kept along it, the nucleus has

@@ -92,10 +92,10 @@ TEST_F(Transport, EscapeBookkeeping) {
 }
 
 // The improved model's well recoil: each turn at a boundary gives the nucleus (the compound
-// nucleus's mass, nothing emitted yet) the momentum the particle gained; the particle pays the
-// nucleus's kinetic energy from its own and keeps its direction.  A head-on reflection at the
-// surface of Fe-56 + n, then one back at the far side: the second turn takes the momentum back and
-// the particle has its energy again (a particle in a box that is free to move).
+// nucleus less what is in flight, the particle turned among it) the momentum the particle gained;
+// the particle pays the nucleus's kinetic energy from its own and keeps its direction.  A head-on
+// reflection at the surface of Fe-56 + n, then one back at the far side: the second turn takes the
+// momentum back and the particle has its energy again (a particle in a box that is free to move).
 TEST(WellRecoil, TurnsPayTheRecoilOfTheNucleus) {
   const TargetSetup s{
       .model = PhysicsModel::improved_model(static_cast<unsigned>(ModelPart::well_recoil))};
@@ -104,7 +104,7 @@ TEST(WellRecoil, TurnsPayTheRecoilOfTheNucleus) {
   const ZoneModel& z = f.ctx->zone;
   EventState& ev = f.ctx->ev;
   const float r = z.RZ(z.NZONE), t0 = 20;
-  const double two_m = 2.0 * 57 * constants::AMU;
+  const double two_m = 2.0 * 56 * constants::AMU;  // the nucleus less the particle it turns
   Particle p = at(r, 0, 0, 1, 0, 0, z.NZONE, t0);
   p.px = p.p = std::sqrt((2 * p.mass + t0) * t0);
   const float p_in = p.px;
@@ -145,6 +145,17 @@ TEST(WellRecoil, TurnsPayTheRecoilOfTheNucleus) {
   EXPECT_EQ(cross_boundary(*f.ctx, slow, -100.0f, z.TF(1, z.NZONE), z.NZONE + 1), Turn::stays);
   EXPECT_EQ(slow.px, was.px);
   EXPECT_EQ(slow.t, was.t);
+  // With an alpha and a proton in flight on the stack, the body is five nucleons lighter: a
+  // head-on reflection of a nucleus at rest costs |dp|^2 / 2M with M of 51 nucleons.
+  ev = EventState{};
+  ev.NSTACK = 2;
+  ev.stack(1).type = 3;
+  ev.stack(2).type = 2;
+  Particle q = at(r, 0, 0, 1, 0, 0, z.NZONE, t0);
+  q.px = q.p = std::sqrt((2 * q.mass + t0) * t0);
+  ASSERT_EQ(cross_boundary(*f.ctx, q, z.TF(1, z.NZONE) - t0 - 50, z.TF(1, z.NZONE), z.NZONE + 1),
+            Turn::done);
+  EXPECT_NEAR(t0 - q.t, ev.KICKX * ev.KICKX / (2.0 * 51 * constants::AMU), 1e-3);
 }
 
 // The energy a particle keeps after paying the recoil of a turn from momentum b to momentum k0 u
@@ -201,7 +212,6 @@ TEST(WellRecoil, EveryTurnTakenIsPaid) {
   unpaid.model = PhysicsModel{};
   CascadeFixture g(unpaid);
   g.zonset();
-  const double two_m = 2.0 * 16 * constants::AMU;
   std::mt19937 gen(7);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   auto direction = [&] {
@@ -212,6 +222,7 @@ TEST(WellRecoil, EveryTurnTakenIsPaid) {
   for (int i = 0; i < 20000; ++i) {
     const int type = u(gen) < 0.5f ? 1 : 3;
     const float mass = type == 1 ? 939.5731f : 3727.4f;
+    const double two_m = 2.0 * (type == 1 ? 15 : 12) * constants::AMU;  // without the particle
     const int k = 1 + static_cast<int>(u(gen) * z.NZONE) % z.NZONE, next = k + 1;
     const float tf_next = next <= z.NZONE ? z.TF(type, next) : z.TF(type, z.NZONE + 1);
     const Vec3 r = z.RZ(k) * direction(), d = direction();

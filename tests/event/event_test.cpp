@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "cascade/chopar.hpp"
 #include "event/cascad.hpp"
@@ -182,11 +183,14 @@ TEST(ImprovedCascade, EscapeLevelsAreThoseOfTheNucleusLeft) {
 
 // The improved model's cascade leaves the nucleus below its ground state only where the recoil of
 // its holes is not paid: each escape pays the separation energy of the nucleus it leaves (not the
-// compound nucleus's), and each turn at a zone boundary the nucleus's recoil.  Measured share of
-// the interacting events left below the ground state, without / with those two components:
-// p + Fe-56 at 100 MeV 2.2 % / 0.1 %, p + C-12 at 400 MeV 29 % / 5 %, alpha + Al-27 at 100 MeV
-// 5.4 % / 0.5 % (the first two mostly the levels, the last the recoil).  Without the exciton
-// stage, which would start such a nucleus at zero, an event left below stays there.
+// compound nucleus's), and each turn at a zone boundary the recoil of the nucleus less what is in
+// flight.  Measured share of the interacting events left below the ground state, without / with
+// those two components: p + Fe-56 at 100 MeV 2.2 % / 0.1 %, p + C-12 at 400 MeV 29 % / 5 %,
+// alpha + Al-27 at 100 MeV 5.4 % / 0.5 % (the first two mostly the levels, the last the recoil);
+// alpha + C-12 and alpha + Be-9 at 100 MeV 16 % and 26 % without, 3.7 % and 11 % when the turns
+// counted the particles in flight as part of the body, about 1 % and 4 % with the body as it is.
+// Without the exciton stage, which would start such a nucleus at zero, an event left below stays
+// there.
 TEST(ImprovedCascade, EscapesPayWhatTheyTakeFromTheNucleusTheyLeave) {
   struct Case {
     int iproj;
@@ -198,7 +202,8 @@ TEST(ImprovedCascade, EscapesPayWhatTheyTakeFromTheNucleusTheyLeave) {
                          static_cast<unsigned>(ModelPart::escape_levels) |
                          static_cast<unsigned>(ModelPart::well_recoil);
   for (const Case& c : {Case{2, 26, 56, 100, 10000, 0.008}, Case{2, 6, 12, 400, 5000, 0.15},
-                        Case{3, 13, 27, 100, 5000, 0.02}}) {
+                        Case{3, 13, 27, 100, 5000, 0.02}, Case{3, 6, 12, 100, 5000, 0.02},
+                        Case{3, 4, 9, 100, 5000, 0.065}}) {
     TargetSetup s;
     s.iproj = c.iproj;
     s.zt = c.zt;
@@ -216,6 +221,8 @@ TEST(ImprovedCascade, EscapesPayWhatTheyTakeFromTheNucleusTheyLeave) {
     }
     ASSERT_GT(interacting, c.events / 10);
     EXPECT_LT(below, c.limit * interacting) << c.zt << " " << c.at << " " << c.t0;
+    std::printf("%g + %g at %g MeV: %d of %d interacting events below the ground state\n", c.zt,
+                c.at, c.t0, below, interacting);
   }
 }
 
