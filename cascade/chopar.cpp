@@ -67,7 +67,7 @@ bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before) {
   for (int i = 1; i <= ev.NSTACK; ++i) in_flight += mass_number_s(ev.stack(i).type);
   const double a =
       par.AT + mass_number_s(par.IPROJ) - ev.cascade_neutrons() - ev.cascade_protons() - in_flight;
-  if (!(a > 0.0)) return false;  // nothing left to recoil (the event is rejected after the cascade)
+  if (!(a > 0.0)) return false;  // nothing to recoil: everything has left or is in flight
   const double inv_2m = 0.5 / (a * constants::AMU);
   // With u the direction after the turn and k the momentum kept along it, the nucleus has
   // K + k u - before (K what the turns gave so far): the change of its kinetic energy is

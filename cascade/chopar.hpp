@@ -33,9 +33,10 @@ Turn cross_boundary(const CascadeContext& ctx, Particle& p, float tf_next, float
                     int next_zone);
 // The improved model's well recoil: the turn that took particle p from momentum `before` to its
 // momentum now was given by the nucleus, which takes the opposite momentum (the sum of the turns
-// of the event, a mass of the nucleus left); p pays the change of the nucleus's recoil energy
-// from its kinetic energy, its direction kept.  False, and p unchanged, when it cannot, or when it
-// would be left below the Fermi energy of its zone (or without energy outside).
+// of the event, a mass of the nucleus less what left and what is in flight); p pays the change of
+// the nucleus's recoil energy from its kinetic energy, its direction kept.  False, and p unchanged,
+// when it cannot, or when it would be left below the Fermi energy of its zone (or without energy
+// outside).
 bool pay_well_recoil(const CascadeContext& ctx, Particle& p, Vec3 before);
 // The level outside the nucleus of a particle of cascade type t (1 to 3), counted from the well's
 // bottom like the zones' Fermi energies: minus its separation energy.  The zones keep that of the

@@ -184,11 +184,13 @@ TEST(ImprovedCascade, EscapeLevelsAreThoseOfTheNucleusLeft) {
 // The improved model's cascade leaves the nucleus below its ground state only where the recoil of
 // its holes is not paid: each escape pays the separation energy of the nucleus it leaves (not the
 // compound nucleus's), and each turn at a zone boundary the recoil of the nucleus less what is in
-// flight.  Measured share of the interacting events left below the ground state, without / with
-// those two components: p + Fe-56 at 100 MeV 2.2 % / 0.1 %, p + C-12 at 400 MeV 29 % / 5 %,
-// alpha + Al-27 at 100 MeV 5.4 % / 0.5 % (the first two mostly the levels, the last the recoil);
-// alpha + C-12 and alpha + Be-9 at 100 MeV 16 % and 26 % without, 3.7 % and 11 % when the turns
-// counted the particles in flight as part of the body, about 1 % and 4 % with the body as it is.
+// flight.  Measured share of the interacting events left below the ground state (5,000 events of
+// a run), without / with those two components: p + Fe-56 at 100 MeV 2.2 % / 0.03 %, p + C-12 at
+// 400 MeV 29 % / 5 %, alpha + Al-27 at 100 MeV 5.4 % / 0.12 % (the first two mostly the levels,
+// the last the recoil); alpha + C-12 and alpha + Be-9 at 100 MeV 16 % and 26 % without, 3.7 % and
+// 11 % when the turns counted the particles in flight as part of the body, 0.8 % and 3.6 % with
+// the body as it is (this test's events, without the exciton stage: 4.4 % and 11 %, then 1.1 %
+// and 3.8 %).
 // Without the exciton stage, which would start such a nucleus at zero, an event left below stays
 // there.
 TEST(ImprovedCascade, EscapesPayWhatTheyTakeFromTheNucleusTheyLeave) {
