@@ -147,17 +147,10 @@ exciton::EmissionRate exciton::emission_rate(double E, double U, int pj, int p, 
   // omega(p - 1, h, U - eps) / omega(p, h, E) of the two-component densities, integrated.
   const double scale = WEISSKOPF_UNIT * pj / (gj * n) * integer_power(x / y, n - 1) * x /
                        static_cast<double>(EMISSION_NODES);
-  if (r.m <= BETA_M_MAX) {
-    const double* mean = BETA_STRATA.m[r.m].mean;
-    for (int k = 0; k < EMISSION_NODES; ++k) {
-      r.weight[k] = scale * sigma(x * mean[k]);
-      r.total += r.weight[k];
-    }
-  } else {
-    for (int k = 0; k < EMISSION_NODES; ++k) {
-      r.weight[k] = scale * sigma(x * stratum_mean(r.m, k));
-      r.total += r.weight[k];
-    }
+  const double* mean = r.m <= BETA_M_MAX ? BETA_STRATA.m[r.m].mean : nullptr;
+  for (int k = 0; k < EMISSION_NODES; ++k) {
+    r.weight[k] = scale * sigma(x * (mean ? mean[k] : stratum_mean(r.m, k)));
+    r.total += r.weight[k];
   }
   return r;
 }
